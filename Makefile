@@ -1,0 +1,31 @@
+# The two commands of the README: `make run` and `make test`.
+BUILD ?= build
+JOBS  ?= $(shell nproc)
+HOME_RUN ?= $(CURDIR)/$(BUILD)/home
+
+.PHONY: setup configure build run test bench clean
+
+setup:
+	scripts/setup
+
+configure: setup
+	@if [ ! -f $(BUILD)/build.ninja ]; then \
+	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo; fi
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Prepares the program folder (database from resources/ when missing) and starts
+# the program on the embedded engine.
+run: build
+	$(BUILD)/bin/vekdbcreate --if-missing "$(HOME_RUN)/Dados/VEKOFFLINE.GDB"
+	VEKOFFLINE_HOME="$(HOME_RUN)" $(BUILD)/bin/VEKOFFLINE
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	$(BUILD)/bin/bench_startup
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,188 @@
+#include "Conexao.h"
+#include "Consulta.h"
+#include "Interno.h"
+#include "platform/text/Win1252.h"
+#include <QRegularExpression>
+
+using namespace Firebird;
+
+namespace vek::db {
+
+using interno::master;
+using interno::Status;
+
+namespace {
+
+constexpr const char *kCharset = "WIN1252";
+
+QByteArray bytes(const QString &s) { return vek::text::paraWin1252(s); }
+
+IXpbBuilder *dpbDe(ThrowStatusWrapper *st, const ParametrosConexao &p)
+{
+    IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+    if (!p.usuario.isEmpty())
+        dpb->insertString(st, isc_dpb_user_name, bytes(p.usuario).constData());
+    if (!p.senha.isEmpty())
+        dpb->insertString(st, isc_dpb_password, bytes(p.senha).constData());
+    if (!p.papel.isEmpty())
+        dpb->insertString(st, isc_dpb_sql_role_name, bytes(p.papel).constData());
+    dpb->insertString(st, isc_dpb_lc_ctype, kCharset);
+    return dpb;
+}
+
+} // namespace
+
+std::unique_ptr<Conexao> Conexao::abre(const ParametrosConexao &p)
+{
+    std::unique_ptr<Conexao> c(new Conexao);
+    c->m_banco = p.banco;
+    Status s;
+    IXpbBuilder *dpb = nullptr;
+    VEK_FB_TRY {
+        dpb = dpbDe(&s, p);
+        IProvider *prov = master()->getDispatcher();
+        c->m_att = prov->attachDatabase(&s, bytes(p.banco).constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
+        prov->release();
+        dpb->dispose();
+    } catch (const FbException &e) {
+        if (dpb)
+            dpb->dispose();
+        interno::lanca(e);
+    }
+    return c;
+}
+
+std::unique_ptr<Conexao> Conexao::cria(const ParametrosConexao &p, int tamanhoPagina)
+{
+    std::unique_ptr<Conexao> c(new Conexao);
+    c->m_banco = p.banco;
+    Status s;
+    IXpbBuilder *dpb = nullptr;
+    VEK_FB_TRY {
+        dpb = dpbDe(&s, p);
+        dpb->insertInt(&s, isc_dpb_page_size, tamanhoPagina);
+        dpb->insertInt(&s, isc_dpb_sql_dialect, 3);
+        dpb->insertString(&s, isc_dpb_set_db_charset, kCharset);
+        IProvider *prov = master()->getDispatcher();
+        c->m_att = prov->createDatabase(&s, bytes(p.banco).constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
+        prov->release();
+        dpb->dispose();
+    } catch (const FbException &e) {
+        if (dpb)
+            dpb->dispose();
+        interno::lanca(e);
+    }
+    return c;
+}
+
+Conexao::~Conexao()
+{
+    try {
+        fecha();
+    } catch (...) {
+        // the server drops the attachment anyway
+    }
+}
+
+void Conexao::fecha()
+{
+    if (!m_att)
+        return;
+    IAttachment *att = m_att;
+    m_att = nullptr;
+    Status s;
+    try {
+        att->detach(&s);
+    } catch (const FbException &) {
+        // a detach refused (open transactions, lost server) still frees our side
+        att->release();
+        return;
+    }
+}
+
+std::unique_ptr<Transacao> Conexao::iniciaTransacao()
+{
+    if (!m_att)
+        throw Erro(QStringLiteral("Conexão com o banco de dados fechada"));
+    Status s;
+    IXpbBuilder *tpb = nullptr;
+    VEK_FB_TRY {
+        // The builder writes isc_tpb_version3 itself.
+        tpb = master()->getUtilInterface()->getXpbBuilder(&s, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(&s, isc_tpb_write);
+        tpb->insertTag(&s, isc_tpb_read_committed);
+        tpb->insertTag(&s, isc_tpb_rec_version);
+        tpb->insertTag(&s, isc_tpb_wait);
+        ITransaction *tr = m_att->startTransaction(&s, tpb->getBufferLength(&s), tpb->getBuffer(&s));
+        tpb->dispose();
+        return std::unique_ptr<Transacao>(new Transacao(this, tr));
+    } catch (const FbException &e) {
+        if (tpb)
+            tpb->dispose();
+        interno::lanca(e);
+    }
+}
+
+void Conexao::executaDireto(const QString &sql, Transacao &t)
+{
+    Status s;
+    const QByteArray b = bytes(sql);
+    VEK_FB_TRY {
+        m_att->execute(&s, t.tr(), b.size(), b.constData(), 3, nullptr, nullptr, nullptr, nullptr);
+    }
+    VEK_FB_CATCH
+}
+
+bool nomeGeradorValido(const QString &nome)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Z0-9_$]+$"));
+    return re.match(nome).hasMatch();
+}
+
+qint64 Conexao::proximoValor(const QString &gerador, Transacao &t, qint64 incremento)
+{
+    if (!nomeGeradorValido(gerador))
+        throw Erro(QStringLiteral("Nome de gerador inválido: %1").arg(gerador));
+    Consulta q(t, QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(gerador).arg(incremento));
+    q.executa();
+    if (!q.proxima())
+        throw Erro(QStringLiteral("Gerador sem valor: %1").arg(gerador));
+    return q.valor(0).inteiro();
+}
+
+Transacao::~Transacao()
+{
+    try {
+        rollback();
+    } catch (...) {
+    }
+}
+
+void Transacao::commit()
+{
+    if (!m_tr)
+        return;
+    Status s;
+    VEK_FB_TRY {
+        m_tr->commit(&s); // releases the interface on success
+        m_tr = nullptr;
+    }
+    VEK_FB_CATCH
+}
+
+void Transacao::rollback()
+{
+    if (!m_tr)
+        return;
+    ITransaction *tr = m_tr;
+    m_tr = nullptr;
+    Status s;
+    try {
+        tr->rollback(&s);
+    } catch (const FbException &e) {
+        tr->release();
+        interno::lanca(e);
+    }
+}
+
+} // namespace vek::db

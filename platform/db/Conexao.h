@@ -1,0 +1,73 @@
+#pragma once
+// Firebird 3 attachments and transactions over the client's OO API.
+// A plain path opens the file with the embedded engine; "host/port:path"
+// reaches a server. Text travels as WIN1252, the database's character set.
+#include "Erro.h"
+#include <QString>
+#include <memory>
+
+namespace Firebird { class IAttachment; class ITransaction; }
+
+namespace vek::db {
+
+struct ParametrosConexao {
+    QString banco;              // path, or host/port:path
+    QString usuario = "SYSDBA";
+    QString senha;              // never logged
+    QString papel;              // SQL role, optional
+};
+
+class Transacao;
+
+class Conexao {
+public:
+    static std::unique_ptr<Conexao> abre(const ParametrosConexao &p);
+    // Creates a new database file (dialect 3, default character set WIN1252).
+    static std::unique_ptr<Conexao> cria(const ParametrosConexao &p, int tamanhoPagina = 8192);
+    ~Conexao(); // detaches; an open transaction is rolled back by the server
+
+    Conexao(const Conexao &) = delete;
+    Conexao &operator=(const Conexao &) = delete;
+
+    QString banco() const { return m_banco; }
+    void fecha();
+    bool aberta() const { return m_att != nullptr; }
+
+    // Read committed, record version, wait on locks, read-write.
+    std::unique_ptr<Transacao> iniciaTransacao();
+    // Runs SQL that takes no parameters (DDL, PSQL with its own :variables).
+    void executaDireto(const QString &sql, Transacao &t);
+    // GEN_ID(name, step); the name must match [A-Z0-9_$]+ (it is spliced).
+    qint64 proximoValor(const QString &gerador, Transacao &t, qint64 incremento = 1);
+
+    Firebird::IAttachment *att() const { return m_att; }
+
+private:
+    Conexao() = default;
+    Firebird::IAttachment *m_att = nullptr;
+    QString m_banco;
+};
+
+class Transacao {
+public:
+    ~Transacao(); // rolls back when still active
+    Transacao(const Transacao &) = delete;
+    Transacao &operator=(const Transacao &) = delete;
+
+    void commit();
+    void rollback();
+    bool ativa() const { return m_tr != nullptr; }
+    Conexao &conexao() const { return *m_con; }
+    Firebird::ITransaction *tr() const { return m_tr; }
+
+private:
+    friend class Conexao;
+    Transacao(Conexao *c, Firebird::ITransaction *t) : m_con(c), m_tr(t) {}
+    Conexao *m_con;
+    Firebird::ITransaction *m_tr;
+};
+
+// True when the name may be spliced into SQL as a generator name.
+bool nomeGeradorValido(const QString &nome);
+
+} // namespace vek::db

@@ -1,0 +1,523 @@
+#include "Consulta.h"
+#include "Interno.h"
+#include "platform/text/Win1252.h"
+#include <QDebug>
+#include <QElapsedTimer>
+#include <cstring>
+#include <vector>
+
+using namespace Firebird;
+
+namespace vek::db {
+
+using interno::master;
+using interno::Status;
+
+namespace {
+
+constexpr unsigned kCsNone = 0, kCsOctets = 1, kCsUnicodeFss = 3, kCsUtf8 = 4, kCsWin1252 = 53;
+
+bool ehInicioNome(QChar c) { return c.isLetter() || c == u'_'; }
+bool ehParteNome(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+QString decodificaTexto(const char *p, int n, unsigned cs)
+{
+    if (cs == kCsUtf8 || cs == kCsUnicodeFss)
+        return QString::fromUtf8(p, n);
+    return vek::text::deWin1252(p, n);
+}
+
+int bytesPorCaractere(unsigned cs)
+{
+    if (cs == kCsUtf8)
+        return 4;
+    if (cs == kCsUnicodeFss)
+        return 3;
+    return 1;
+}
+
+Tipo tipoDe(unsigned sqltype, int subtipo, int escala)
+{
+    switch (sqltype) {
+    case SQL_TEXT: return Tipo::Char;
+    case SQL_VARYING: return Tipo::VarChar;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        if (escala != 0 || subtipo == 1 || subtipo == 2)
+            return Tipo::Numeric;
+        return sqltype == SQL_SHORT ? Tipo::SmallInt : sqltype == SQL_LONG ? Tipo::Integer : Tipo::BigInt;
+    case SQL_FLOAT: return Tipo::Float;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return Tipo::Double;
+    case SQL_TYPE_DATE: return Tipo::Date;
+    case SQL_TYPE_TIME: return Tipo::Time;
+    case SQL_TIMESTAMP: return Tipo::Timestamp;
+    case SQL_BLOB: return subtipo == 1 ? Tipo::BlobTexto : Tipo::Blob;
+    case SQL_BOOLEAN: return Tipo::Boolean;
+    default: return Tipo::Nulo;
+    }
+}
+
+} // namespace
+
+QString traduzParametros(const QString &sql, QStringList &nomes)
+{
+    nomes.clear();
+    QString saida;
+    saida.reserve(sql.size());
+    const int n = sql.size();
+    for (int i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') { // literal or quoted name: copy to its closing quote
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            saida += sql.mid(i, j - i + 1);
+            i = j + 1;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            int j = sql.indexOf(u'\n', i);
+            if (j < 0) j = n;
+            saida += sql.mid(i, j - i);
+            i = j;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            int j = sql.indexOf(QStringLiteral("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            saida += sql.mid(i, j - i);
+            i = j;
+        } else if (c == u':' && i + 1 < n && ehInicioNome(sql[i + 1])) {
+            int j = i + 1;
+            while (j < n && ehParteNome(sql[j]))
+                ++j;
+            nomes.append(sql.mid(i + 1, j - i - 1).toUpper());
+            saida += u'?';
+            i = j;
+        } else {
+            saida += c;
+            ++i;
+        }
+    }
+    return saida;
+}
+
+bool rastreioAtivo()
+{
+    static const bool ativo = qgetenv("VEK_SQL_TRACE") == "1";
+    return ativo;
+}
+
+struct Consulta::Impl {
+    Transacao *t = nullptr;
+    QString sql;
+    QStringList posicoes; // parameter name of each '?'
+    QHash<QString, Valor> valores;
+    IStatement *stmt = nullptr;
+    IMessageMetadata *saidaMeta = nullptr;
+    IResultSet *cursor = nullptr;
+    std::vector<unsigned char> saidaBuf;
+    unsigned tipoStmt = 0;
+    bool linhaPendente = false; // a RETURNING row waiting for proxima()
+    bool temLinha = false;
+    QList<Valor> linha;
+
+    struct CampoSaida { unsigned tipo, cs; int subtipo, escala; unsigned offset, nullOffset, tamanho; };
+    std::vector<CampoSaida> campos;
+
+    ~Impl() { libera(); }
+    void fechaCursor()
+    {
+        if (cursor) {
+            Status s;
+            try { cursor->close(&s); } catch (const FbException &) { cursor->release(); }
+            cursor = nullptr;
+        }
+        linhaPendente = false;
+        temLinha = false;
+    }
+    void libera()
+    {
+        fechaCursor();
+        if (saidaMeta) { saidaMeta->release(); saidaMeta = nullptr; }
+        if (stmt) {
+            Status s;
+            try { stmt->free(&s); } catch (const FbException &) { stmt->release(); }
+            stmt = nullptr;
+        }
+    }
+    ITransaction *tr() const
+    {
+        if (!t->ativa())
+            throw Erro(QStringLiteral("A transação da consulta não está ativa"));
+        return t->tr();
+    }
+    QByteArray leBlob(ISC_QUAD id)
+    {
+        Status s;
+        QByteArray dados;
+        IBlob *blob = nullptr;
+        VEK_FB_TRY {
+            blob = t->conexao().att()->openBlob(&s, tr(), &id, 0, nullptr);
+            char buf[32768];
+            for (;;) {
+                unsigned lidos = 0;
+                const int r = blob->getSegment(&s, sizeof buf, buf, &lidos);
+                if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
+                    dados.append(buf, int(lidos));
+                else
+                    break;
+            }
+            blob->close(&s);
+            blob = nullptr;
+        } catch (const FbException &e) {
+            if (blob) blob->release();
+            interno::lanca(e);
+        }
+        return dados;
+    }
+    ISC_QUAD criaBlob(const QByteArray &dados)
+    {
+        Status s;
+        ISC_QUAD id{};
+        IBlob *blob = nullptr;
+        VEK_FB_TRY {
+            blob = t->conexao().att()->createBlob(&s, tr(), &id, 0, nullptr);
+            for (qsizetype pos = 0; pos < dados.size(); pos += 32768) {
+                const qsizetype n = std::min<qsizetype>(32768, dados.size() - pos);
+                blob->putSegment(&s, unsigned(n), dados.constData() + pos);
+            }
+            blob->close(&s);
+            blob = nullptr;
+        } catch (const FbException &e) {
+            if (blob) blob->release();
+            interno::lanca(e);
+        }
+        return id;
+    }
+    void leLinha()
+    {
+        IUtil *u = master()->getUtilInterface();
+        linha.clear();
+        const unsigned char *b = saidaBuf.data();
+        for (const CampoSaida &c : campos) {
+            if (*reinterpret_cast<const short *>(b + c.nullOffset) != 0) {
+                linha.append(Valor());
+                continue;
+            }
+            const unsigned char *p = b + c.offset;
+            switch (c.tipo) {
+            case SQL_TEXT:
+                if (c.cs == kCsOctets)
+                    linha.append(Valor::binario(QByteArray(reinterpret_cast<const char *>(p), int(c.tamanho))));
+                else
+                    linha.append(decodificaTexto(reinterpret_cast<const char *>(p), int(c.tamanho), c.cs));
+                break;
+            case SQL_VARYING: {
+                const auto n = *reinterpret_cast<const unsigned short *>(p);
+                const char *txt = reinterpret_cast<const char *>(p + 2);
+                if (c.cs == kCsOctets)
+                    linha.append(Valor::binario(QByteArray(txt, n)));
+                else
+                    linha.append(decodificaTexto(txt, n, c.cs));
+                break;
+            }
+            case SQL_SHORT:
+            case SQL_LONG:
+            case SQL_INT64: {
+                qint64 v = c.tipo == SQL_SHORT ? *reinterpret_cast<const qint16 *>(p)
+                         : c.tipo == SQL_LONG  ? *reinterpret_cast<const qint32 *>(p)
+                                               : *reinterpret_cast<const qint64 *>(p);
+                if (c.escala < 0)
+                    linha.append(Decimal{v, -c.escala});
+                else
+                    linha.append(v);
+                break;
+            }
+            case SQL_FLOAT: linha.append(double(*reinterpret_cast<const float *>(p))); break;
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT: linha.append(*reinterpret_cast<const double *>(p)); break;
+            case SQL_BOOLEAN: linha.append(bool(*p != 0)); break;
+            case SQL_TYPE_DATE: {
+                unsigned a, m, d;
+                u->decodeDate(*reinterpret_cast<const ISC_DATE *>(p), &a, &m, &d);
+                linha.append(QDate(int(a), int(m), int(d)));
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                unsigned h, mi, se, fr;
+                u->decodeTime(*reinterpret_cast<const ISC_TIME *>(p), &h, &mi, &se, &fr);
+                linha.append(QTime(int(h), int(mi), int(se), int(fr / 10)));
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(p);
+                unsigned a, m, d, h, mi, se, fr;
+                u->decodeDate(ts->timestamp_date, &a, &m, &d);
+                u->decodeTime(ts->timestamp_time, &h, &mi, &se, &fr);
+                linha.append(QDateTime(QDate(int(a), int(m), int(d)), QTime(int(h), int(mi), int(se), int(fr / 10))));
+                break;
+            }
+            case SQL_BLOB: {
+                const QByteArray dados = leBlob(*reinterpret_cast<const ISC_QUAD *>(p));
+                if (c.subtipo == 1)
+                    linha.append(decodificaTexto(dados.constData(), int(dados.size()), c.cs));
+                else
+                    linha.append(Valor::binario(dados));
+                break;
+            }
+            default:
+                linha.append(Valor());
+            }
+        }
+    }
+};
+
+Consulta::Consulta(Transacao &t, const QString &sql) : d(new Impl)
+{
+    d->t = &t;
+    d->sql = sql;
+    const QString traduzida = traduzParametros(sql, d->posicoes);
+    const QByteArray b = vek::text::paraWin1252(traduzida);
+    Status s;
+    VEK_FB_TRY {
+        d->stmt = t.conexao().att()->prepare(&s, d->tr(), b.size(), b.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        d->tipoStmt = d->stmt->getType(&s);
+        d->saidaMeta = d->stmt->getOutputMetadata(&s);
+        const unsigned n = d->saidaMeta->getCount(&s);
+        d->saidaBuf.assign(d->saidaMeta->getMessageLength(&s), 0);
+        for (unsigned i = 0; i < n; ++i) {
+            Impl::CampoSaida c;
+            c.tipo = d->saidaMeta->getType(&s, i) & ~1u;
+            c.subtipo = d->saidaMeta->getSubType(&s, i);
+            c.escala = d->saidaMeta->getScale(&s, i);
+            c.cs = d->saidaMeta->getCharSet(&s, i) & 0xFF;
+            c.offset = d->saidaMeta->getOffset(&s, i);
+            c.nullOffset = d->saidaMeta->getNullOffset(&s, i);
+            c.tamanho = d->saidaMeta->getLength(&s, i);
+            d->campos.push_back(c);
+
+            Coluna col;
+            col.campo = QString::fromUtf8(d->saidaMeta->getField(&s, i));
+            col.relacao = QString::fromUtf8(d->saidaMeta->getRelation(&s, i));
+            const QString apelido = QString::fromUtf8(d->saidaMeta->getAlias(&s, i));
+            col.nome = apelido.isEmpty() ? col.campo : apelido;
+            col.tipo = tipoDe(c.tipo, c.subtipo, c.escala);
+            col.escala = -c.escala;
+            col.anulavel = d->saidaMeta->isNullable(&s, i);
+            col.tamanho = (c.tipo == SQL_TEXT || c.tipo == SQL_VARYING) ? int(c.tamanho) / bytesPorCaractere(c.cs)
+                                                                         : int(c.tamanho);
+            m_colunas.append(col);
+        }
+    }
+    VEK_FB_CATCH
+}
+
+Consulta::~Consulta() = default;
+
+QStringList Consulta::nomesParametros() const
+{
+    QStringList r;
+    for (const QString &n : d->posicoes)
+        if (!r.contains(n))
+            r.append(n);
+    return r;
+}
+
+Consulta &Consulta::define(const QString &nome, const Valor &valor)
+{
+    const QString chave = nome.toUpper().remove(u':');
+    if (!d->posicoes.contains(chave))
+        throw Erro(QStringLiteral("Parâmetro desconhecido: %1").arg(nome));
+    d->valores.insert(chave, valor);
+    return *this;
+}
+
+void Consulta::executa()
+{
+    d->fechaCursor();
+    QElapsedTimer relogio;
+    relogio.start();
+    Status s;
+    IMessageMetadata *entradaMeta = nullptr;
+    IMessageMetadata *descrita = nullptr;
+    IMetadataBuilder *construtor = nullptr;
+    try {
+        const unsigned n = unsigned(d->posicoes.size());
+        std::vector<unsigned char> entradaBuf;
+        if (n > 0) {
+            descrita = d->stmt->getInputMetadata(&s);
+            construtor = master()->getMetadataBuilder(&s, n);
+            std::vector<QByteArray> textos(n);
+            for (unsigned i = 0; i < n; ++i) {
+                const QString &nome = d->posicoes[int(i)];
+                if (!d->valores.contains(nome))
+                    throw Erro(QStringLiteral("Parâmetro sem valor: %1").arg(nome));
+                const Valor &v = d->valores[nome];
+                const unsigned tipoDescrito = descrita->getType(&s, i) & ~1u;
+                if (v.ehNulo()) {
+                    construtor->setType(&s, i, tipoDescrito | 1);
+                    construtor->setSubType(&s, i, descrita->getSubType(&s, i));
+                    construtor->setLength(&s, i, descrita->getLength(&s, i));
+                    construtor->setScale(&s, i, descrita->getScale(&s, i));
+                    construtor->setCharSet(&s, i, descrita->getCharSet(&s, i));
+                } else if (tipoDescrito == SQL_BLOB) {
+                    construtor->setType(&s, i, SQL_BLOB | 1);
+                    construtor->setSubType(&s, i, descrita->getSubType(&s, i));
+                    construtor->setLength(&s, i, sizeof(ISC_QUAD));
+                } else if (v.ehTexto() || v.ehBinario()) {
+                    textos[i] = v.ehTexto() ? vek::text::paraWin1252(v.texto()) : v.binario();
+                    construtor->setType(&s, i, SQL_VARYING | 1);
+                    construtor->setLength(&s, i, unsigned(std::max<qsizetype>(1, textos[i].size())));
+                    construtor->setCharSet(&s, i, v.ehTexto() ? kCsWin1252 : kCsOctets);
+                } else if (v.ehInteiro()) {
+                    construtor->setType(&s, i, SQL_INT64 | 1);
+                    construtor->setLength(&s, i, sizeof(qint64));
+                    construtor->setScale(&s, i, 0);
+                } else if (v.ehDecimal()) {
+                    construtor->setType(&s, i, SQL_INT64 | 1);
+                    construtor->setLength(&s, i, sizeof(qint64));
+                    construtor->setScale(&s, i, -v.comoDecimal().escala);
+                } else if (v.ehReal()) {
+                    construtor->setType(&s, i, SQL_DOUBLE | 1);
+                    construtor->setLength(&s, i, sizeof(double));
+                } else if (v.ehLogico()) {
+                    construtor->setType(&s, i, SQL_BOOLEAN | 1);
+                    construtor->setLength(&s, i, 1);
+                } else if (v.ehData()) {
+                    construtor->setType(&s, i, SQL_TYPE_DATE | 1);
+                    construtor->setLength(&s, i, sizeof(ISC_DATE));
+                } else if (v.ehHora()) {
+                    construtor->setType(&s, i, SQL_TYPE_TIME | 1);
+                    construtor->setLength(&s, i, sizeof(ISC_TIME));
+                } else if (v.ehDataHora()) {
+                    construtor->setType(&s, i, SQL_TIMESTAMP | 1);
+                    construtor->setLength(&s, i, sizeof(ISC_TIMESTAMP));
+                }
+            }
+            entradaMeta = construtor->getMetadata(&s);
+            construtor->release();
+            construtor = nullptr;
+            entradaBuf.assign(entradaMeta->getMessageLength(&s), 0);
+            IUtil *u = master()->getUtilInterface();
+            for (unsigned i = 0; i < n; ++i) {
+                const Valor &v = d->valores[d->posicoes[int(i)]];
+                unsigned char *p = entradaBuf.data() + entradaMeta->getOffset(&s, i);
+                auto *nulo = reinterpret_cast<short *>(entradaBuf.data() + entradaMeta->getNullOffset(&s, i));
+                *nulo = v.ehNulo() ? -1 : 0;
+                if (v.ehNulo())
+                    continue;
+                const unsigned tipo = entradaMeta->getType(&s, i) & ~1u;
+                if (tipo == SQL_BLOB) {
+                    const QByteArray dados = v.ehBinario() ? v.binario() : vek::text::paraWin1252(v.texto());
+                    const ISC_QUAD id = d->criaBlob(dados);
+                    std::memcpy(p, &id, sizeof id);
+                } else if (tipo == SQL_VARYING) {
+                    const auto len = static_cast<unsigned short>(textos[i].size());
+                    std::memcpy(p, &len, 2);
+                    std::memcpy(p + 2, textos[i].constData(), len);
+                } else if (tipo == SQL_INT64) {
+                    const qint64 x = v.ehDecimal() ? v.comoDecimal().escalado : v.inteiro();
+                    std::memcpy(p, &x, sizeof x);
+                } else if (tipo == SQL_DOUBLE) {
+                    const double x = v.real();
+                    std::memcpy(p, &x, sizeof x);
+                } else if (tipo == SQL_BOOLEAN) {
+                    *p = v.logico() ? 1 : 0;
+                } else if (tipo == SQL_TYPE_DATE) {
+                    const QDate dt = v.data();
+                    const ISC_DATE x = u->encodeDate(unsigned(dt.year()), unsigned(dt.month()), unsigned(dt.day()));
+                    std::memcpy(p, &x, sizeof x);
+                } else if (tipo == SQL_TYPE_TIME) {
+                    const QTime h = v.hora();
+                    const ISC_TIME x = u->encodeTime(unsigned(h.hour()), unsigned(h.minute()), unsigned(h.second()), unsigned(h.msec() * 10));
+                    std::memcpy(p, &x, sizeof x);
+                } else if (tipo == SQL_TIMESTAMP) {
+                    const QDateTime dh = v.dataHora();
+                    ISC_TIMESTAMP x;
+                    x.timestamp_date = u->encodeDate(unsigned(dh.date().year()), unsigned(dh.date().month()), unsigned(dh.date().day()));
+                    x.timestamp_time = u->encodeTime(unsigned(dh.time().hour()), unsigned(dh.time().minute()), unsigned(dh.time().second()), unsigned(dh.time().msec() * 10));
+                    std::memcpy(p, &x, sizeof x);
+                }
+            }
+        }
+        void *entrada = entradaBuf.empty() ? nullptr : entradaBuf.data();
+        const bool temSaida = !d->campos.empty();
+        if (d->tipoStmt == isc_info_sql_stmt_select || d->tipoStmt == isc_info_sql_stmt_select_for_upd) {
+            d->cursor = d->stmt->openCursor(&s, d->tr(), entradaMeta, entrada, d->saidaMeta, 0);
+            m_afetadas = 0;
+        } else {
+            d->stmt->execute(&s, d->tr(), entradaMeta, entrada, temSaida ? d->saidaMeta : nullptr,
+                             temSaida ? d->saidaBuf.data() : nullptr);
+            d->linhaPendente = temSaida;
+            m_afetadas = d->stmt->getAffectedRecords(&s);
+        }
+        if (entradaMeta) entradaMeta->release();
+        if (descrita) descrita->release();
+    } catch (const FbException &e) {
+        if (construtor) construtor->release();
+        if (entradaMeta) entradaMeta->release();
+        if (descrita) descrita->release();
+        interno::lanca(e);
+    } catch (...) {
+        if (construtor) construtor->release();
+        if (entradaMeta) entradaMeta->release();
+        if (descrita) descrita->release();
+        throw;
+    }
+    if (rastreioAtivo())
+        qDebug().noquote() << "SQL" << relogio.nsecsElapsed() / 1000 << "us" << d->sql.simplified()
+                           << "params:" << nomesParametros().join(u',');
+}
+
+bool Consulta::proxima()
+{
+    if (d->linhaPendente) {
+        d->linhaPendente = false;
+        d->leLinha();
+        d->temLinha = true;
+        return true;
+    }
+    if (!d->cursor)
+        return d->temLinha = false;
+    Status s;
+    VEK_FB_TRY {
+        if (d->cursor->fetchNext(&s, d->saidaBuf.data()) == IStatus::RESULT_OK) {
+            d->leLinha();
+            return d->temLinha = true;
+        }
+    }
+    VEK_FB_CATCH
+    d->fechaCursor();
+    return false;
+}
+
+void Consulta::fechaCursor() { d->fechaCursor(); }
+
+int Consulta::indice(const QString &coluna) const
+{
+    for (int i = 0; i < m_colunas.size(); ++i)
+        if (m_colunas[i].nome.compare(coluna, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+Valor Consulta::valor(int i) const
+{
+    if (!d->temLinha || i < 0 || i >= d->linha.size())
+        throw Erro(QStringLiteral("Coluna %1 fora da linha atual").arg(i));
+    return d->linha[i];
+}
+
+Valor Consulta::valor(const QString &coluna) const
+{
+    const int i = indice(coluna);
+    if (i < 0)
+        throw Erro(QStringLiteral("Coluna desconhecida: %1").arg(coluna));
+    return valor(i);
+}
+
+} // namespace vek::db

@@ -1,0 +1,67 @@
+#include "Erro.h"
+#include "Interno.h"
+#include "platform/text/Win1252.h"
+#include <ibase.h>
+
+namespace vek::db {
+
+Erro::Erro(const QString &mensagem, QList<long> gdscodes, int sqlcode, QString sqlstate)
+    : std::runtime_error(mensagem.toStdString()), m_mensagem(mensagem), m_gdscodes(std::move(gdscodes)),
+      m_sqlcode(sqlcode), m_sqlstate(std::move(sqlstate)) {}
+
+bool Erro::ehConflitoAtualizacao() const
+{
+    return contem(gds::update_conflict) || contem(gds::deadlock) || contem(gds::lock_conflict);
+}
+
+namespace interno {
+
+Firebird::IMaster *master()
+{
+    static Firebird::IMaster *m = Firebird::fb_get_master_interface();
+    return m;
+}
+
+Status::Status() : st(master()->getStatus()) {}
+Status::~Status() { st.dispose(); }
+
+void lanca(const Firebird::FbException &e)
+{
+    Firebird::IStatus *s = e.getStatus();
+    const intptr_t *v = s->getErrors();
+    QList<long> codigos;
+    for (int i = 0; v[i] != isc_arg_end;) {
+        const intptr_t tag = v[i];
+        if (tag == isc_arg_gds) {
+            codigos.append(long(v[i + 1]));
+            i += 2;
+        } else if (tag == isc_arg_cstring) {
+            i += 3;
+        } else {
+            i += 2;
+        }
+    }
+    char buf[2048];
+    master()->getUtilInterface()->formatStatus(buf, sizeof buf, s);
+    std::vector<ISC_STATUS> vetor;
+    for (int i = 0;; ++i) {
+        vetor.push_back(ISC_STATUS(v[i]));
+        if (v[i] == isc_arg_end)
+            break;
+        if (v[i] == isc_arg_cstring) {
+            vetor.push_back(ISC_STATUS(v[i + 1]));
+            vetor.push_back(ISC_STATUS(v[i + 2]));
+            i += 2;
+        } else {
+            vetor.push_back(ISC_STATUS(v[i + 1]));
+            ++i;
+        }
+    }
+    const int sqlcode = int(isc_sqlcode(vetor.data()));
+    char estado[8] = {};
+    fb_sqlstate(estado, vetor.data());
+    throw Erro(vek::text::deWin1252(QByteArray(buf)).trimmed(), codigos, sqlcode, QString::fromLatin1(estado));
+}
+
+} // namespace interno
+} // namespace vek::db

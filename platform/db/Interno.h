@@ -1,0 +1,25 @@
+#pragma once
+// Shared between the files of the database layer only.
+#include "Erro.h"
+#include <firebird/Interface.h>
+
+namespace vek::db::interno {
+
+Firebird::IMaster *master();
+
+// One status object per call: the client's status is not thread-safe and each
+// attachment may live on its own thread.
+struct Status {
+    Firebird::ThrowStatusWrapper st;
+    Status();
+    ~Status();
+    Firebird::ThrowStatusWrapper *operator&() { return &st; }
+};
+
+// Turns the client's exception into our error with its codes.
+[[noreturn]] void lanca(const Firebird::FbException &e);
+
+} // namespace vek::db::interno
+
+#define VEK_FB_TRY try
+#define VEK_FB_CATCH catch (const Firebird::FbException &e) { ::vek::db::interno::lanca(e); }

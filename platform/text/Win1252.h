@@ -1,0 +1,14 @@
+#pragma once
+// Windows-1252 codec: the encoding of the database, the log, the INI file and
+// the row checksum. Qt 6 has no codec for it, so it lives here.
+#include <QByteArray>
+#include <QString>
+
+namespace vek::text {
+
+// Characters with no 1252 form become '?'.
+QByteArray paraWin1252(const QString &texto);
+QString deWin1252(const QByteArray &bytes);
+QString deWin1252(const char *dados, qsizetype tamanho);
+
+} // namespace vek::text

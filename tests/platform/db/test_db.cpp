@@ -1,0 +1,288 @@
+#include "platform/db/AmbienteFirebird.h"
+#include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
+#include "platform/db/Script.h"
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <thread>
+
+using namespace vek::db;
+
+class TestDb : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_pasta;
+    int m_seq = 0;
+
+    QString novoBanco()
+    {
+        return m_pasta.filePath(QStringLiteral("t%1.fdb").arg(++m_seq));
+    }
+    std::unique_ptr<Conexao> criaComTabela()
+    {
+        auto c = Conexao::cria({novoBanco()});
+        executaScript(*c, R"(
+            CREATE TABLE T (
+              ID INTEGER NOT NULL PRIMARY KEY,
+              FIXO CHAR(10),
+              VARIAVEL VARCHAR(40),
+              VALOR NUMERIC(15,4),
+              PEQUENO SMALLINT,
+              GRANDE BIGINT,
+              DIA DATE,
+              HORA TIME,
+              MOMENTO TIMESTAMP,
+              MEMO BLOB SUB_TYPE TEXT,
+              REAL_ DOUBLE PRECISION);
+            CREATE GENERATOR GEN_T;
+        )");
+        return c;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_pasta.isValid());
+        configuraFirebird(m_pasta.path());
+    }
+
+    void parametros_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("esperado");
+        QTest::addColumn<QStringList>("nomes");
+        QTest::newRow("simples") << "SELECT * FROM T WHERE A = :A AND B=:b_2"
+                                 << "SELECT * FROM T WHERE A = ? AND B=?" << QStringList{"A", "B_2"};
+        QTest::newRow("repetido") << ":X + :X" << "? + ?" << QStringList{"X", "X"};
+        QTest::newRow("literal") << "SELECT ':A', '' || :B FROM R" << "SELECT ':A', '' || ? FROM R" << QStringList{"B"};
+        QTest::newRow("aspas duplas") << "SELECT \"A:B\" FROM R WHERE X=:C" << "SELECT \"A:B\" FROM R WHERE X=?" << QStringList{"C"};
+        QTest::newRow("comentarios") << "-- :A\nSELECT /* :B */ :C" << "-- :A\nSELECT /* :B */ ?" << QStringList{"C"};
+        QTest::newRow("sem nome") << "SELECT 1 FROM R WHERE A = ':'" << "SELECT 1 FROM R WHERE A = ':'" << QStringList{};
+    }
+    void parametros()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, esperado);
+        QFETCH(QStringList, nomes);
+        QStringList obtidos;
+        QCOMPARE(traduzParametros(sql, obtidos), esperado);
+        QCOMPARE(obtidos, nomes);
+    }
+
+    void script()
+    {
+        const QStringList c = divideScript(
+            "CREATE TABLE A (X INTEGER); -- fim; não\n"
+            "INSERT INTO A VALUES (1); /* ; */ \n"
+            "SET TERM ^ ;\n"
+            "CREATE TRIGGER TA FOR A BEFORE INSERT AS BEGIN NEW.X = NEW.X + 1; END^\n"
+            "SET TERM ; ^\n"
+            "INSERT INTO A VALUES ('a;b');");
+        QCOMPARE(c.size(), 4);
+        QCOMPARE(c[2], QStringLiteral("CREATE TRIGGER TA FOR A BEFORE INSERT AS BEGIN NEW.X = NEW.X + 1; END"));
+        QCOMPARE(c[3], QStringLiteral("INSERT INTO A VALUES ('a;b')"));
+    }
+
+    // Every kind of value goes in bound and comes back the same; texts are
+    // stored as WIN1252 (one byte per accented letter).
+    void tiposIdaEVolta()
+    {
+        auto c = criaComTabela();
+        auto t = c->iniciaTransacao();
+        Consulta ins(*t, "INSERT INTO T (ID, FIXO, VARIAVEL, VALOR, PEQUENO, GRANDE, DIA, HORA, MOMENTO, MEMO, REAL_) "
+                         "VALUES (:ID, :FIXO, :VARIAVEL, :VALOR, :PEQUENO, :GRANDE, :DIA, :HORA, :MOMENTO, :MEMO, :REAL)");
+        const QDateTime momento(QDate(2023, 9, 4), QTime(13, 45, 7, 250));
+        ins.define("ID", 1).define("FIXO", QStringLiteral("ATENÇÃO")).define("VARIAVEL", QStringLiteral("PRÓPRIO"))
+            .define("VALOR", Decimal{-123456789, 4}).define("PEQUENO", 7).define("GRANDE", qint64(9007199254740993LL))
+            .define("DIA", QDate(2023, 2, 28)).define("HORA", QTime(23, 59, 58, 100)).define("MOMENTO", momento)
+            .define("MEMO", QString(QStringLiteral("Observação ")).repeated(5000)).define("REAL", 0.5);
+        ins.executa();
+        QCOMPARE(ins.linhasAfetadas(), 1u);
+        Consulta nulos(*t, "INSERT INTO T (ID, FIXO, VALOR, DIA) VALUES (:ID, :FIXO, :VALOR, :DIA)");
+        nulos.define("ID", 2).define("FIXO", Valor()).define("VALOR", Valor()).define("DIA", Valor());
+        nulos.executa();
+        t->commit();
+
+        auto t2 = c->iniciaTransacao();
+        Consulta q(*t2, "SELECT T.*, OCTET_LENGTH(VARIAVEL) AS BYTES FROM T ORDER BY ID");
+        q.executa();
+        QVERIFY(q.proxima());
+        QCOMPARE(q.valor("FIXO").texto(), QStringLiteral("ATENÇÃO   ")); // CHAR keeps its blanks
+        QCOMPARE(q.valor("VARIAVEL").texto(), QStringLiteral("PRÓPRIO"));
+        QCOMPARE(q.valor("BYTES").inteiro(), 7);
+        QCOMPARE(q.valor("VALOR").comoDecimal(), (Decimal{-123456789, 4}));
+        QCOMPARE(q.valor("VALOR").texto(), QStringLiteral("-12345.6789"));
+        QCOMPARE(q.valor("PEQUENO").inteiro(), 7);
+        QCOMPARE(q.valor("GRANDE").inteiro(), qint64(9007199254740993LL));
+        QCOMPARE(q.valor("DIA").data(), QDate(2023, 2, 28));
+        QCOMPARE(q.valor("HORA").hora(), QTime(23, 59, 58, 100));
+        QCOMPARE(q.valor("MOMENTO").dataHora(), momento);
+        QCOMPARE(q.valor("MEMO").texto(), QString(QStringLiteral("Observação ")).repeated(5000));
+        QCOMPARE(q.valor("REAL_").real(), 0.5);
+        QVERIFY(q.proxima());
+        QVERIFY(q.valor("FIXO").ehNulo());
+        QVERIFY(q.valor("VALOR").ehNulo());
+        QVERIFY(q.valor("DIA").ehNulo());
+        QVERIFY(!q.proxima());
+
+        // the metadata keeps the kinds the row checksum needs
+        const auto &cols = q.colunas();
+        auto col = [&](const char *n) { return cols[q.indice(n)]; };
+        QCOMPARE(col("FIXO").tipo, Tipo::Char);
+        QCOMPARE(col("FIXO").tamanho, 10);
+        QCOMPARE(col("VARIAVEL").tipo, Tipo::VarChar);
+        QCOMPARE(col("VARIAVEL").tamanho, 40);
+        QCOMPARE(col("VALOR").tipo, Tipo::Numeric);
+        QCOMPARE(col("VALOR").escala, 4);
+        QCOMPARE(col("ID").tipo, Tipo::Integer);
+        QVERIFY(!col("ID").anulavel);
+        QCOMPARE(col("PEQUENO").tipo, Tipo::SmallInt);
+        QCOMPARE(col("GRANDE").tipo, Tipo::BigInt);
+        QCOMPARE(col("MOMENTO").tipo, Tipo::Timestamp);
+        QCOMPARE(col("MEMO").tipo, Tipo::BlobTexto);
+        QCOMPARE(col("VALOR").relacao, QStringLiteral("T"));
+    }
+
+    void returningEGeradores()
+    {
+        auto c = criaComTabela();
+        auto t = c->iniciaTransacao();
+        QCOMPARE(c->proximoValor("GEN_T", *t), 1);
+        QCOMPARE(c->proximoValor("GEN_T", *t), 2);
+        QVERIFY_THROWS_EXCEPTION(Erro, c->proximoValor("GEN_T,0) FROM RDB$DATABASE; --", *t));
+        QVERIFY_THROWS_EXCEPTION(Erro, c->proximoValor("gen_t", *t));
+        Consulta q(*t, "INSERT INTO T (ID, VARIAVEL) VALUES (:ID, :V) RETURNING ID, VARIAVEL");
+        q.define("ID", 10).define("V", "x");
+        q.executa();
+        QVERIFY(q.proxima());
+        QCOMPARE(q.valor("ID").inteiro(), 10);
+        QCOMPARE(q.valor(1).texto(), QStringLiteral("x"));
+        QVERIFY(!q.proxima());
+    }
+
+    void erros()
+    {
+        auto c = criaComTabela();
+        auto t = c->iniciaTransacao();
+        try {
+            Consulta q(*t, "SELEC 1 FROM RDB$DATABASE");
+            QFAIL("sem erro");
+        } catch (const Erro &e) {
+            QCOMPARE(e.sqlcode(), -104);
+            QVERIFY(!e.gdscodes().isEmpty());
+        }
+        Consulta ins(*t, "INSERT INTO T (ID) VALUES (:ID)");
+        ins.define("ID", 1);
+        ins.executa();
+        try {
+            ins.executa();
+            QFAIL("sem erro");
+        } catch (const Erro &e) {
+            QVERIFY(e.contem(gds::unique_key_violation) || e.contem(gds::no_dup));
+            QVERIFY(!e.ehConflitoAtualizacao());
+        }
+        Consulta longo(*t, "UPDATE T SET FIXO = :F WHERE ID = 1");
+        longo.define("F", QString(11, u'x'));
+        QVERIFY_THROWS_EXCEPTION(Erro, longo.executa()); // never cut silently
+        Consulta semValor(*t, "UPDATE T SET FIXO = :F WHERE ID = :ID");
+        semValor.define("ID", 1);
+        QVERIFY_THROWS_EXCEPTION(Erro, semValor.executa());
+        QVERIFY_THROWS_EXCEPTION(Erro, semValor.define("OUTRO", 1));
+        QVERIFY_THROWS_EXCEPTION(Erro, Conexao::abre({m_pasta.filePath("nao-existe.fdb")}));
+    }
+
+    // A committed row becomes visible to another attachment's open
+    // transaction at its next statement.
+    void leituraConfirmada()
+    {
+        auto a = criaComTabela();
+        auto b = Conexao::abre({a->banco()});
+        auto tb = b->iniciaTransacao();
+        auto conta = [&] {
+            Consulta q(*tb, "SELECT COUNT(*) FROM T");
+            q.executa();
+            q.proxima();
+            return q.valor(0).inteiro();
+        };
+        QCOMPARE(conta(), 0);
+        auto ta = a->iniciaTransacao();
+        Consulta ins(*ta, "INSERT INTO T (ID) VALUES (1)");
+        ins.executa();
+        QCOMPARE(conta(), 0); // not committed yet
+        ta->commit();
+        QCOMPARE(conta(), 1);
+    }
+
+    // Two claims of one row: the second waits, then gets an update conflict
+    // it can recognise and retry.
+    void conflitoDeAtualizacao()
+    {
+        auto a = criaComTabela();
+        {
+            auto t = a->iniciaTransacao();
+            Consulta ins(*t, "INSERT INTO T (ID, PEQUENO) VALUES (1, 1)");
+            ins.executa();
+            t->commit();
+        }
+        auto ta = a->iniciaTransacao();
+        Consulta ua(*ta, "UPDATE T SET PEQUENO = -5 WHERE ID = 1");
+        ua.executa();
+
+        std::optional<Erro> erroB;
+        bool terminou = false;
+        std::thread outro([&] {
+            auto b = Conexao::abre({a->banco()});
+            auto tb = b->iniciaTransacao();
+            try {
+                Consulta ub(*tb, "UPDATE T SET PEQUENO = -7 WHERE ID = 1");
+                ub.executa();
+            } catch (const Erro &e) {
+                erroB = e;
+            }
+            terminou = true;
+        });
+        QTest::qWait(200);
+        QVERIFY(!terminou); // waiting on the lock
+        ta->commit();
+        outro.join();
+        QVERIFY(erroB.has_value());
+        QVERIFY(erroB->ehConflitoAtualizacao());
+        QVERIFY(erroB->contem(gds::deadlock));
+        QVERIFY(erroB->contem(gds::update_conflict));
+    }
+
+    // SuperClassic with one lock folder: several processes write one file.
+    void processosNoMesmoArquivo()
+    {
+        auto c = Conexao::cria({novoBanco()});
+        executaScript(*c, "CREATE TABLE ESCRITA (ESCRITOR VARCHAR(10), N INTEGER);");
+        const QString aux = qEnvironmentVariable("VEK_TEST_BIN") + "/db_escritor_aux";
+        QList<QProcess *> procs;
+        for (int i = 0; i < 2; ++i) {
+            auto *p = new QProcess(this);
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(aux, {m_pasta.path(), c->banco(), QString::number(i), "50"});
+            procs << p;
+        }
+        for (int i = 0; i < 50; ++i) { // this process writes while they do
+            auto t = c->iniciaTransacao();
+            Consulta q(*t, "INSERT INTO ESCRITA (ESCRITOR, N) VALUES ('local', :N)");
+            q.define("N", i);
+            q.executa();
+            t->commit();
+        }
+        for (auto *p : procs) {
+            QVERIFY(p->waitForFinished(60000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        auto t = c->iniciaTransacao();
+        Consulta q(*t, "SELECT COUNT(*), COUNT(DISTINCT ESCRITOR) FROM ESCRITA");
+        q.executa();
+        QVERIFY(q.proxima());
+        QCOMPARE(q.valor(0).inteiro(), 150);
+        QCOMPARE(q.valor(1).inteiro(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDb)
+#include "test_db.moc"
