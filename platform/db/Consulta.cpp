@@ -497,6 +497,11 @@ bool Consulta::proxima()
 
 void Consulta::fechaCursor() { d->fechaCursor(); }
 
+bool Consulta::ehSelecao() const
+{
+    return d->tipoStmt == isc_info_sql_stmt_select || d->tipoStmt == isc_info_sql_stmt_select_for_upd;
+}
+
 int Consulta::indice(const QString &coluna) const
 {
     for (int i = 0; i < m_colunas.size(); ++i)

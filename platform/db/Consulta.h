@@ -41,6 +41,8 @@ public:
     void executa();
     bool proxima();
     void fechaCursor();
+    // A SELECT (rows through a cursor) rather than a statement run once.
+    bool ehSelecao() const;
 
     const QList<Coluna> &colunas() const { return m_colunas; }
     int indice(const QString &coluna) const; // -1 when absent

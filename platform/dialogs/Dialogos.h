@@ -47,10 +47,13 @@ Dialogos &dialogos();
 void instalaDialogos(Dialogos *implementacao); // nullptr restores the Qt one
 
 // Title of a dialog type: "Aviso", "Erro", "Informação", "Confirme"; the
-// custom type takes the application title, that is
-// QGuiApplication::applicationDisplayName() (the program sets its title there;
-// Qt falls back to the application name when it is not set).
+// custom type takes the application title.
 QString tituloDe(Tipo tipo);
+// The application title (plain information boxes show it as their caption).
+// Kept here rather than in QGuiApplication::applicationDisplayName, which
+// the X11 platform would also append to every window's caption.
+void defineTituloAplicacao(const QString &titulo);
+QString tituloAplicacao();
 // Caption of a button: "&Sim", "&Não", "Ok", "Cancelar"...
 QString legendaDe(Botao botao);
 

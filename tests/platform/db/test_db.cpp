@@ -2,6 +2,7 @@
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/Script.h"
+#include "ServidorFirebird.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -281,6 +282,28 @@ private slots:
         QVERIFY(q.proxima());
         QCOMPARE(q.valor(0).inteiro(), 150);
         QCOMPARE(q.valor(1).inteiro(), 3);
+    }
+
+    // A terminal reaches the database through the server as host/port:path.
+    void atravesDoServidor()
+    {
+        const QString banco = novoBanco();
+        Conexao::cria({banco})->fecha();
+        ServidorFirebird servidor;
+        QString erro;
+        QVERIFY2(servidor.inicia(&erro), qPrintable(erro));
+        {
+            auto c = Conexao::abre({servidor.endereco(banco), "SYSDBA", servidor.senha()});
+            auto t = c->iniciaTransacao();
+            Consulta q(*t, "SELECT MON$REMOTE_PROTOCOL, _WIN1252 'ATENÇÃO' FROM MON$ATTACHMENTS "
+                           "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+            q.executa();
+            QVERIFY(q.proxima());
+            QCOMPARE(q.valor(0).texto().trimmed(), QStringLiteral("TCPv4"));
+            QCOMPARE(q.valor(1).texto(), QStringLiteral("ATENÇÃO"));
+        }
+        QVERIFY_THROWS_EXCEPTION(Erro, Conexao::abre({servidor.endereco(banco), "SYSDBA", "errada"}));
+        servidor.para();
     }
 };
 

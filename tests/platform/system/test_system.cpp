@@ -1,0 +1,390 @@
+// Program folder, machine address, restart marker, developer run and the
+// single instance (with real helper processes).
+#include "platform/system/ExecucaoDesenvolvedor.h"
+#include "platform/system/InstanciaUnica.h"
+#include "platform/system/MarcadorReinicio.h"
+#include "platform/system/PastaPrograma.h"
+#include "platform/system/Rede.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace vek::sys;
+
+Q_DECLARE_METATYPE(QList<vek::sys::InterfaceRede>)
+
+namespace {
+
+using F = QNetworkInterface::InterfaceFlag;
+const QNetworkInterface::InterfaceFlags kAtiva = QNetworkInterface::InterfaceFlags(F::IsUp) | F::IsRunning;
+
+InterfaceRede interfaceRede(QNetworkInterface::InterfaceFlags flags, const QStringList &enderecos)
+{
+    InterfaceRede i;
+    i.flags = flags;
+    for (const QString &e : enderecos)
+        i.enderecos.append(QHostAddress(e));
+    return i;
+}
+
+// Restores an environment variable when the test ends.
+class Ambiente {
+public:
+    explicit Ambiente(const char *nome)
+        : m_nome(nome), m_tinha(qEnvironmentVariableIsSet(nome)), m_valor(qgetenv(nome)) {}
+    ~Ambiente()
+    {
+        if (m_tinha)
+            qputenv(m_nome, m_valor);
+        else
+            qunsetenv(m_nome);
+    }
+
+private:
+    const char *m_nome;
+    bool m_tinha;
+    QByteArray m_valor;
+};
+
+QString programaAuxiliar()
+{
+    QString bin = qEnvironmentVariable("VEK_TEST_BIN");
+    if (bin.isEmpty())
+        bin = QCoreApplication::applicationDirPath();
+    return QDir(bin).filePath(QStringLiteral("instancia_unica_aux"));
+}
+
+// Reads the helper's output until it holds `esperado` or the helper ends.
+bool aguardaLinha(QProcess &p, const QByteArray &esperado, QByteArray *lido)
+{
+    for (int i = 0; i < 100 && !lido->contains(esperado); ++i) {
+        if (!p.waitForReadyRead(100) && p.state() == QProcess::NotRunning)
+            break;
+        *lido += p.readAllStandardOutput();
+    }
+    *lido += p.readAllStandardOutput();
+    return lido->contains(esperado);
+}
+
+} // namespace
+
+class TestSystem : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pastaProgramaSemVariavel_data();
+    void pastaProgramaSemVariavel();
+    void pastaProgramaComVariavel();
+
+    void escolheIpv4_data();
+    void escolheIpv4();
+    void ipMaquinaEhIpv4();
+    void ehEstaMaquina_data();
+    void ehEstaMaquina();
+
+    void marcadorReinicio();
+    void marcadorReinicioBootAtualReal();
+
+    void tracerPid_data();
+    void tracerPid();
+    void execucaoDesenvolvedorComRastreador();
+
+    void pedeAtivacaoSemPrimeira();
+    void instanciaUnicaEntreProcessos();
+    void travaDeProcessoMortoNaoBloqueia();
+};
+
+void TestSystem::pastaProgramaSemVariavel_data()
+{
+    QTest::addColumn<bool>("definida");
+    QTest::newRow("unset") << false;
+    QTest::newRow("empty") << true;
+}
+
+void TestSystem::pastaProgramaSemVariavel()
+{
+    QFETCH(bool, definida);
+    Ambiente guarda("VEKOFFLINE_HOME");
+    if (definida)
+        qputenv("VEKOFFLINE_HOME", "");
+    else
+        qunsetenv("VEKOFFLINE_HOME");
+    QCOMPARE(pastaPrograma(), QCoreApplication::applicationDirPath());
+    QCOMPARE(caminhoNaPasta(QStringLiteral("VEKOFFLINE.ini")),
+             QCoreApplication::applicationDirPath() + QStringLiteral("/VEKOFFLINE.ini"));
+}
+
+void TestSystem::pastaProgramaComVariavel()
+{
+    Ambiente guarda("VEKOFFLINE_HOME");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    qputenv("VEKOFFLINE_HOME", QFile::encodeName(dir.path() + QStringLiteral("/")));
+    QCOMPARE(pastaPrograma(), dir.path()); // no trailing separator
+    QCOMPARE(caminhoNaPasta(QStringLiteral("Dados/VEKOFFLINE.GDB")), dir.path() + QStringLiteral("/Dados/VEKOFFLINE.GDB"));
+
+    // A relative value is made absolute.
+    const QString antes = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    QVERIFY(QDir().mkdir(QStringLiteral("casa")));
+    qputenv("VEKOFFLINE_HOME", "casa");
+    const QString pasta = pastaPrograma();
+    QDir::setCurrent(antes);
+    QCOMPARE(pasta, dir.path() + QStringLiteral("/casa"));
+}
+
+void TestSystem::escolheIpv4_data()
+{
+    QTest::addColumn<QList<InterfaceRede>>("interfaces");
+    QTest::addColumn<QString>("ip");
+
+    const auto lo = interfaceRede(kAtiva | F::IsLoopBack, {"127.0.0.1", "::1"});
+    QTest::newRow("loopback skipped")
+        << QList<InterfaceRede>{lo, interfaceRede(kAtiva, {"192.168.0.10"})} << "192.168.0.10";
+    QTest::newRow("down interface skipped")
+        << QList<InterfaceRede>{lo, interfaceRede(F::IsRunning, {"10.0.0.1"}), interfaceRede(kAtiva, {"10.0.0.2"})}
+        << "10.0.0.2";
+    QTest::newRow("up but not running skipped")
+        << QList<InterfaceRede>{interfaceRede(F::IsUp, {"10.0.0.1"}), interfaceRede(kAtiva, {"10.0.0.2"})}
+        << "10.0.0.2";
+    QTest::newRow("IPv6 skipped within an interface")
+        << QList<InterfaceRede>{interfaceRede(kAtiva, {"fe80::1", "2001:db8::5", "172.16.1.4", "172.16.1.5"})}
+        << "172.16.1.4";
+    QTest::newRow("IPv6-only interface skipped")
+        << QList<InterfaceRede>{interfaceRede(kAtiva, {"fe80::1"}), interfaceRede(kAtiva, {"192.168.1.2"})}
+        << "192.168.1.2";
+    QTest::newRow("first qualifying interface wins")
+        << QList<InterfaceRede>{lo, interfaceRede(kAtiva, {"192.168.0.10"}), interfaceRede(kAtiva, {"10.8.0.1"})}
+        << "192.168.0.10";
+    QTest::newRow("127.x on a plain interface is not the machine's address")
+        << QList<InterfaceRede>{interfaceRede(kAtiva, {"127.0.1.1"}), interfaceRede(kAtiva, {"10.1.1.1"})}
+        << "10.1.1.1";
+    QTest::newRow("only loopback") << QList<InterfaceRede>{lo} << "127.0.0.1";
+    QTest::newRow("none") << QList<InterfaceRede>{} << "127.0.0.1";
+    QTest::newRow("all down") << QList<InterfaceRede>{interfaceRede({}, {"192.168.0.10"})} << "127.0.0.1";
+}
+
+void TestSystem::escolheIpv4()
+{
+    QFETCH(QList<InterfaceRede>, interfaces);
+    QFETCH(QString, ip);
+    QCOMPARE(vek::sys::escolheIpv4(interfaces), ip);
+}
+
+void TestSystem::ipMaquinaEhIpv4()
+{
+    // Whatever this machine has, the answer is an IPv4 address in dotted form.
+    const QString ip = ipMaquina();
+    QHostAddress endereco;
+    QVERIFY2(endereco.setAddress(ip), qPrintable(ip));
+    QCOMPARE(endereco.protocol(), QAbstractSocket::IPv4Protocol);
+    QVERIFY(vek::sys::ehEstaMaquina(ip));
+}
+
+void TestSystem::ehEstaMaquina_data()
+{
+    QTest::addColumn<QString>("ipServidor");
+    QTest::addColumn<bool>("esta");
+    QTest::newRow("own address") << "192.168.0.10" << true;
+    QTest::newRow("own address with blanks") << "  192.168.0.10 " << true;
+    QTest::newRow("127.0.0.1") << "127.0.0.1" << true;
+    QTest::newRow("localhost") << "localhost" << true;
+    QTest::newRow("LocalHost") << " LocalHost" << true;
+    QTest::newRow("other machine") << "192.168.0.11" << false;
+    QTest::newRow("prefix of own address") << "192.168.0.1" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("blanks") << "   " << false;
+}
+
+void TestSystem::ehEstaMaquina()
+{
+    QFETCH(QString, ipServidor);
+    QFETCH(bool, esta);
+    QCOMPARE(vek::sys::ehEstaMaquina(ipServidor, QStringLiteral("192.168.0.10")), esta);
+}
+
+void TestSystem::marcadorReinicio()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString arquivo = dir.filePath(QStringLiteral("REINICIAR_SISTEMA_VEK"));
+    const QString boot1 = QStringLiteral("6f1c0d8e-0000-4000-8000-000000000001");
+    const QString boot2 = QStringLiteral("6f1c0d8e-0000-4000-8000-000000000002");
+
+    // Absent.
+    QVERIFY(!MarcadorReinicio::existe(dir.path(), boot1));
+
+    // Written in this boot: present, and stays.
+    QVERIFY(MarcadorReinicio::cria(dir.path(), boot1));
+    QVERIFY(QFile::exists(arquivo));
+    QVERIFY(MarcadorReinicio::existe(dir.path(), boot1));
+    QVERIFY(MarcadorReinicio::existe(dir.path(), boot1));
+
+    // Seen after a restart: stale, removed.
+    QVERIFY(!MarcadorReinicio::existe(dir.path(), boot2));
+    QVERIFY(!QFile::exists(arquivo));
+    QVERIFY(!MarcadorReinicio::existe(dir.path(), boot1));
+
+    // A marker without a boot id (unreadable, emptied) is stale too.
+    {
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(!MarcadorReinicio::existe(dir.path(), boot1));
+    QVERIFY(!QFile::exists(arquivo));
+
+    // Removal.
+    QVERIFY(MarcadorReinicio::cria(dir.path(), boot1));
+    QVERIFY(MarcadorReinicio::remove(dir.path()));
+    QVERIFY(!MarcadorReinicio::existe(dir.path(), boot1));
+    QVERIFY(MarcadorReinicio::remove(dir.path())); // already gone
+
+    // A folder that cannot hold it.
+    QVERIFY(!MarcadorReinicio::cria(dir.filePath(QStringLiteral("nao/existe")), boot1));
+}
+
+void TestSystem::marcadorReinicioBootAtualReal()
+{
+    if (MarcadorReinicio::idBoot().isEmpty())
+        QSKIP("no kernel boot id on this machine");
+    QTemporaryDir dir;
+    QVERIFY(MarcadorReinicio::cria(dir.path()));
+    QVERIFY(MarcadorReinicio::existe(dir.path()));
+    QVERIFY(MarcadorReinicio::existe(dir.path(), MarcadorReinicio::idBoot()));
+}
+
+void TestSystem::tracerPid_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<qint64>("pid");
+    const QString antes = QStringLiteral("Name:\tgdb-alvo\nState:\tt (tracing stop)\nTgid:\t4242\nPPid:\t4200\n");
+    const QString depois = QStringLiteral("Uid:\t1000\t1000\t1000\t1000\n");
+    QTest::newRow("not traced") << antes + "TracerPid:\t0\n" + depois << qint64(0);
+    QTest::newRow("traced") << antes + "TracerPid:\t4200\n" + depois << qint64(4200);
+    QTest::newRow("blanks") << antes + "TracerPid:   77  \n" << qint64(77);
+    QTest::newRow("missing") << antes + depois << qint64(0);
+    QTest::newRow("garbage") << antes + "TracerPid:\tx12\n" << qint64(0);
+    QTest::newRow("other field ending the same") << "XTracerPid:\t5\nTracerPid:\t0\n" << qint64(0);
+    QTest::newRow("empty") << QString() << qint64(0);
+}
+
+void TestSystem::tracerPid()
+{
+    QFETCH(QString, status);
+    QFETCH(qint64, pid);
+    QCOMPARE(vek::sys::tracerPid(status), pid);
+}
+
+void TestSystem::execucaoDesenvolvedorComRastreador()
+{
+    // A helper forks a child that its parent traces: the child sees the
+    // tracer, and is a developer run only in a developer build.
+    QProcess p;
+    p.start(programaAuxiliar(), {QStringLiteral("depurador")});
+    QVERIFY2(p.waitForFinished(10000), qPrintable(p.errorString()));
+    const QByteArray saida = p.readAllStandardOutput().trimmed();
+    if (saida == "sem-ptrace")
+        QSKIP("ptrace is not allowed here");
+    const QByteArray esperado = compilacaoDesenvolvedor() ? "depurado 1 1" : "depurado 1 0";
+    QCOMPARE(saida, esperado);
+
+    // This test itself runs untraced (unless a developer attached a debugger).
+    if (!sobDepurador())
+        QVERIFY(!execucaoDesenvolvedor());
+}
+
+void TestSystem::pedeAtivacaoSemPrimeira()
+{
+    Ambiente guarda("XDG_RUNTIME_DIR");
+    QTemporaryDir dir;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    QCOMPARE(InstanciaUnica::pastaExecucao(), dir.path());
+    QVERIFY(!InstanciaUnica::pedeAtivacao(500));
+
+    // A folder that does not exist is not used.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("falta"))));
+    QCOMPARE(InstanciaUnica::pastaExecucao(), QDir::tempPath());
+}
+
+void TestSystem::instanciaUnicaEntreProcessos()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+    amb.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+
+    QProcess primeira;
+    primeira.setProcessEnvironment(amb);
+    primeira.start(programaAuxiliar(), {QStringLiteral("instancia"), QStringLiteral("20000")});
+    QByteArray saidaPrimeira;
+    QVERIFY2(aguardaLinha(primeira, "primeira\n", &saidaPrimeira), saidaPrimeira.constData());
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("VEKOfflineAppMutex-%1.lock").arg(::getuid()))));
+
+    QProcess segunda;
+    segunda.setProcessEnvironment(amb);
+    segunda.start(programaAuxiliar(), {QStringLiteral("instancia"), QStringLiteral("20000")});
+    QVERIFY(segunda.waitForFinished(15000));
+    QCOMPARE(segunda.exitCode(), 0);
+    QCOMPARE(segunda.readAllStandardOutput(), QByteArray("segunda\nativacao pedida\n"));
+
+    QVERIFY2(aguardaLinha(primeira, "ativada\n", &saidaPrimeira), saidaPrimeira.constData());
+    QVERIFY(primeira.waitForFinished(15000));
+    QCOMPARE(primeira.exitCode(), 0);
+    QCOMPARE(saidaPrimeira, QByteArray("primeira\nativada\n"));
+
+    // The first one has ended normally: the next start is first again.
+    QProcess terceira;
+    terceira.setProcessEnvironment(amb);
+    terceira.start(programaAuxiliar(), {QStringLiteral("instancia"), QStringLiteral("20000")});
+    QByteArray saidaTerceira;
+    QVERIFY2(aguardaLinha(terceira, "primeira\n", &saidaTerceira), saidaTerceira.constData());
+    terceira.kill();
+    terceira.waitForFinished(15000);
+}
+
+void TestSystem::travaDeProcessoMortoNaoBloqueia()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+    amb.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    const QString trava = dir.filePath(QStringLiteral("VEKOfflineAppMutex-%1.lock").arg(::getuid()));
+    const QString socket = dir.filePath(QStringLiteral("VEKOfflineAppMutex-%1.sock").arg(::getuid()));
+
+    QProcess morta;
+    morta.setProcessEnvironment(amb);
+    morta.start(programaAuxiliar(), {QStringLiteral("instancia"), QStringLiteral("20000")});
+    QByteArray saida;
+    QVERIFY2(aguardaLinha(morta, "primeira\n", &saida), saida.constData());
+    morta.kill(); // SIGKILL: no clean-up
+    QVERIFY(morta.waitForFinished(15000));
+    QVERIFY(QFile::exists(trava));
+    QVERIFY(QFile::exists(socket));
+
+    QProcess nova;
+    nova.setProcessEnvironment(amb);
+    nova.start(programaAuxiliar(), {QStringLiteral("instancia"), QStringLiteral("20000")});
+    QByteArray saidaNova;
+    QVERIFY2(aguardaLinha(nova, "primeira\n", &saidaNova), saidaNova.constData());
+
+    // And it really holds the instance: a further start is refused and its
+    // activation request reaches the new first instance.
+    QProcess outra;
+    outra.setProcessEnvironment(amb);
+    outra.start(programaAuxiliar(), {QStringLiteral("instancia"), QStringLiteral("20000")});
+    QVERIFY(outra.waitForFinished(15000));
+    QCOMPARE(outra.readAllStandardOutput(), QByteArray("segunda\nativacao pedida\n"));
+    QVERIFY2(aguardaLinha(nova, "ativada\n", &saidaNova), saidaNova.constData());
+    QVERIFY(nova.waitForFinished(15000));
+    QCOMPARE(nova.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSystem)
+#include "test_system.moc"

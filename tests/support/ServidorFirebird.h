@@ -1,0 +1,27 @@
+#pragma once
+// A Firebird server of the tests' own on 127.0.0.1 and a free port, with its
+// own configuration root, lock folder and security database (the machine's
+// own server and users are never touched). Stopped by its PID.
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+class ServidorFirebird {
+public:
+    explicit ServidorFirebird(QString senha = QStringLiteral("segredo-teste"));
+    ~ServidorFirebird();
+
+    bool inicia(QString *erro = nullptr);
+    void para();
+    int porta() const { return m_porta; }
+    QString senha() const { return m_senha; }
+    QString pasta() const { return m_pasta.path(); }
+    // "127.0.0.1/<port>:<absolute path>"
+    QString endereco(const QString &caminhoAbsoluto) const;
+
+private:
+    QTemporaryDir m_pasta;
+    QString m_senha;
+    int m_porta = 0;
+    QProcess m_proc;
+};
