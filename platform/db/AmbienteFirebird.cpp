@@ -61,9 +61,13 @@ RaizFirebird preparaRaizFirebird(const QString &pastaPrograma)
 
 RaizFirebird configuraFirebird(const QString &pastaPrograma)
 {
+    static RaizFirebird emUso;
+    if (!emUso.raiz.isEmpty())
+        return emUso;
     const RaizFirebird r = preparaRaizFirebird(pastaPrograma);
     qputenv("FIREBIRD", QFile::encodeName(r.raiz));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(r.trava));
+    emUso = r;
     return r;
 }
 

@@ -18,7 +18,8 @@ struct RaizFirebird {
 RaizFirebird preparaRaizFirebird(const QString &pastaPrograma);
 
 // Prepares the root and points FIREBIRD / FIREBIRD_LOCK at it. Must run before
-// the first database call of the process: the engine reads them once.
+// the first database call of the process: the engine reads them once. Only the
+// first call of a process sets them; later calls return the root in use.
 RaizFirebird configuraFirebird(const QString &pastaPrograma);
 
 } // namespace vek::db

@@ -7,13 +7,14 @@
 #include <QTcpSocket>
 #include <QThread>
 
-ServidorFirebird::ServidorFirebird(QString senha) : m_senha(std::move(senha)) {}
+ServidorFirebird::ServidorFirebird(QString senha, QString enderecoEscuta)
+    : m_senha(std::move(senha)), m_escuta(std::move(enderecoEscuta)) {}
 
 ServidorFirebird::~ServidorFirebird() { para(); }
 
 QString ServidorFirebird::endereco(const QString &caminhoAbsoluto) const
 {
-    return QStringLiteral("127.0.0.1/%1:%2").arg(m_porta).arg(caminhoAbsoluto);
+    return QStringLiteral("%1/%2:%3").arg(m_escuta).arg(m_porta).arg(caminhoAbsoluto);
 }
 
 bool ServidorFirebird::inicia(QString *erro)
@@ -25,7 +26,7 @@ bool ServidorFirebird::inicia(QString *erro)
     };
     {
         QTcpServer livre;
-        if (!livre.listen(QHostAddress::LocalHost, 0))
+        if (!livre.listen(QHostAddress(m_escuta), 0))
             return falha("sem porta livre");
         m_porta = livre.serverPort();
     }
@@ -35,12 +36,13 @@ bool ServidorFirebird::inicia(QString *erro)
     if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return falha("firebird.conf");
     conf.write(QStringLiteral("ServerMode = SuperClassic\n"
-                              "RemoteBindAddress = 127.0.0.1\n"
+                              "RemoteBindAddress = %3\n"
                               "RemoteServicePort = %1\n"
                               "SecurityDatabase = %2\n"
                               "UdfAccess = None\n")
                    .arg(m_porta)
                    .arg(seguranca)
+                   .arg(m_escuta)
                    .toUtf8());
     conf.close();
 
@@ -77,7 +79,7 @@ bool ServidorFirebird::inicia(QString *erro)
     QDeadlineTimer prazo(10000);
     while (!prazo.hasExpired()) {
         QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, quint16(m_porta));
+        s.connectToHost(QHostAddress(m_escuta), quint16(m_porta));
         if (s.waitForConnected(100))
             return true;
         if (m_proc.state() != QProcess::Running)

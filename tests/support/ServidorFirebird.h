@@ -8,7 +8,10 @@
 
 class ServidorFirebird {
 public:
-    explicit ServidorFirebird(QString senha = QStringLiteral("segredo-teste"));
+    // enderecoEscuta: the loopback address the server listens on (127.0.0.2 lets a
+// test play a terminal: the program takes 127.0.0.1 for this machine).
+    explicit ServidorFirebird(QString senha = QStringLiteral("segredo-teste"),
+                              QString enderecoEscuta = QStringLiteral("127.0.0.1"));
     ~ServidorFirebird();
 
     bool inicia(QString *erro = nullptr);
@@ -16,12 +19,14 @@ public:
     int porta() const { return m_porta; }
     QString senha() const { return m_senha; }
     QString pasta() const { return m_pasta.path(); }
-    // "127.0.0.1/<port>:<absolute path>"
+    // "<listening address>/<port>:<absolute path>"
     QString endereco(const QString &caminhoAbsoluto) const;
+    QString enderecoEscuta() const { return m_escuta; }
 
 private:
     QTemporaryDir m_pasta;
     QString m_senha;
+    QString m_escuta;
     int m_porta = 0;
     QProcess m_proc;
 };

@@ -1,0 +1,65 @@
+#include "Inicializacao.h"
+#include "EncerraPrograma.h"
+#include "Localidade.h"
+#include "VEKDatamodulePrincipal.h"
+#include "VEKPrincipal.h"
+#include "log/Log.h"
+#include "platform/dialogs/Dialogos.h"
+#include "platform/system/InstanciaUnica.h"
+#include <QApplication>
+#include <QTimer>
+#include <memory>
+
+using namespace vek;
+
+namespace {
+
+// The modules of one run, destroyed in the reverse order of their creation.
+struct Modulos {
+    std::unique_ptr<TdmPrincipal> principal;
+    std::unique_ptr<TfrmPrincipalVEK> janela;
+    ~Modulos()
+    {
+        janela.reset();
+        defineDmPrincipal(nullptr);
+        principal.reset();
+    }
+};
+
+} // namespace
+
+int executaPrograma(QApplication &app)
+{
+    configuraLocalidade();
+    QApplication::setApplicationName(QStringLiteral("VEKOFFLINE"));
+    dialogs::defineTituloAplicacao(QStringLiteral("VEKOFFLINE"));
+
+    sys::InstanciaUnica instancia;
+    if (!instancia.adquire()) {
+        dialogs::MessageBox(QStringLiteral("ESTE PROGRAMA JÁ ESTÁ EM EXECUÇÃO!"), QString(), dialogs::Ok);
+        sys::InstanciaUnica::pedeAtivacao();
+        return CodigoSaida::Normal;
+    }
+
+    dialogs::defineTituloAplicacao(QStringLiteral("Nota Fiscal Tessira"));
+    Modulos m;
+    try {
+        m.principal = std::make_unique<TdmPrincipal>();
+        defineDmPrincipal(m.principal.get());
+        m.janela = std::make_unique<TfrmPrincipalVEK>(*m.principal);
+    } catch (const EncerraPrograma &fim) {
+        return fim.codigo();
+    }
+
+    if (!m.janela->LoginAceito())
+        return CodigoSaida::Normal;
+
+    QObject::connect(&instancia, &sys::InstanciaUnica::ativacaoPedida, m.janela.get(),
+                     &TfrmPrincipalVEK::trazParaFrente);
+    m.janela->show();
+    // Start-up benchmark: end as soon as the first window is on screen.
+    if (qEnvironmentVariableIsSet("VEK_BENCH_SAIR_AO_EXIBIR"))
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    app.exec();
+    return CodigoSaida::Normal;
+}

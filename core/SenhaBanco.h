@@ -1,0 +1,9 @@
+#pragma once
+// The database administrator's password. It is a setting, not a constant:
+// VEKOFFLINE_SENHA_BANCO in the environment, else the first line of
+// firebird/senha in the program folder (readable by its owner only), else the
+// installation default. Never logged, never put on a command line.
+#include <QString>
+
+QString senhaAdministradorBanco();
+QString usuarioAdministradorBanco(); // "SYSDBA"

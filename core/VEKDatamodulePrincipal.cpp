@@ -1,0 +1,209 @@
+#include "VEKDatamodulePrincipal.h"
+#include "EncerraPrograma.h"
+#include "SenhaBanco.h"
+#include "log/Log.h"
+#include "platform/db/AmbienteFirebird.h"
+#include "platform/dialogs/Dialogos.h"
+#include "platform/system/ExecucaoDesenvolvedor.h"
+#include "platform/system/MarcadorReinicio.h"
+#include "platform/system/PastaPrograma.h"
+#include "platform/system/Rede.h"
+#include <QCoreApplication>
+#include <QDir>
+
+using namespace vek;
+
+namespace {
+TdmPrincipal *g_dmPrincipal = nullptr;
+const QString kQuebra = QStringLiteral("\n\r");
+} // namespace
+
+TdmPrincipal *dmPrincipal() { return g_dmPrincipal; }
+void defineDmPrincipal(TdmPrincipal *dm) { g_dmPrincipal = dm; }
+
+QString TdmPrincipal::CaminhoIni() { return sys::caminhoNaPasta(NomeArquivoIni); }
+
+TdmPrincipal::TdmPrincipal()
+{
+    const QString versao = ConfigApp().Versao();
+    DefineFontePadroesIni([versao] { return PadroesIni{sys::pastaPrograma(), sys::ipMaquina(), versao}; });
+
+    ConfigApp().CriaArqLog();
+    const QString pasta = sys::pastaPrograma();
+    if (sys::execucaoDesenvolvedor())
+        sys::MarcadorReinicio::remove(pasta);
+    if (sys::MarcadorReinicio::existe(pasta)) {
+        dialogs::MessageDlg(QStringLiteral("É necessário REINICIAR o computador para a utilização do sistema."),
+                            dialogs::Tipo::Informacao, dialogs::Ok);
+        throw EncerraPrograma(CodigoSaida::InicioRecusado);
+    }
+    CriacaoBase();
+    ConectaBanco();
+}
+
+TdmPrincipal::~TdmPrincipal()
+{
+    m_transacao.reset();
+    if (g_dmPrincipal == this)
+        g_dmPrincipal = nullptr;
+}
+
+std::unique_ptr<db::Conexao> TdmPrincipal::abreConexao(const QString &banco) const
+{
+    return db::Conexao::abre({banco, usuarioAdministradorBanco(), senhaAdministradorBanco()});
+}
+
+void TdmPrincipal::ConectaBanco()
+{
+    QString ipServidor, porta, database;
+    try {
+        m_dadosConexao = std::make_unique<TDadosConexao>(CaminhoIni(), sys::ipMaquina());
+        ipServidor = GetValoresIni(CaminhoIni(), ChaveIni::SecaoParametros, ChaveIni::IpServidor);
+        porta = GetValoresIni(CaminhoIni(), ChaveIni::SecaoParametros, ChaveIni::Porta);
+        database = GetValoresIni(CaminhoIni(), ChaveIni::SecaoCaminhoBanco, ChaveIni::Database);
+    } catch (const std::exception &e) {
+        const QString msg = QString::fromStdString(e.what());
+        dialogs::MessageDlg(QStringLiteral("Erro na abertura do arquivo INI : ") + kQuebra + kQuebra + msg,
+                            dialogs::Tipo::Erro, dialogs::Ok);
+        VEK_LOG_ERRO("{7AC388C0-3FE9-4CE5-92A3-B9C100A8FACE}", msg);
+        QCoreApplication::processEvents();
+        throw EncerraPrograma(CodigoSaida::InicioRecusado);
+    }
+    try {
+        // The engine reads its configuration once per process, before the
+        // first attachment.
+        db::configuraFirebird(sys::pastaPrograma());
+        DesconectaBanco();
+        // On the server machine the file is opened locally; a terminal goes
+        // through the server with the server's own path of the file.
+        m_parametroBanco = sys::ehEstaMaquina(ipServidor)
+                               ? m_dadosConexao->GetCaminhoBanco()
+                               : ipServidor + QLatin1Char('/') + porta + QLatin1Char(':') + database;
+        m_conexao = abreConexao(m_parametroBanco);
+    } catch (const std::exception &e) {
+        const QString msg = QString::fromStdString(e.what());
+        dialogs::MessageDlg(QStringLiteral("Erro na abertura da base: ") + kQuebra + kQuebra + msg,
+                            dialogs::Tipo::Erro, dialogs::Ok);
+        VEK_LOG_ERRO("{825F84EF-50D0-4E9F-BF84-385B5AF42153}", msg);
+        QCoreApplication::processEvents();
+        throw EncerraPrograma(CodigoSaida::InicioRecusado);
+    }
+    QCoreApplication::processEvents();
+}
+
+void TdmPrincipal::DesconectaBanco()
+{
+    m_transacao.reset();
+    if (m_conexao) {
+        m_conexao->fecha();
+        m_conexao.reset();
+    }
+    QCoreApplication::processEvents();
+}
+
+bool TdmPrincipal::ExistemOutrasConexoes(int *qtde)
+{
+    // Reopen so the monitoring snapshot is fresh. An open transaction would be
+    // lost by the reconnect anyway: roll it back explicitly.
+    CancelaTransacao();
+    DesconectaBanco();
+    m_conexao = abreConexao(m_parametroBanco);
+    // Firebird lists its own system attachments too: count only users'.
+    const qint64 n = RetornaValorConsulta(QStringLiteral("SELECT COUNT (*) FROM MON$ATTACHMENTS "
+                                                         "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                                         "AND MON$SYSTEM_FLAG = 0"),
+                                          0)
+                         .inteiro();
+    if (qtde)
+        *qtde = int(n);
+    return n > 0;
+}
+
+bool TdmPrincipal::TestaConexao(const QString &ipServidor, const QString &porta, const QString &caminhoBanco)
+{
+    try {
+        auto c = abreConexao(ipServidor + QLatin1Char('/') + porta + QLatin1Char(':') + caminhoBanco);
+        c->fecha();
+        return true;
+    } catch (const std::exception &e) {
+        VEK_LOG_ERRO("{1F1C81C0-9483-4E8A-97E8-B49A227213D3}", QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+void TdmPrincipal::IniciaTransacao()
+{
+    if (TransacaoAtiva())
+        CancelaTransacao();
+    m_transacao = MainConnection().iniciaTransacao();
+}
+
+void TdmPrincipal::ConfirmaTransacao()
+{
+    if (TransacaoAtiva())
+        m_transacao->commit();
+    m_transacao.reset();
+}
+
+void TdmPrincipal::CancelaTransacao()
+{
+    if (TransacaoAtiva())
+        m_transacao->rollback();
+    m_transacao.reset();
+}
+
+qint64 TdmPrincipal::RetornaProximoCodigo(const QString &gerador)
+{
+    if (auto *t = TransacaoAtual())
+        return MainConnection().proximoValor(gerador, *t);
+    auto t = MainConnection().iniciaTransacao();
+    const qint64 v = MainConnection().proximoValor(gerador, *t);
+    t->commit();
+    return v;
+}
+
+db::Valor TdmPrincipal::RetornaValorConsulta(const QString &sql, const db::Valor &padrao)
+{
+    ConsultaPrincipal q(*this, sql);
+    q.executa();
+    return q.proxima() ? q.valor(0) : padrao;
+}
+
+ConsultaPrincipal::ConsultaPrincipal(TdmPrincipal &dm, const QString &sql)
+{
+    db::Transacao *t = dm.TransacaoAtual();
+    if (!t) {
+        m_propria = dm.MainConnection().iniciaTransacao();
+        t = m_propria.get();
+    }
+    m_consulta = std::make_unique<db::Consulta>(*t, sql);
+}
+
+ConsultaPrincipal::~ConsultaPrincipal()
+{
+    m_consulta.reset();
+    // A statement whose caller gave up half-way changes nothing on its own.
+    if (m_propria)
+        m_propria->rollback();
+}
+
+void ConsultaPrincipal::terminaPropria()
+{
+    if (m_propria && m_propria->ativa())
+        m_propria->commit();
+}
+
+void ConsultaPrincipal::executa()
+{
+    m_consulta->executa();
+    if (!m_consulta->ehSelecao())
+        terminaPropria(); // a RETURNING row stays readable after the commit
+}
+
+bool ConsultaPrincipal::proxima()
+{
+    if (m_consulta->proxima())
+        return true;
+    terminaPropria();
+    return false;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The main data module: the one database connection of the program, its one
+// explicit transaction, the current emitter and the logged-in user.
+#include "URXFWdm.h"
+#include "VEKLibDB.h"
+#include "platform/db/Consulta.h"
+#include <QString>
+#include <memory>
+
+class TdmPrincipal : public TDM {
+public:
+    // Opens the log, refuses to start while a restart is pending and connects.
+    // Ends the program (EncerraPrograma) after showing the message of a
+    // pending restart, an unreadable INI or an unreachable database.
+    TdmPrincipal();
+    ~TdmPrincipal() override;
+
+    // Connection
+    void ConectaBanco();
+    void DesconectaBanco();
+    // Counts the other user attachments to the database (the connection is
+    // closed and reopened first, so the monitoring tables are read afresh).
+    bool ExistemOutrasConexoes(int *qtde = nullptr);
+    // Tries a temporary connection to ipServidor/porta:caminhoBanco.
+    bool TestaConexao(const QString &ipServidor, const QString &porta, const QString &caminhoBanco);
+    QString ParametroBanco() const { return m_parametroBanco; }
+    const TDadosConexao *DadosConexao() const { return m_dadosConexao.get(); }
+
+    // The one explicit transaction of the process. Starting one rolls back
+    // the one still open; confirming or cancelling none does nothing.
+    void IniciaTransacao();
+    void ConfirmaTransacao();
+    void CancelaTransacao();
+    bool TransacaoAtiva() const { return m_transacao && m_transacao->ativa(); }
+    vek::db::Transacao *TransacaoAtual() const { return TransacaoAtiva() ? m_transacao.get() : nullptr; }
+
+    // GEN_ID(gerador, 1); the name must match [A-Z0-9_$]+.
+    qint64 RetornaProximoCodigo(const QString &gerador);
+    // First column of the first row, or the default when there is no row.
+    vek::db::Valor RetornaValorConsulta(const QString &sql, const vek::db::Valor &padrao);
+
+    QString CodEmitenteAtual() const { return m_codEmitenteAtual; }
+    void SetCodEmitenteAtual(const QString &codigo) { m_codEmitenteAtual = codigo; }
+    QString CodUsuarioLogado() const { return m_codUsuarioLogado; }
+    void SetCodUsuarioLogado(const QString &codigo) { m_codUsuarioLogado = codigo; }
+
+    static QString CaminhoIni();
+
+private:
+    std::unique_ptr<vek::db::Conexao> abreConexao(const QString &banco) const;
+
+    std::unique_ptr<TDadosConexao> m_dadosConexao;
+    std::unique_ptr<vek::db::Transacao> m_transacao;
+    QString m_parametroBanco;
+    QString m_codEmitenteAtual;
+    QString m_codUsuarioLogado;
+};
+
+// A statement on the main connection. It runs inside the explicit transaction
+// when one is active; otherwise in a short one of its own that commits when
+// the statement is done (a SELECT: when its rows are read or it is destroyed).
+class ConsultaPrincipal {
+public:
+    ConsultaPrincipal(TdmPrincipal &dm, const QString &sql);
+    ~ConsultaPrincipal();
+
+    ConsultaPrincipal &define(const QString &nome, const vek::db::Valor &valor)
+    {
+        m_consulta->define(nome, valor);
+        return *this;
+    }
+    void executa();
+    bool proxima();
+    vek::db::Valor valor(int i) const { return m_consulta->valor(i); }
+    vek::db::Valor valor(const QString &coluna) const { return m_consulta->valor(coluna); }
+    const QList<vek::db::Coluna> &colunas() const { return m_consulta->colunas(); }
+    quint64 linhasAfetadas() const { return m_consulta->linhasAfetadas(); }
+
+private:
+    void terminaPropria();
+    std::unique_ptr<vek::db::Transacao> m_propria;
+    std::unique_ptr<vek::db::Consulta> m_consulta;
+};
+
+// The process-wide instance (set by the program body and by test fixtures).
+TdmPrincipal *dmPrincipal();
+void defineDmPrincipal(TdmPrincipal *dm);

@@ -1,0 +1,8 @@
+#include "Inicializacao.h"
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return executaPrograma(app);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The main window. For now a shell: the caption of the log component and, in
+// the status bar, the database and this machine's address. Menus, timers and
+// exit rules come with the modules they open.
+#include <QMainWindow>
+
+class QLabel;
+class TdmPrincipal;
+
+class TfrmPrincipalVEK : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmPrincipalVEK(TdmPrincipal &dm, QWidget *parent = nullptr);
+
+    // Set by the login in the window's creation; the program body enters the
+    // message loop only when it is set.
+    bool LoginAceito() const { return m_loginAceito; }
+
+    // Brings the window to the front (a second start asked for it).
+    void trazParaFrente();
+
+private:
+    bool m_loginAceito = false;
+    QLabel *m_lblBanco;
+    QLabel *m_lblMaquina;
+};

@@ -1,0 +1,236 @@
+#include "ProgramaTeste.h"
+#include "ServidorFirebird.h"
+#include "core/EncerraPrograma.h"
+#include "core/VEKDatamodulePrincipal.h"
+#include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
+#include "platform/dialogs/Dialogos.h"
+#include "platform/system/MarcadorReinicio.h"
+#include "platform/system/Rede.h"
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace vek;
+
+class TestDmPrincipal : public QObject {
+    Q_OBJECT
+
+    // Creates the module and expects it to end the program after one message.
+    static dialogs::Mensagem criaEsperandoFim(int codigo)
+    {
+        dialogs::DialogosRoteirizados roteiro;
+        try {
+            TdmPrincipal dm;
+        } catch (const EncerraPrograma &fim) {
+            if (fim.codigo() != codigo || roteiro.mostradas().size() != 1)
+                return {};
+            return roteiro.mostradas().first();
+        }
+        return {};
+    }
+
+    static qint64 conta(TdmPrincipal &dm, const QString &sql)
+    {
+        return dm.RetornaValorConsulta(sql, -1).inteiro();
+    }
+
+private slots:
+    void initTestCase() { preparaMotorTestes(); }
+
+    // First start: the INI is written with this machine as the server and the
+    // database under Dados/, opened locally.
+    void primeiroInicioNoServidor()
+    {
+        ProgramaTeste p;
+        dialogs::DialogosRoteirizados roteiro;
+        TdmPrincipal dm;
+        QVERIFY(dm.Conectado());
+        QVERIFY(roteiro.mostradas().isEmpty());
+        QCOMPARE(dm.ParametroBanco(), QDir::toNativeSeparators(p.banco()));
+        QCOMPARE(GetValoresIni(p.ini(), "Parametros", "IpServidor"), sys::ipMaquina());
+        QCOMPARE(dm.RetornaValorConsulta("SELECT VALOR FROM PARAMETROS WHERE CAMPO = 'Versao'", "").texto(),
+                 QStringLiteral("1.04.01"));
+        QVERIFY(QFile::exists(p.log()));
+        QCOMPARE(dialogs::tituloAplicacao(), QStringLiteral("'"));
+    }
+
+    // A terminal reaches the server as address/port:path, with no blanks.
+    void terminalAtravesDoServidor()
+    {
+        ProgramaTeste p;
+        ServidorFirebird servidor(QStringLiteral("outra-senha"), QStringLiteral("127.0.0.2"));
+        QString erro;
+        QVERIFY2(servidor.inicia(&erro), qPrintable(erro));
+        p.escreveIni("127.0.0.2", QString::number(servidor.porta()), p.banco());
+        qputenv("VEKOFFLINE_SENHA_BANCO", "outra-senha");
+        {
+            dialogs::DialogosRoteirizados roteiro;
+            TdmPrincipal dm;
+            QCOMPARE(dm.ParametroBanco(), QStringLiteral("127.0.0.2/%1:%2").arg(servidor.porta()).arg(p.banco()));
+            QCOMPARE(dm.RetornaValorConsulta("SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS "
+                                             "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION", "")
+                         .texto().trimmed(),
+                     QStringLiteral("TCPv4"));
+            QVERIFY(dm.TestaConexao("127.0.0.2", QString::number(servidor.porta()), p.banco()));
+            QVERIFY(!dm.TestaConexao("127.0.0.2", QString::number(servidor.porta()), p.pasta() + "/nada.fdb"));
+        }
+        qunsetenv("VEKOFFLINE_SENHA_BANCO");
+        servidor.para();
+        const QByteArray log = p.leArquivo("VEKOffline.log");
+        QVERIFY(log.contains("[{1F1C81C0-9483-4E8A-97E8-B49A227213D3}]"));
+        QVERIFY(!log.contains("outra-senha")); // the password never reaches the log
+    }
+
+    void loopbackContaComoEstaMaquina_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::newRow("127.0.0.1") << "127.0.0.1";
+        QTest::newRow("localhost") << "localhost";
+    }
+    void loopbackContaComoEstaMaquina()
+    {
+        QFETCH(QString, ip);
+        ProgramaTeste p;
+        p.escreveIni(ip);
+        dialogs::DialogosRoteirizados roteiro;
+        TdmPrincipal dm;
+        QCOMPARE(dm.ParametroBanco(), QDir::toNativeSeparators(p.banco()));
+    }
+
+    void transacoes()
+    {
+        ProgramaTeste p;
+        dialogs::DialogosRoteirizados roteiro;
+        TdmPrincipal dm;
+        // without a transaction: nothing happens, nothing is raised
+        dm.ConfirmaTransacao();
+        dm.CancelaTransacao();
+        QVERIFY(!dm.TransacaoAtiva());
+
+        auto insere = [&](const QString &campo) {
+            ConsultaPrincipal q(dm, "INSERT INTO PARAMETROS (CAMPO, VALOR) VALUES (:CAMPO, 'x')");
+            q.define("CAMPO", campo);
+            q.executa();
+        };
+        // starting a second transaction rolls back the first's work
+        dm.IniciaTransacao();
+        insere("A");
+        dm.IniciaTransacao();
+        insere("B");
+        dm.ConfirmaTransacao();
+        QCOMPARE(conta(dm, "SELECT COUNT(*) FROM PARAMETROS WHERE CAMPO IN ('A', 'B')"), 1);
+        QCOMPARE(conta(dm, "SELECT COUNT(*) FROM PARAMETROS WHERE CAMPO = 'B'"), 1);
+
+        dm.IniciaTransacao();
+        insere("C");
+        dm.CancelaTransacao();
+        QCOMPARE(conta(dm, "SELECT COUNT(*) FROM PARAMETROS WHERE CAMPO = 'C'"), 0);
+
+        // a statement outside a transaction commits on its own: another
+        // attachment sees it at once
+        insere("D");
+        auto outra = db::Conexao::abre({p.banco()});
+        auto t = outra->iniciaTransacao();
+        db::Consulta q(*t, "SELECT COUNT(*) FROM PARAMETROS WHERE CAMPO = 'D'");
+        q.executa();
+        QVERIFY(q.proxima());
+        QCOMPARE(q.valor(0).inteiro(), 1);
+    }
+
+    void consultas()
+    {
+        ProgramaTeste p;
+        dialogs::DialogosRoteirizados roteiro;
+        TdmPrincipal dm;
+        QCOMPARE(dm.RetornaValorConsulta("SELECT VALOR FROM PARAMETROS WHERE CAMPO = 'nada'", 42).inteiro(), 42);
+        db::Conexao &c = dm.MainConnection();
+        {
+            auto t = c.iniciaTransacao();
+            c.executaDireto("CREATE GENERATOR GEN_TESTE", *t);
+            t->commit();
+        }
+        QCOMPARE(dm.RetornaProximoCodigo("GEN_TESTE"), 1);
+        QCOMPARE(dm.RetornaProximoCodigo("GEN_TESTE"), 2);
+        QVERIFY_THROWS_EXCEPTION(db::Erro, dm.RetornaProximoCodigo("GEN_TESTE,1) FROM RDB$DATABASE UNION SELECT 1"));
+        QVERIFY_THROWS_EXCEPTION(db::Erro, dm.RetornaProximoCodigo("GEN_NAO_EXISTE"));
+        dm.SetCodEmitenteAtual("9999999999");
+        dm.SetCodUsuarioLogado("7");
+        QCOMPARE(dm.CodEmitenteAtual(), QStringLiteral("9999999999"));
+        QCOMPARE(dm.CodUsuarioLogado(), QStringLiteral("7"));
+    }
+
+    // Only user attachments count (the engine lists its own too).
+    void outrasConexoes()
+    {
+        ProgramaTeste p;
+        dialogs::DialogosRoteirizados roteiro;
+        TdmPrincipal dm;
+        int n = -1;
+        QVERIFY(!dm.ExistemOutrasConexoes(&n));
+        QCOMPARE(n, 0);
+        {
+            auto outra = db::Conexao::abre({p.banco()});
+            QVERIFY(dm.ExistemOutrasConexoes(&n));
+            QCOMPARE(n, 1);
+        }
+        QVERIFY(!dm.ExistemOutrasConexoes(&n));
+        QVERIFY(dm.Conectado());
+    }
+
+    void reinicioPendente()
+    {
+        ProgramaTeste p;
+        QVERIFY(sys::MarcadorReinicio::cria(p.pasta()));
+        const dialogs::Mensagem m = criaEsperandoFim(CodigoSaida::InicioRecusado);
+        QCOMPARE(m.texto, QStringLiteral("É necessário REINICIAR o computador para a utilização do sistema."));
+        QCOMPARE(m.tipo, dialogs::Tipo::Informacao);
+        QVERIFY(!QFile::exists(p.ini())); // ended before connecting
+    }
+
+    // A marker of an earlier boot no longer holds the program back.
+    void marcadorDeOutroBoot()
+    {
+        ProgramaTeste p;
+        QVERIFY(sys::MarcadorReinicio::cria(p.pasta(), "boot-antigo"));
+        dialogs::DialogosRoteirizados roteiro;
+        TdmPrincipal dm;
+        QVERIFY(dm.Conectado());
+    }
+
+    void iniIlegivel()
+    {
+        ProgramaTeste p;
+        QVERIFY(QDir().mkpath(p.ini())); // a folder where the file should be
+        const dialogs::Mensagem m = criaEsperandoFim(CodigoSaida::InicioRecusado);
+        QVERIFY2(m.texto.startsWith(QStringLiteral("Erro na abertura do arquivo INI : \n\r\n\r")), qPrintable(m.texto));
+        QVERIFY(m.texto.size() > 40);
+        QCOMPARE(m.tipo, dialogs::Tipo::Erro);
+        QVERIFY(p.leArquivo("VEKOffline.log").contains("[{7AC388C0-3FE9-4CE5-92A3-B9C100A8FACE}]"));
+    }
+
+    void bancoInacessivel_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("database");
+        QTest::newRow("arquivo ausente") << sys::ipMaquina() << "/nao/existe/VEKOFFLINE.GDB";
+        QTest::newRow("servidor sem resposta") << "127.0.0.3" << "/srv/VEKOFFLINE.GDB";
+    }
+    void bancoInacessivel()
+    {
+        QFETCH(QString, ip);
+        QFETCH(QString, database);
+        ProgramaTeste p;
+        QFile::remove(p.banco());
+        p.escreveIni(ip, "1", database); // port 1: nobody listens there
+        const QByteArray iniAntes = p.leArquivo("VEKOFFLINE.ini");
+        const dialogs::Mensagem m = criaEsperandoFim(CodigoSaida::InicioRecusado);
+        QVERIFY2(m.texto.startsWith(QStringLiteral("Erro na abertura da base: \n\r\n\r")), qPrintable(m.texto));
+        QCOMPARE(m.tipo, dialogs::Tipo::Erro);
+        QVERIFY(p.leArquivo("VEKOffline.log").contains("[{825F84EF-50D0-4E9F-BF84-385B5AF42153}]"));
+        QCOMPARE(p.leArquivo("VEKOFFLINE.ini"), iniAntes); // nothing lost or rewritten
+    }
+};
+
+QTEST_MAIN(TestDmPrincipal)
+#include "test_dmprincipal.moc"
