@@ -1,4 +1,4 @@
-#include "Inicializacao.h"
+#include "ui/Inicializacao.h"
 #include <QApplication>
 
 int main(int argc, char **argv)

@@ -1,6 +1,6 @@
 #include "ProgramaTeste.h"
 #include "core/EncerraPrograma.h"
-#include "core/Inicializacao.h"
+#include "core/ui/Inicializacao.h"
 #include "platform/dialogs/Dialogos.h"
 #include <QApplication>
 #include <QFile>

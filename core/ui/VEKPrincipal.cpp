@@ -1,5 +1,5 @@
 #include "VEKPrincipal.h"
-#include "VEKDatamodulePrincipal.h"
+#include "core/VEKDatamodulePrincipal.h"
 #include <QLabel>
 #include <QStatusBar>
 #include <QVBoxLayout>

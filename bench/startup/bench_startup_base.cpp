@@ -1,0 +1,21 @@
+// Baseline of the start-up benchmark: the least a windowed program on this
+// database does (engine configuration, one attachment, one window shown).
+#include "platform/db/AmbienteFirebird.h"
+#include "platform/db/Conexao.h"
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString pasta = qEnvironmentVariable("VEKOFFLINE_HOME");
+    vek::db::configuraFirebird(pasta);
+    auto c = vek::db::Conexao::abre({pasta + "/Dados/VEKOFFLINE.GDB"});
+    QMainWindow w;
+    w.setWindowTitle("base");
+    w.resize(1024, 700);
+    w.show();
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return app.exec();
+}
