@@ -32,23 +32,42 @@ IXpbBuilder *dpbDe(ThrowStatusWrapper *st, const ParametrosConexao &p)
 
 } // namespace
 
-std::unique_ptr<Conexao> Conexao::abre(const ParametrosConexao &p)
+namespace {
+
+// Attach or create, depending on `criar`; the DPB carries the extra tags of a
+// creation (page size, dialect, character set of the new database).
+IAttachment *conecta(const ParametrosConexao &p, bool criar, int tamanhoPagina)
 {
-    std::unique_ptr<Conexao> c(new Conexao);
-    c->m_banco = p.banco;
     Status s;
     IXpbBuilder *dpb = nullptr;
-    VEK_FB_TRY {
+    try {
         dpb = dpbDe(&s, p);
+        if (criar) {
+            dpb->insertInt(&s, isc_dpb_page_size, tamanhoPagina);
+            dpb->insertInt(&s, isc_dpb_sql_dialect, 3);
+            dpb->insertString(&s, isc_dpb_set_db_charset, kCharset);
+        }
         IProvider *prov = master()->getDispatcher();
-        c->m_att = prov->attachDatabase(&s, bytes(p.banco).constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
+        const QByteArray banco = bytes(p.banco);
+        IAttachment *att = criar ? prov->createDatabase(&s, banco.constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s))
+                                 : prov->attachDatabase(&s, banco.constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
         prov->release();
         dpb->dispose();
+        return att;
     } catch (const FbException &e) {
         if (dpb)
             dpb->dispose();
         interno::lanca(e);
     }
+}
+
+} // namespace
+
+std::unique_ptr<Conexao> Conexao::abre(const ParametrosConexao &p)
+{
+    std::unique_ptr<Conexao> c(new Conexao);
+    c->m_banco = p.banco;
+    c->m_att = conecta(p, false, 0);
     return c;
 }
 
@@ -56,22 +75,7 @@ std::unique_ptr<Conexao> Conexao::cria(const ParametrosConexao &p, int tamanhoPa
 {
     std::unique_ptr<Conexao> c(new Conexao);
     c->m_banco = p.banco;
-    Status s;
-    IXpbBuilder *dpb = nullptr;
-    VEK_FB_TRY {
-        dpb = dpbDe(&s, p);
-        dpb->insertInt(&s, isc_dpb_page_size, tamanhoPagina);
-        dpb->insertInt(&s, isc_dpb_sql_dialect, 3);
-        dpb->insertString(&s, isc_dpb_set_db_charset, kCharset);
-        IProvider *prov = master()->getDispatcher();
-        c->m_att = prov->createDatabase(&s, bytes(p.banco).constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
-        prov->release();
-        dpb->dispose();
-    } catch (const FbException &e) {
-        if (dpb)
-            dpb->dispose();
-        interno::lanca(e);
-    }
+    c->m_att = conecta(p, true, tamanhoPagina);
     return c;
 }
 
