@@ -1,5 +1,6 @@
 #include "VEKDatamodulePrincipal.h"
 #include "EncerraPrograma.h"
+#include "Relogio.h"
 #include "SenhaBanco.h"
 #include "log/Log.h"
 #include "platform/db/AmbienteFirebird.h"
@@ -167,6 +168,89 @@ db::Valor TdmPrincipal::RetornaValorConsulta(const QString &sql, const db::Valor
     ConsultaPrincipal q(*this, sql);
     q.executa();
     return q.proxima() ? q.valor(0) : padrao;
+}
+
+bool TdmPrincipal::VerificaCamposObrigatorios(const QList<CampoObrigatorio> &campos)
+{
+    QCoreApplication::processEvents();
+    if (const CampoObrigatorio *c = primeiroCampoVazio(campos)) {
+        if (c->focaliza)
+            c->focaliza();
+        throw ECampoObrigatorio(c->nome, QStringLiteral("\n\rCampo (") + c->rotuloExibido() +
+                                             QStringLiteral(") de preenchimento obrigatorio"));
+    }
+    return false;
+}
+
+QString TdmPrincipal::RetornaQtdeNumerosDisponiveis(const QString &codEmitente)
+{
+    ConsultaPrincipal q(*this, QStringLiteral("SELECT COUNT(NUMERO_NOTA) FROM SEQUENCIA_NUMERICA "
+                                              "where COD_EMITENTE = :COD_EMITENTE and COD_STATUS = 1"));
+    q.define(QStringLiteral("COD_EMITENTE"), codEmitente);
+    q.executa();
+    return QString::number(q.proxima() ? q.valor(0).inteiro() : 0);
+}
+
+bool TdmPrincipal::ExisteSequenciaEmitente()
+{
+    ConsultaPrincipal q(*this, QStringLiteral("SELECT FIRST 1 1 FROM SEQUENCIA_NUMERICA "
+                                              "WHERE COD_EMITENTE = :COD_EMITENTE"));
+    q.define(QStringLiteral("COD_EMITENTE"), m_codEmitenteAtual);
+    q.executa();
+    return q.proxima();
+}
+
+QDateTime TdmPrincipal::RetornaDataUltimaEmissao()
+{
+    ConsultaPrincipal q(*this, QStringLiteral("SELECT MAX (DATA_EMISSAO) FROM NOTA_FISCAL "
+                                              "WHERE COD_EMITENTE = :COD_EMITENTE AND COD_STATUS in (5,6)"));
+    q.define(QStringLiteral("COD_EMITENTE"), m_codEmitenteAtual);
+    q.executa();
+    const QDateTime d = q.proxima() ? q.valor(0).dataHora() : QDateTime();
+    return d.isValid() ? d : vek::dataHoraZero();
+}
+
+int TdmPrincipal::RetornaQtdeUsuarios()
+{
+    return int(RetornaValorConsulta(QStringLiteral("SELECT COUNT(*) FROM USUARIOS WHERE COD_PERFIL <> 0"), 0)
+                   .inteiro());
+}
+
+void TdmPrincipal::ExpurgaBase()
+{
+    // The order matters: invoices without items go before the copies and
+    // items of vanished invoices are cleared.
+    static const char *const comandos[] = {
+        "DELETE FROM NOTA_FISCAL N WHERE N.COD_STATUS = 4",
+        "DELETE FROM NOTA_FISCAL N WHERE NOT EXISTS "
+        "(SELECT * FROM NF_ITENS_NOTA I WHERE I.SQ_NOTA_FISCAL = N.SQ_NOTA_FISCAL)",
+        "DELETE FROM REMET_DESTIN_TRANSP RDT WHERE NOT EXISTS "
+        "(SELECT * FROM LOGRADOURO L WHERE L.COD_USUARIO = RDT.COD_REMET_DEST_TRANSP)",
+        "DELETE FROM SEQUENCIA_NUMERICA S WHERE NOT EXISTS "
+        "(SELECT * FROM EMITENTE E WHERE E.COD_EMITENTE = S.COD_EMITENTE)",
+        "DELETE FROM NF_REMETENTE I WHERE NOT EXISTS "
+        "(SELECT * FROM NOTA_FISCAL N WHERE N.SQ_NOTA_FISCAL = I.SQ_NOTA_FISCAL)",
+        "DELETE FROM NF_DESTINATARIO I WHERE NOT EXISTS "
+        "(SELECT * FROM NOTA_FISCAL N WHERE N.SQ_NOTA_FISCAL = I.SQ_NOTA_FISCAL)",
+        "DELETE FROM NF_TRANSPORTADOR I WHERE NOT EXISTS "
+        "(SELECT * FROM NOTA_FISCAL N WHERE N.SQ_NOTA_FISCAL = I.SQ_NOTA_FISCAL)",
+        "DELETE FROM NF_ITENS_NOTA I WHERE NOT EXISTS "
+        "(SELECT * FROM NOTA_FISCAL N WHERE N.SQ_NOTA_FISCAL = I.SQ_NOTA_FISCAL)",
+        // Numbers still needed stay: free (1), used or cancelled and not yet
+        // transmitted (2, 3: the transmission turns them into 5, 6), of a
+        // corrupt invoice (7), and those a claim holds (0 and negative
+        // tokens). Deleting them would make the later status updates hit
+        // nothing.
+        "DELETE FROM SEQUENCIA_NUMERICA WHERE COD_STATUS > 0 AND COD_STATUS NOT IN (1, 2, 3, 7)",
+    };
+    for (const char *sql : comandos) {
+        IniciaTransacao();
+        {
+            ConsultaPrincipal q(*this, QString::fromLatin1(sql));
+            q.executa();
+        }
+        ConfirmaTransacao();
+    }
 }
 
 ConsultaPrincipal::ConsultaPrincipal(TdmPrincipal &dm, const QString &sql)

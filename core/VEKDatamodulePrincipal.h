@@ -1,9 +1,12 @@
 #pragma once
 // The main data module: the one database connection of the program, its one
 // explicit transaction, the current emitter and the logged-in user.
+#include "CamposObrigatorios.h"
 #include "URXFWdm.h"
 #include "VEKLibDB.h"
 #include "platform/db/Consulta.h"
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -38,6 +41,34 @@ public:
     qint64 RetornaProximoCodigo(const QString &gerador);
     // First column of the first row, or the default when there is no row.
     vek::db::Valor RetornaValorConsulta(const QString &sql, const vek::db::Valor &padrao);
+
+    // Lets pending window messages run, then walks the fields in order: the
+    // first required one that is null or blank gets the focus and
+    // ECampoObrigatorio is raised with LF CR + "Campo (" + label +
+    // ") de preenchimento obrigatorio". Returns false when every field is
+    // filled (callers read false as complete).
+    bool VerificaCamposObrigatorios(const QList<CampoObrigatorio> &campos);
+
+    // Free numbers (status 1) of the emitter, as text.
+    QString RetornaQtdeNumerosDisponiveis(const QString &codEmitente);
+    // The current emitter has any number at all.
+    bool ExisteSequenciaEmitente();
+    // Issue date of the current emitter's newest transmitted invoice
+    // (statuses 5, 6); vek::dataHoraZero() when there is none.
+    QDateTime RetornaDataUltimaEmissao();
+    // Users other than the hidden built-in account (profile 0).
+    int RetornaQtdeUsuarios();
+
+    // Removes what the database no longer needs, one committed statement at
+    // a time: drafts, invoices without items, parties without address,
+    // numbers of deleted emitters, party copies and items of deleted
+    // invoices, and numbers no invoice needs any more (free numbers stay,
+    // and so do numbers in use, cancelled, of corrupt invoices, or claimed).
+    // Each statement runs in a transaction of its own (so a transaction the
+    // caller left open is rolled back first). An error reaches the caller
+    // with that statement's transaction still open; the statements before it
+    // stay committed.
+    void ExpurgaBase();
 
     QString CodEmitenteAtual() const { return m_codEmitenteAtual; }
     void SetCodEmitenteAtual(const QString &codigo) { m_codEmitenteAtual = codigo; }

@@ -2,6 +2,8 @@
 #include "core/EncerraPrograma.h"
 #include "core/Localidade.h"
 #include "core/VEKDatamodulePrincipal.h"
+#include "core/VEKdmParamentros.h"
+#include "core/VersaoBase.h"
 #include "VEKPrincipal.h"
 #include "log/Log.h"
 #include "platform/dialogs/Dialogos.h"
@@ -16,6 +18,7 @@ namespace {
 
 // The modules of one run, destroyed in the reverse order of their creation.
 struct Modulos {
+    std::unique_ptr<TdmParamentros> parametros;
     std::unique_ptr<TdmPrincipal> principal;
     std::unique_ptr<TfrmPrincipalVEK> janela;
     ~Modulos()
@@ -23,6 +26,8 @@ struct Modulos {
         janela.reset();
         defineDmPrincipal(nullptr);
         principal.reset();
+        defineDmParamentros(nullptr);
+        parametros.reset();
     }
 };
 
@@ -44,6 +49,8 @@ int executaPrograma(QApplication &app)
     dialogs::defineTituloAplicacao(QStringLiteral("Nota Fiscal Tessira"));
     Modulos m;
     try {
+        m.parametros = std::make_unique<TdmParamentros>();
+        defineDmParamentros(m.parametros.get());
         m.principal = std::make_unique<TdmPrincipal>();
         defineDmPrincipal(m.principal.get());
         m.janela = std::make_unique<TfrmPrincipalVEK>(*m.principal);
@@ -53,6 +60,12 @@ int executaPrograma(QApplication &app)
 
     if (!m.janela->LoginAceito())
         return CodigoSaida::Normal;
+    try {
+        // The first show checks the database's version before anything else.
+        VerificaVersaoBase(*m.principal);
+    } catch (const EncerraPrograma &fim) {
+        return fim.codigo();
+    }
 
     QObject::connect(&instancia, &sys::InstanciaUnica::ativacaoPedida, m.janela.get(),
                      &TfrmPrincipalVEK::trazParaFrente);

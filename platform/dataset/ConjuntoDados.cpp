@@ -1,0 +1,1003 @@
+#include "ConjuntoDados.h"
+#include "Atualizacao.h"
+#include "platform/db/Consulta.h"
+#include <algorithm>
+
+namespace vek::dataset {
+
+using db::Valor;
+
+struct Linha {
+    QList<Valor> valores;   // data and calculated fields, by slot
+    QList<Valor> originais; // as read from or last applied to the database
+    enum Situacao { Inalterada, Modificada, Inserida } situacao = Inalterada;
+    quint64 ordem = 0;      // when it entered the change log
+    quint64 carga = 0;      // query order
+};
+
+struct ConjuntoDados::Excluida {
+    std::shared_ptr<Linha> linha;
+    size_t indice; // place among all rows when deleted
+    quint64 ordem;
+};
+
+Erro::Erro(const QString &mensagem) : std::runtime_error(mensagem.toStdString()), m_mensagem(mensagem) {}
+
+// ---------------------------------------------------------------- Registro
+
+Valor Registro::valor(const QString &campo) const { return m_c->valorNa(m_l, m_c->campo(campo)); }
+
+QString Registro::texto(const QString &campo) const
+{
+    const Campo &c = m_c->campo(campo);
+    return textoDe(m_c->valorNa(m_l, c), c.tipo(), c.escala());
+}
+
+// ---------------------------------------------------------------- declaration
+
+ConjuntoDados::ConjuntoDados(const QString &nome, QObject *parent) : QObject(parent)
+{
+    setObjectName(nome);
+}
+
+ConjuntoDados::~ConjuntoDados() = default;
+
+void ConjuntoDados::defineParametro(const QString &nome, const Valor &valor)
+{
+    m_parametros.insert(nome.toUpper(), valor);
+}
+
+void ConjuntoDados::defineAtualizacao(const QString &tabela, const QStringList &chaves)
+{
+    if (!identificadorValido(tabela))
+        throw Erro(QStringLiteral("Nome de tabela inválido: \"%1\".").arg(tabela));
+    for (const QString &k : chaves) {
+        if (!identificadorValido(k))
+            throw Erro(QStringLiteral("Nome de coluna inválido: \"%1\".").arg(k));
+    }
+    m_tabela = tabela;
+    m_chaves = chaves;
+}
+
+Campo &ConjuntoDados::novoCampo(const DefinicaoCampo &d, Natureza n)
+{
+    if (d.nome.trimmed().isEmpty())
+        throw Erro(QStringLiteral("Campo sem nome em %1.").arg(nome()));
+    if (ativo())
+        throw Erro(QStringLiteral("Campos de %1 devem ser declarados com o conjunto fechado.").arg(nome()));
+    auto c = std::unique_ptr<Campo>(new Campo(this, d, n));
+    c->m_indice = int(m_campos.size());
+    m_campos.push_back(std::move(c));
+    return *m_campos.back();
+}
+
+Campo &ConjuntoDados::declara(const DefinicaoCampo &d)
+{
+    if (Campo *c = procuraCampo(d.nome)) {
+        c->aplica(d);
+        return *c;
+    }
+    return novoCampo(d, Natureza::Dados);
+}
+
+Campo &ConjuntoDados::declaraCalculado(const DefinicaoCampo &d, db::Tipo tipo, int tamanho, int escala)
+{
+    Campo &c = novoCampo(d, Natureza::Calculado);
+    c.m_tipo = tipo;
+    if (!c.m_tamanhoDeclarado)
+        c.m_tamanho = tamanho;
+    c.m_escala = escala;
+    c.m_metadadosLidos = true;
+    return c;
+}
+
+Campo &ConjuntoDados::declaraConsulta(const DefinicaoCampo &d, const DefinicaoConsulta &consulta)
+{
+    Campo &c = novoCampo(d, Natureza::Consulta);
+    c.m_consulta = consulta;
+    c.m_tipo = db::Tipo::VarChar;
+    c.atualiza = false;
+    return c;
+}
+
+Campo *ConjuntoDados::procuraCampo(const QString &nome) const
+{
+    for (const auto &c : m_campos) {
+        if (c->m_nome.compare(nome, Qt::CaseInsensitive) == 0)
+            return c.get();
+    }
+    return nullptr;
+}
+
+Campo &ConjuntoDados::campo(const QString &nome) const
+{
+    if (Campo *c = procuraCampo(nome))
+        return *c;
+    throw Erro(QStringLiteral("Campo \"%1\" não encontrado em %2.").arg(nome, this->nome()));
+}
+
+QList<Campo *> ConjuntoDados::campos() const
+{
+    QList<Campo *> r;
+    for (const auto &c : m_campos)
+        r << c.get();
+    return r;
+}
+
+QList<Campo *> ConjuntoDados::camposDe(const QStringList &nomes) const
+{
+    QList<Campo *> r;
+    for (const QString &n : nomes)
+        r << &campo(n.trimmed());
+    return r;
+}
+
+// ---------------------------------------------------------------- open / close
+
+void ConjuntoDados::montaCatalogo(const QList<db::Coluna> &colunas)
+{
+    // Column names as the dataset shows them; a repeated name gets "_1", "_2".
+    QStringList nomes;
+    for (const db::Coluna &col : colunas) {
+        QString n = col.nome;
+        for (int k = 1; nomes.contains(n, Qt::CaseInsensitive); ++k)
+            n = col.nome + QStringLiteral("_%1").arg(k);
+        nomes << n;
+    }
+    for (const auto &c : m_campos) {
+        if (c->m_natureza == Natureza::Dados && !nomes.contains(c->m_nome, Qt::CaseInsensitive))
+            throw Erro(QStringLiteral("Campo \"%1\" não existe na consulta de %2.").arg(c->m_nome, nome()));
+    }
+    for (int i = 0; i < colunas.size(); ++i) {
+        const db::Coluna &col = colunas[i];
+        Campo *c = procuraCampo(nomes[i]);
+        if (!c)
+            c = &novoCampo(DefinicaoCampo{.nome = nomes[i]}, Natureza::Dados);
+        else if (c->m_natureza != Natureza::Dados)
+            throw Erro(QStringLiteral("Campo \"%1\" de %2 é calculado e também vem da consulta.").arg(c->m_nome, nome()));
+        c->m_tipo = col.tipo;
+        c->m_escala = col.escala;
+        c->m_tabela = col.relacao;
+        c->m_coluna = col.campo;
+        if (!c->m_tamanhoDeclarado)
+            c->m_tamanho = col.tamanho;
+        // Metadata sets the required flag once; later changes by the program stay.
+        if (!c->m_metadadosLidos && !c->m_obrigatorioDeclarado)
+            c->obrigatorio = !col.anulavel;
+        c->m_metadadosLidos = true;
+    }
+    m_slots = 0;
+    for (const auto &c : m_campos)
+        c->m_slot = c->m_natureza == Natureza::Consulta ? -1 : m_slots++;
+    for (const auto &c : m_campos) {
+        if (c->m_natureza != Natureza::Consulta || !c->m_consulta.lista)
+            continue;
+        if (Campo *r = c->m_consulta.lista->procuraCampo(c->m_consulta.campoResultado)) {
+            if (r->m_metadadosLidos) {
+                c->m_tipo = r->m_tipo;
+                c->m_escala = r->m_escala;
+                if (!c->m_tamanhoDeclarado)
+                    c->m_tamanho = r->m_tamanho;
+            }
+        }
+    }
+}
+
+void ConjuntoDados::abre()
+{
+    if (ativo())
+        return;
+    if (!m_provedor.valido())
+        throw Erro(QStringLiteral("O conjunto %1 não tem conexão com o banco.").arg(nome()));
+    QList<db::Coluna> colunas;
+    QList<QList<Valor>> dados;
+    m_provedor.executa([&](db::Transacao &t) {
+        db::Consulta q(t, m_sql);
+        for (const QString &p : q.nomesParametros()) {
+            const auto it = m_parametros.constFind(p);
+            if (it != m_parametros.constEnd())
+                q.define(p, *it);
+        }
+        q.executa();
+        colunas = q.colunas();
+        while (q.proxima()) {
+            QList<Valor> l;
+            l.reserve(colunas.size());
+            for (int i = 0; i < colunas.size(); ++i)
+                l << q.valor(i);
+            dados << l;
+        }
+    });
+    montaCatalogo(colunas);
+    // Columns map to fields by the names the catalogue gave them.
+    QList<int> slotDaColuna;
+    {
+        QStringList vistos;
+        for (const db::Coluna &col : colunas) {
+            QString n = col.nome;
+            for (int k = 1; vistos.contains(n, Qt::CaseInsensitive); ++k)
+                n = col.nome + QStringLiteral("_%1").arg(k);
+            vistos << n;
+            slotDaColuna << procuraCampo(n)->m_slot;
+        }
+    }
+
+    emit seraReiniciado();
+    m_todas.clear();
+    m_excluidas.clear();
+    m_visiveis.clear();
+    quint64 carga = 0;
+    for (const QList<Valor> &d : dados) {
+        auto l = std::make_shared<Linha>();
+        l->valores.resize(m_slots);
+        for (int i = 0; i < d.size(); ++i)
+            l->valores[slotDaColuna[i]] = d[i];
+        l->originais = l->valores;
+        l->carga = ++carga;
+        m_todas.push_back(std::move(l));
+    }
+    m_sequencia = carga;
+    for (const auto &l : m_todas)
+        calcula(l.get());
+    ordena(m_todas);
+    reconstroiVisiveis();
+    m_pos = m_visiveis.isEmpty() ? -1 : 0;
+    emit reiniciado();
+    mudaEstado(Estado::Navegacao);
+    avisaDados(nullptr);
+    if (aposAbrir)
+        aposAbrir(*this);
+    if (aposRolar)
+        aposRolar(*this);
+}
+
+void ConjuntoDados::fecha()
+{
+    if (!ativo())
+        return;
+    if (antesDeFechar)
+        antesDeFechar(*this);
+    emit seraReiniciado();
+    m_todas.clear();
+    m_visiveis.clear();
+    m_excluidas.clear();
+    m_copiaEdicao.clear();
+    m_chaveBusca.clear();
+    m_pos = -1;
+    emit reiniciado();
+    mudaEstado(Estado::Inativo);
+    avisaDados(nullptr);
+}
+
+void ConjuntoDados::reabre()
+{
+    const Marcador m = marcador();
+    fecha();
+    abre();
+    vaiParaMarcador(m);
+}
+
+bool ConjuntoDados::emEdicao() const
+{
+    return m_estado == Estado::Insercao || m_estado == Estado::Edicao || m_estado == Estado::DefineChave;
+}
+
+// ---------------------------------------------------------------- internals
+
+Linha *ConjuntoDados::linhaAtual() const
+{
+    return m_pos >= 0 && m_pos < m_visiveis.size() ? m_visiveis[m_pos] : nullptr;
+}
+
+Linha *ConjuntoDados::linhaAtiva() const { return m_calculando ? m_calculando : linhaAtual(); }
+
+Valor ConjuntoDados::valorNa(const Linha *l, const Campo &c) const
+{
+    if (!l)
+        return {};
+    if (c.m_natureza != Natureza::Consulta)
+        return c.m_slot >= 0 && c.m_slot < l->valores.size() ? l->valores[c.m_slot] : Valor();
+    const DefinicaoConsulta &d = c.m_consulta;
+    if (!d.lista || !d.lista->ativo())
+        return {};
+    QList<Valor> chaves;
+    for (const QString &k : d.camposChave.split(u';', Qt::SkipEmptyParts))
+        chaves << valorNa(l, campo(k.trimmed()));
+    return d.lista->procura(d.chavesLista.split(u';', Qt::SkipEmptyParts), chaves, d.campoResultado);
+}
+
+Valor ConjuntoDados::valorAntigoNa(const Linha *l, const Campo &c) const
+{
+    if (!l || c.m_natureza != Natureza::Dados || c.m_slot >= l->originais.size())
+        return {};
+    return l->originais[c.m_slot];
+}
+
+void ConjuntoDados::calcula(Linha *l)
+{
+    if (!aoCalcularCampos || !l)
+        return;
+    bool ha = false;
+    for (const auto &c : m_campos) {
+        if (c->m_natureza == Natureza::Calculado) {
+            l->valores[c->m_slot] = Valor();
+            ha = true;
+        }
+    }
+    if (!ha)
+        return;
+    Linha *anterior = m_calculando;
+    m_calculando = l;
+    try {
+        aoCalcularCampos(*this);
+    } catch (...) {
+        m_calculando = anterior;
+        throw;
+    }
+    m_calculando = anterior;
+}
+
+void ConjuntoDados::escreve(Campo &c, const Valor &v)
+{
+    if (m_calculando) {
+        if (c.m_natureza != Natureza::Calculado)
+            throw Erro(QStringLiteral("O campo \"%1\" não é calculado.").arg(c.rotulo));
+        m_calculando->valores[c.m_slot] = converte(v, c.m_tipo, c.m_escala);
+        return;
+    }
+    if (m_estado == Estado::DefineChave) {
+        m_chaveBusca.insert(c.m_indice, v);
+        return;
+    }
+    if (m_estado != Estado::Edicao && m_estado != Estado::Insercao)
+        throw Erro(QStringLiteral("O conjunto %1 não está em edição.").arg(nome()));
+    if (c.somenteLeitura)
+        throw Erro(QStringLiteral("O campo \"%1\" não pode ser alterado.").arg(c.rotulo));
+    switch (c.m_natureza) {
+    case Natureza::Calculado:
+        throw Erro(QStringLiteral("O campo \"%1\" é calculado.").arg(c.rotulo));
+    case Natureza::Consulta: {
+        Campo *chave = c.campoEditado();
+        const DefinicaoConsulta &d = c.m_consulta;
+        if (!chave || !d.lista)
+            throw Erro(QStringLiteral("O campo \"%1\" não tem consulta.").arg(c.rotulo));
+        const Valor k = v.ehNulo() ? Valor()
+                                   : d.lista->procura({d.campoResultado}, {v},
+                                                      d.chavesLista.split(u';', Qt::SkipEmptyParts).last());
+        escreve(*chave, k);
+        avisaDados(&c);
+        return;
+    }
+    case Natureza::Dados: break;
+    }
+    Linha *l = linhaAtual();
+    l->valores[c.m_slot] = converte(v, c.m_tipo, c.m_escala);
+    calcula(l);
+    emit linhaAlterada(m_pos);
+    avisaDados(&c);
+}
+
+void ConjuntoDados::mudaEstado(Estado e)
+{
+    if (m_estado == e)
+        return;
+    m_estado = e;
+    if (controlesDesabilitados())
+        m_estadoRetido = true;
+    else
+        emit estadoMudou();
+}
+
+void ConjuntoDados::avisaDados(const Campo *c)
+{
+    if (!controlesDesabilitados())
+        emit dadosMudaram(c);
+}
+
+void ConjuntoDados::rolou()
+{
+    avisaDados(nullptr);
+    if (aposRolar)
+        aposRolar(*this);
+}
+
+void ConjuntoDados::exigeAtivo() const
+{
+    if (!ativo())
+        throw Erro(QStringLiteral("O conjunto %1 está fechado.").arg(nome()));
+}
+
+void ConjuntoDados::verificaNavegacao()
+{
+    exigeAtivo();
+    if (m_estado == Estado::Edicao || m_estado == Estado::Insercao)
+        grava();
+    else if (m_estado == Estado::DefineChave)
+        cancela();
+}
+
+bool ConjuntoDados::passaFiltro(const Linha *l) const
+{
+    return !m_filtrado || !m_filtro || m_filtro(Registro(this, l));
+}
+
+void ConjuntoDados::ordena(std::vector<std::shared_ptr<Linha>> &linhas) const
+{
+    if (m_ordem.isEmpty()) {
+        std::stable_sort(linhas.begin(), linhas.end(),
+                         [](const auto &a, const auto &b) { return a->carga < b->carga; });
+        return;
+    }
+    const QList<Campo *> cs = camposDe(m_ordem);
+    std::stable_sort(linhas.begin(), linhas.end(), [&](const auto &a, const auto &b) {
+        for (const Campo *c : cs) {
+            const int r = comparaValores(valorNa(a.get(), *c), valorNa(b.get(), *c));
+            if (r != 0)
+                return r < 0;
+        }
+        return a->carga < b->carga;
+    });
+}
+
+void ConjuntoDados::reconstroiVisiveis()
+{
+    m_visiveis.clear();
+    for (const auto &l : m_todas) {
+        if (passaFiltro(l.get()))
+            m_visiveis << l.get();
+    }
+}
+
+// ---------------------------------------------------------------- navigation
+
+void ConjuntoDados::vaiPara(int posicao)
+{
+    verificaNavegacao();
+    if (m_visiveis.isEmpty())
+        return;
+    posicao = std::clamp(posicao, 0, int(m_visiveis.size()) - 1);
+    if (posicao == m_pos)
+        return;
+    m_pos = posicao;
+    rolou();
+}
+
+void ConjuntoDados::primeiro() { vaiPara(0); }
+
+void ConjuntoDados::ultimo()
+{
+    verificaNavegacao();
+    vaiPara(quantidade() - 1);
+}
+
+void ConjuntoDados::proximo()
+{
+    verificaNavegacao();
+    vaiPara(m_pos + 1);
+}
+
+void ConjuntoDados::anterior()
+{
+    verificaNavegacao();
+    vaiPara(m_pos - 1);
+}
+
+Marcador ConjuntoDados::marcador() const
+{
+    Marcador m;
+    m.posicao = m_pos;
+    const Linha *l = linhaAtual();
+    if (!l || m_chaves.isEmpty())
+        return m;
+    for (const QString &k : m_chaves) {
+        const Campo *c = procuraCampo(k);
+        if (!c) {
+            m.chave.clear();
+            break;
+        }
+        m.chave << valorNa(l, *c);
+    }
+    return m;
+}
+
+void ConjuntoDados::vaiParaMarcador(const Marcador &m)
+{
+    if (!ativo())
+        return;
+    if (!m.chave.isEmpty() && localiza(m_chaves, m.chave))
+        return;
+    if (m.posicao >= 0)
+        vaiPara(std::min(m.posicao, quantidade() - 1));
+}
+
+// ---------------------------------------------------------------- editing
+
+void ConjuntoDados::insere() { novaLinha(false); }
+
+void ConjuntoDados::anexa() { novaLinha(true); }
+
+void ConjuntoDados::novaLinha(bool noFinal)
+{
+    verificaNavegacao();
+    if (antesDeInserir)
+        antesDeInserir(*this);
+    noFinal = noFinal || m_pos < 0;
+    auto l = std::make_shared<Linha>();
+    l->valores.resize(m_slots);
+    l->originais = l->valores;
+    l->carga = ++m_sequencia;
+    int pos = quantidade();
+    auto onde = m_todas.end();
+    if (!noFinal) {
+        pos = m_pos;
+        Linha *atual = linhaAtual();
+        onde = std::find_if(m_todas.begin(), m_todas.end(), [atual](const auto &x) { return x.get() == atual; });
+    }
+    emit linhaSeraInserida(pos);
+    m_todas.insert(onde, l);
+    m_visiveis.insert(pos, l.get());
+    emit linhaInserida(pos);
+    // Cancelling returns here: the same index when the row went in before
+    // the current one (that row moves back), the old index after an append.
+    m_posAntesInsercao = m_pos;
+    m_pos = pos;
+    mudaEstado(Estado::Insercao);
+    try {
+        if (aoNovoRegistro)
+            aoNovoRegistro(*this);
+        calcula(l.get());
+    } catch (...) {
+        cancela();
+        throw;
+    }
+    avisaDados(nullptr);
+    if (aposInserir)
+        aposInserir(*this);
+    if (aposRolar)
+        aposRolar(*this);
+}
+
+void ConjuntoDados::edita()
+{
+    exigeAtivo();
+    if (m_estado == Estado::Edicao || m_estado == Estado::Insercao)
+        return;
+    if (m_estado == Estado::DefineChave)
+        cancela();
+    if (m_visiveis.isEmpty())
+        throw Erro(QStringLiteral("Não há registro para editar."));
+    if (antesDeEditar)
+        antesDeEditar(*this);
+    m_copiaEdicao = linhaAtual()->valores;
+    mudaEstado(Estado::Edicao);
+    if (aposEditar)
+        aposEditar(*this);
+}
+
+void ConjuntoDados::atualizaRegistro()
+{
+    m_falhaControle.clear();
+    emit gravandoControles();
+    if (!m_falhaControle.isEmpty()) {
+        const QString m = m_falhaControle;
+        m_falhaControle.clear();
+        throw Erro(m);
+    }
+}
+
+void ConjuntoDados::registraFalhaControle(const QString &mensagem)
+{
+    if (m_falhaControle.isEmpty())
+        m_falhaControle = mensagem;
+}
+
+void ConjuntoDados::grava()
+{
+    if (m_estado != Estado::Edicao && m_estado != Estado::Insercao)
+        return;
+    atualizaRegistro();
+    if (antesDeGravar)
+        antesDeGravar(*this);
+    Linha *l = linhaAtual();
+    for (const auto &c : m_campos) {
+        if (c->obrigatorio && c->m_natureza == Natureza::Dados && valorNa(l, *c).ehNulo())
+            throw Erro(QStringLiteral("O campo \"%1\" precisa de um valor.").arg(c->rotulo));
+    }
+    if (m_estado == Estado::Insercao) {
+        l->situacao = Linha::Inserida;
+        l->ordem = ++m_sequencia;
+    } else if (l->situacao != Linha::Inserida) {
+        bool diferente = false;
+        for (const auto &c : m_campos) {
+            if (c->m_natureza == Natureza::Dados
+                && (l->valores[c->m_slot].ehNulo() != l->originais[c->m_slot].ehNulo()
+                    || comparaValores(l->valores[c->m_slot], l->originais[c->m_slot]) != 0))
+                diferente = true;
+        }
+        if (diferente && l->situacao == Linha::Inalterada)
+            l->ordem = ++m_sequencia;
+        l->situacao = diferente ? Linha::Modificada : Linha::Inalterada;
+    }
+    m_copiaEdicao.clear();
+    calcula(l);
+    mudaEstado(Estado::Navegacao);
+    if (!passaFiltro(l)) {
+        emit linhaSeraRemovida(m_pos);
+        m_visiveis.removeAt(m_pos);
+        emit linhaRemovida(m_pos);
+        m_pos = std::min(m_pos, quantidade() - 1);
+    } else if (!m_ordem.isEmpty()) {
+        emit seraReiniciado();
+        ordena(m_todas);
+        reconstroiVisiveis();
+        m_pos = int(m_visiveis.indexOf(l));
+        emit reiniciado();
+    } else {
+        emit linhaAlterada(m_pos);
+    }
+    avisaDados(nullptr);
+    if (aposGravar)
+        aposGravar(*this);
+}
+
+void ConjuntoDados::cancela()
+{
+    switch (m_estado) {
+    case Estado::Insercao: {
+        if (antesDeCancelar)
+            antesDeCancelar(*this);
+        Linha *l = linhaAtual();
+        emit linhaSeraRemovida(m_pos);
+        m_visiveis.removeAt(m_pos);
+        m_todas.erase(std::find_if(m_todas.begin(), m_todas.end(), [l](const auto &x) { return x.get() == l; }));
+        emit linhaRemovida(m_pos);
+        m_pos = m_visiveis.isEmpty() ? -1 : std::clamp(m_posAntesInsercao, 0, int(m_visiveis.size()) - 1);
+        mudaEstado(Estado::Navegacao);
+        avisaDados(nullptr);
+        if (aposCancelar)
+            aposCancelar(*this);
+        break;
+    }
+    case Estado::Edicao:
+        if (antesDeCancelar)
+            antesDeCancelar(*this);
+        linhaAtual()->valores = m_copiaEdicao;
+        m_copiaEdicao.clear();
+        emit linhaAlterada(m_pos);
+        mudaEstado(Estado::Navegacao);
+        avisaDados(nullptr);
+        if (aposCancelar)
+            aposCancelar(*this);
+        break;
+    case Estado::DefineChave:
+        m_chaveBusca.clear();
+        mudaEstado(Estado::Navegacao);
+        avisaDados(nullptr);
+        break;
+    default: break;
+    }
+}
+
+void ConjuntoDados::exclui()
+{
+    exigeAtivo();
+    if (m_estado == Estado::Insercao) {
+        cancela();
+        return;
+    }
+    if (m_estado == Estado::DefineChave)
+        cancela();
+    if (m_visiveis.isEmpty())
+        throw Erro(QStringLiteral("Não há registro para excluir."));
+    if (antesDeExcluir)
+        antesDeExcluir(*this);
+    if (m_estado == Estado::Edicao) {
+        linhaAtual()->valores = m_copiaEdicao;
+        m_copiaEdicao.clear();
+    }
+    Linha *l = linhaAtual();
+    const auto it = std::find_if(m_todas.begin(), m_todas.end(), [l](const auto &x) { return x.get() == l; });
+    const size_t indice = size_t(it - m_todas.begin());
+    std::shared_ptr<Linha> guarda = *it;
+    emit linhaSeraRemovida(m_pos);
+    m_visiveis.removeAt(m_pos);
+    m_todas.erase(it);
+    emit linhaRemovida(m_pos);
+    // A row never applied leaves no trace; any other is deleted by its old key.
+    if (guarda->situacao != Linha::Inserida)
+        m_excluidas.push_back({guarda, indice, ++m_sequencia});
+    m_pos = std::min(m_pos, quantidade() - 1);
+    mudaEstado(Estado::Navegacao);
+    avisaDados(nullptr);
+    if (aposExcluir)
+        aposExcluir(*this);
+    if (aposRolar)
+        aposRolar(*this);
+}
+
+void ConjuntoDados::defineChave()
+{
+    verificaNavegacao();
+    m_chaveBusca.clear();
+    mudaEstado(Estado::DefineChave);
+}
+
+bool ConjuntoDados::vaiParaChave()
+{
+    if (m_estado != Estado::DefineChave)
+        return false;
+    QStringList nomes;
+    QList<Valor> valores;
+    for (auto it = m_chaveBusca.cbegin(); it != m_chaveBusca.cend(); ++it) {
+        nomes << campo(it.key()).nome();
+        valores << it.value();
+    }
+    m_chaveBusca.clear();
+    mudaEstado(Estado::Navegacao);
+    return !nomes.isEmpty() && localiza(nomes, valores);
+}
+
+// ---------------------------------------------------------------- change log
+
+int ConjuntoDados::quantidadeAlteracoes() const
+{
+    int n = int(m_excluidas.size());
+    for (const auto &l : m_todas) {
+        if (l->situacao != Linha::Inalterada)
+            ++n;
+    }
+    return n;
+}
+
+void ConjuntoDados::aplicaAtualizacoes()
+{
+    verificaNavegacao();
+    if (quantidadeAlteracoes() == 0)
+        return;
+    if (m_tabela.isEmpty() || m_chaves.isEmpty())
+        throw Erro(QStringLiteral("O conjunto %1 não tem tabela de atualização.").arg(nome()));
+
+    QList<ColunaGravavel> colunas;
+    QList<int> posicoes;
+    for (const auto &c : m_campos) {
+        if (c->m_natureza != Natureza::Dados || !c->atualiza
+            || c->m_tabela.compare(m_tabela, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString col = c->coluna().toUpper();
+        colunas << ColunaGravavel{col, m_chaves.contains(col, Qt::CaseInsensitive)};
+        posicoes << c->m_slot;
+    }
+    for (const QString &k : m_chaves) {
+        if (std::none_of(colunas.cbegin(), colunas.cend(),
+                         [&k](const ColunaGravavel &c) { return c.chave && c.coluna.compare(k, Qt::CaseInsensitive) == 0; }))
+            throw Erro(QStringLiteral("A chave \"%1\" não é um campo de %2.").arg(k, m_tabela));
+    }
+    auto valoresDe = [&posicoes](const QList<Valor> &todos) {
+        QList<Valor> r;
+        for (int s : posicoes)
+            r << todos[s];
+        return r;
+    };
+
+    struct Pendente {
+        quint64 ordem;
+        const Linha *linha;
+        ComandoSql::Tipo tipo;
+    };
+    std::vector<Pendente> pendentes;
+    for (const auto &l : m_todas) {
+        if (l->situacao == Linha::Inserida)
+            pendentes.push_back({l->ordem, l.get(), ComandoSql::Insercao});
+        else if (l->situacao == Linha::Modificada)
+            pendentes.push_back({l->ordem, l.get(), ComandoSql::Atualizacao});
+    }
+    for (const Excluida &e : m_excluidas)
+        pendentes.push_back({e.ordem, e.linha.get(), ComandoSql::Exclusao});
+    std::sort(pendentes.begin(), pendentes.end(), [](const Pendente &a, const Pendente &b) { return a.ordem < b.ordem; });
+
+    QList<ComandoSql> comandos;
+    for (const Pendente &p : pendentes) {
+        switch (p.tipo) {
+        case ComandoSql::Insercao: comandos << montaInsercao(m_tabela, colunas, valoresDe(p.linha->valores)); break;
+        case ComandoSql::Atualizacao:
+            comandos << montaAtualizacao(m_tabela, colunas, valoresDe(p.linha->originais), valoresDe(p.linha->valores));
+            break;
+        case ComandoSql::Exclusao: comandos << montaExclusao(m_tabela, colunas, valoresDe(p.linha->originais)); break;
+        }
+    }
+    m_provedor.executa([&comandos](db::Transacao &t) { executaComandos(t, comandos); });
+
+    for (const auto &l : m_todas) {
+        l->originais = l->valores;
+        l->situacao = Linha::Inalterada;
+    }
+    m_excluidas.clear();
+}
+
+void ConjuntoDados::cancelaAtualizacoes()
+{
+    if (!ativo())
+        return;
+    if (m_estado != Estado::Navegacao)
+        cancela();
+    Linha *atual = linhaAtual();
+    emit seraReiniciado();
+    std::erase_if(m_todas, [](const auto &l) { return l->situacao == Linha::Inserida; });
+    for (const auto &l : m_todas) {
+        if (l->situacao == Linha::Modificada) {
+            l->valores = l->originais;
+            l->situacao = Linha::Inalterada;
+            calcula(l.get());
+        }
+    }
+    std::sort(m_excluidas.begin(), m_excluidas.end(),
+              [](const Excluida &a, const Excluida &b) { return a.indice < b.indice; });
+    for (const Excluida &e : m_excluidas)
+        m_todas.insert(m_todas.begin() + std::ptrdiff_t(std::min(e.indice, m_todas.size())), e.linha);
+    m_excluidas.clear();
+    ordena(m_todas);
+    reconstroiVisiveis();
+    const int p = int(m_visiveis.indexOf(atual));
+    m_pos = m_visiveis.isEmpty() ? -1 : p >= 0 ? p : std::clamp(m_pos, 0, int(m_visiveis.size()) - 1);
+    emit reiniciado();
+    rolou();
+}
+
+// ---------------------------------------------------------------- filter, order, locate
+
+void ConjuntoDados::defineFiltro(const Filtro &filtro)
+{
+    m_filtro = filtro;
+    if (m_filtrado && ativo()) {
+        m_filtrado = false; // re-applied below
+        defineFiltrado(true);
+    }
+}
+
+void ConjuntoDados::defineFiltrado(bool filtrado)
+{
+    if (filtrado == m_filtrado)
+        return;
+    if (ativo())
+        verificaNavegacao();
+    m_filtrado = filtrado;
+    if (!ativo())
+        return;
+    emit seraReiniciado();
+    reconstroiVisiveis();
+    m_pos = m_visiveis.isEmpty() ? -1 : 0;
+    emit reiniciado();
+    rolou();
+}
+
+ConjuntoDados::Filtro ConjuntoDados::filtroIgual(const QString &campo, const Valor &valor)
+{
+    return [campo, valor](const Registro &r) {
+        const Valor v = r.valor(campo);
+        return !v.ehNulo() && !valor.ehNulo() && comparaValores(v, valor) == 0;
+    };
+}
+
+void ConjuntoDados::defineOrdem(const QStringList &campos)
+{
+    camposDe(campos); // unknown names fail here, before anything changes
+    if (ativo())
+        verificaNavegacao();
+    m_ordem = campos;
+    if (!ativo())
+        return;
+    Linha *atual = linhaAtual();
+    emit seraReiniciado();
+    ordena(m_todas);
+    reconstroiVisiveis();
+    m_pos = m_visiveis.isEmpty() ? -1 : std::max(0, int(m_visiveis.indexOf(atual)));
+    emit reiniciado();
+    avisaDados(nullptr);
+}
+
+bool ConjuntoDados::confere(const Linha *l, const QList<Campo *> &campos, const QList<Valor> &valores,
+                            OpcoesLocaliza op) const
+{
+    const Qt::CaseSensitivity caixa = op.testFlag(SemCaixa) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (int i = 0; i < campos.size(); ++i) {
+        const Campo &c = *campos[i];
+        const Valor v = valorNa(l, c);
+        const Valor &procurado = valores[i];
+        if (procurado.ehNulo() || v.ehNulo()) {
+            if (procurado.ehNulo() != v.ehNulo())
+                return false;
+            continue;
+        }
+        if (c.ehTexto() || (op.testFlag(Parcial) && procurado.ehTexto())) {
+            QString a = textoDe(v, c.tipo(), c.escala());
+            while (a.endsWith(u' '))
+                a.chop(1);
+            const QString b = procurado.texto();
+            const bool ok = op.testFlag(Parcial) ? a.startsWith(b, caixa) : a.compare(b, caixa) == 0;
+            if (!ok)
+                return false;
+            continue;
+        }
+        if (comparaValores(v, converte(procurado, c.tipo(), c.escala())) != 0)
+            return false;
+    }
+    return true;
+}
+
+int ConjuntoDados::encontra(const QStringList &campos, const QList<Valor> &valores, OpcoesLocaliza op) const
+{
+    const QList<Campo *> cs = camposDe(campos);
+    if (cs.size() != valores.size())
+        throw Erro(QStringLiteral("Número de valores diferente do número de campos."));
+    for (int i = 0; i < m_visiveis.size(); ++i) {
+        if (confere(m_visiveis[i], cs, valores, op))
+            return i;
+    }
+    return -1;
+}
+
+bool ConjuntoDados::localiza(const QStringList &campos, const QList<Valor> &valores, OpcoesLocaliza opcoes)
+{
+    verificaNavegacao();
+    const int p = encontra(campos, valores, opcoes);
+    if (p < 0)
+        return false;
+    vaiPara(p);
+    return true;
+}
+
+bool ConjuntoDados::localiza(const QString &campo, const Valor &valor, OpcoesLocaliza opcoes)
+{
+    return localiza(QStringList{campo}, QList<Valor>{valor}, opcoes);
+}
+
+Valor ConjuntoDados::procura(const QStringList &campos, const QList<Valor> &valores, const QString &resultado) const
+{
+    const Campo &r = campo(resultado);
+    const int p = encontra(campos, valores, {});
+    return p < 0 ? Valor() : valorNa(m_visiveis[p], r);
+}
+
+// ---------------------------------------------------------------- controls
+
+void ConjuntoDados::desabilitaControles() { ++m_controlesDesabilitados; }
+
+void ConjuntoDados::habilitaControles()
+{
+    if (m_controlesDesabilitados == 0 || --m_controlesDesabilitados > 0)
+        return;
+    if (m_estadoRetido) {
+        m_estadoRetido = false;
+        emit estadoMudou();
+    }
+    emit dadosMudaram(nullptr);
+}
+
+void ConjuntoDados::focaControle(const Campo &c) { emit focoSolicitado(&c); }
+
+// ---------------------------------------------------------------- required fields, rows
+
+QList<SituacaoCampo> ConjuntoDados::situacaoCampos() const
+{
+    QList<SituacaoCampo> r;
+    for (const auto &c : m_campos)
+        r << SituacaoCampo{c->m_nome, c->rotulo, c->obrigatorio, c->valor()};
+    return r;
+}
+
+Valor ConjuntoDados::valorEm(int posicao, const Campo &c) const
+{
+    return posicao >= 0 && posicao < m_visiveis.size() ? valorNa(m_visiveis[posicao], c) : Valor();
+}
+
+QString ConjuntoDados::textoEm(int posicao, const Campo &c) const
+{
+    return textoDe(valorEm(posicao, c), c.tipo(), c.escala());
+}
+
+QString ConjuntoDados::exibicaoEm(int posicao, const Campo &c) const
+{
+    return exibicaoDe(valorEm(posicao, c), c.tipo(), c.escala(), c.formato);
+}
+
+} // namespace vek::dataset

@@ -1,0 +1,647 @@
+#include "platform/dataset/Atualizacao.h"
+#include "platform/dataset/ConjuntoDados.h"
+#include "platform/dataset/Exportacao.h"
+#include "platform/dataset/Mascara.h"
+#include "platform/dataset/ModeloConjunto.h"
+#include "platform/db/AmbienteFirebird.h"
+#include "platform/db/Consulta.h"
+#include "platform/db/Script.h"
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vek;
+using namespace vek::dataset;
+using db::Valor;
+
+namespace {
+
+db::ParametrosConexao banco(const QString &caminho)
+{
+    db::ParametrosConexao p;
+    p.banco = caminho;
+    return p;
+}
+
+const char *const kEsquema = R"(
+    CREATE TABLE GRUPO (COD_GRUPO INTEGER NOT NULL PRIMARY KEY, DESC_GRUPO VARCHAR(30) NOT NULL);
+    CREATE TABLE PRODUTO (
+      COD INTEGER NOT NULL PRIMARY KEY,
+      NOME VARCHAR(40) NOT NULL,
+      SIGLA CHAR(3),
+      PRECO NUMERIC(15,4),
+      COD_GRUPO INTEGER,
+      CADASTRO DATE,
+      OBS BLOB SUB_TYPE TEXT);
+    INSERT INTO GRUPO VALUES (1, 'FRUTAS');
+    INSERT INTO GRUPO VALUES (2, 'VERDURAS');
+    INSERT INTO PRODUTO (COD, NOME, SIGLA, PRECO, COD_GRUPO, CADASTRO) VALUES (1, 'MORANGO', 'MOR', 12.5, 1, '2024-03-01');
+    INSERT INTO PRODUTO (COD, NOME, SIGLA, PRECO, COD_GRUPO, CADASTRO) VALUES (2, 'ALFACE', 'ALF', 3.25, 2, '2024-03-02');
+    INSERT INTO PRODUTO (COD, NOME, SIGLA, PRECO, COD_GRUPO, CADASTRO) VALUES (3, 'MAÇÃ', 'MAC', 7.9, 1, NULL);
+    COMMIT;
+)";
+
+// Reads one value through its own transaction (what another terminal sees).
+Valor consulta(db::Conexao &c, const QString &sql)
+{
+    auto t = c.iniciaTransacao();
+    db::Consulta q(*t, sql);
+    q.executa();
+    const Valor v = q.proxima() ? q.valor(0) : Valor();
+    q.fechaCursor();
+    t->commit();
+    return v;
+}
+
+qint64 conta(db::Conexao &c, const QString &where = QString())
+{
+    return consulta(c, "SELECT COUNT(*) FROM PRODUTO " + where).inteiro();
+}
+
+} // namespace
+
+class TestDataset : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_pasta;
+    int m_seq = 0;
+    std::unique_ptr<db::Conexao> m_con;
+
+    std::unique_ptr<ConjuntoDados> produtos(db::Conexao &c)
+    {
+        auto d = std::make_unique<ConjuntoDados>(QStringLiteral("cdsProduto"));
+        d->defineProvedor(Provedor::de(c));
+        d->defineSql(QStringLiteral("SELECT * FROM PRODUTO ORDER BY COD"));
+        d->defineAtualizacao(QStringLiteral("PRODUTO"), {QStringLiteral("COD")});
+        d->declara({.nome = "NOME", .rotulo = "NOME DO PRODUTO", .tag = 1});
+        d->declara({.nome = "COD", .rotulo = "CÓDIGO"});
+        return d;
+    }
+
+    QList<qint64> codigos(const ConjuntoDados &d)
+    {
+        QList<qint64> r;
+        for (int i = 0; i < d.quantidade(); ++i)
+            r << d.valorEm(i, d.campo("COD")).inteiro();
+        return r;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_pasta.isValid());
+        db::configuraFirebird(m_pasta.path());
+    }
+
+    // A fresh database for every test: they change rows.
+    void init()
+    {
+        m_con = db::Conexao::cria(banco(m_pasta.filePath(QStringLiteral("d%1.fdb").arg(++m_seq))));
+        db::executaScript(*m_con, QString::fromUtf8(kEsquema));
+    }
+    void cleanup() { m_con.reset(); }
+
+    void catalogo()
+    {
+        auto d = produtos(*m_con);
+        d->declara({.nome = "SIGLA", .obrigatorio = true, .mascara = ">LLL;1;_"});
+        d->abre();
+        QStringList nomes;
+        for (const Campo *c : d->campos())
+            nomes << c->nome();
+        QCOMPARE(nomes, (QStringList{"NOME", "COD", "SIGLA", "PRECO", "COD_GRUPO", "CADASTRO", "OBS"}));
+
+        const Campo &nome = d->campo("nome");
+        QCOMPARE(nome.tipo(), db::Tipo::VarChar);
+        QCOMPARE(nome.tamanho(), 40);
+        QCOMPARE(nome.rotulo, QStringLiteral("NOME DO PRODUTO"));
+        QCOMPARE(nome.tag, 1);
+        QVERIFY(nome.obrigatorio);                       // NOT NULL
+        QVERIFY(d->campo("SIGLA").obrigatorio);          // declared
+        QVERIFY(!d->campo("PRECO").obrigatorio);
+        QCOMPARE(d->campo("SIGLA").tipo(), db::Tipo::Char);
+        QCOMPARE(d->campo("SIGLA").mascara, QStringLiteral(">LLL;1;_"));
+        QCOMPARE(d->campo("PRECO").tipo(), db::Tipo::Numeric);
+        QCOMPARE(d->campo("PRECO").escala(), 4);
+        QCOMPARE(d->campo("PRECO").rotulo, QStringLiteral("PRECO"));
+        QCOMPARE(d->campo("OBS").tipo(), db::Tipo::BlobTexto);
+        QCOMPARE(d->campo("COD").tabela(), QStringLiteral("PRODUTO"));
+
+        QCOMPARE(d->quantidade(), 3);
+        QCOMPARE(d->valor("PRECO"), Valor(db::Decimal{125000, 4}));
+        QCOMPARE(d->campo("PRECO").comoTexto(), QStringLiteral("12,5"));
+        QCOMPARE(d->campo("CADASTRO").comoTexto(), QStringLiteral("01/03/2024"));
+        d->campo("PRECO").formato = QStringLiteral("#,##0.00");
+        QCOMPARE(d->campo("PRECO").textoExibicao(), QStringLiteral("12,50"));
+
+        // A run-time change of the required flag survives a reopen.
+        d->campo("PRECO").obrigatorio = true;
+        d->reabre();
+        QVERIFY(d->campo("PRECO").obrigatorio);
+
+        // Parameters are bound; a declared field the query lacks fails the open.
+        auto g = std::make_unique<ConjuntoDados>(QStringLiteral("cdsGrupo"));
+        g->defineProvedor(Provedor::de(*m_con));
+        g->defineSql(QStringLiteral("SELECT * FROM PRODUTO WHERE COD_GRUPO = :GRUPO ORDER BY COD"));
+        g->defineParametro(QStringLiteral("grupo"), 1);
+        g->abre();
+        QCOMPARE(codigos(*g), (QList<qint64>{1, 3}));
+        auto falta = produtos(*m_con);
+        falta->declara({.nome = "NAO_EXISTE"});
+        QVERIFY_THROWS_EXCEPTION(Erro, falta->abre());
+        QVERIFY(!falta->ativo());
+    }
+
+    // States, change count and the events a data module hangs its rules on.
+    void estadosEAlteracoes()
+    {
+        auto d = produtos(*m_con);
+        QStringList eventos;
+        d->aposAbrir = [&](ConjuntoDados &) { eventos << "aposAbrir"; };
+        d->aposRolar = [&](ConjuntoDados &c) { eventos << "aposRolar:" + c.valor("COD").texto(); };
+        d->aoNovoRegistro = [&](ConjuntoDados &c) {
+            eventos << "aoNovoRegistro";
+            c.defineValor("PRECO", Valor(db::Decimal{10000, 4}));
+        };
+        d->antesDeGravar = [&](ConjuntoDados &c) { eventos << "antesDeGravar:" + c.valor("NOME").texto(); };
+        d->aposGravar = [&](ConjuntoDados &) { eventos << "aposGravar"; };
+        d->antesDeExcluir = [&](ConjuntoDados &c) { eventos << "antesDeExcluir:" + c.valor("COD").texto(); };
+        QSignalSpy estado(d.get(), &ConjuntoDados::estadoMudou);
+
+        QCOMPARE(d->estado(), Estado::Inativo);
+        d->abre();
+        QCOMPARE(d->estado(), Estado::Navegacao);
+        QCOMPARE(eventos, (QStringList{"aposAbrir", "aposRolar:1"}));
+        QVERIFY(d->noInicio() && !d->noFim());
+        QVERIFY_THROWS_EXCEPTION(Erro, d->defineValor("NOME", "X")); // not editing
+        eventos.clear();
+
+        d->edita();
+        QCOMPARE(d->estado(), Estado::Edicao);
+        QVERIFY(d->emEdicao());
+        d->defineValor("NOME", "MORANGO SILVESTRE");
+        QCOMPARE(d->quantidadeAlteracoes(), 0); // not posted yet
+        d->grava();
+        QCOMPARE(d->estado(), Estado::Navegacao);
+        QCOMPARE(d->quantidadeAlteracoes(), 1);
+        QCOMPARE(d->campo("NOME").valorAntigo(), Valor("MORANGO"));
+
+        // Editing back to the stored values leaves nothing pending.
+        d->edita();
+        d->defineValor("NOME", "MORANGO");
+        d->grava();
+        QCOMPARE(d->quantidadeAlteracoes(), 0);
+
+        d->anexa();
+        QCOMPARE(d->estado(), Estado::Insercao);
+        QCOMPARE(d->posicao(), 3);
+        QCOMPARE(d->valor("PRECO"), Valor(db::Decimal{10000, 4})); // default from the event
+        d->defineValor("COD", 10);
+        d->defineValor("NOME", "UVA");
+        d->proximo(); // leaving a record posts it
+        QCOMPARE(d->estado(), Estado::Navegacao);
+        QCOMPARE(d->quantidadeAlteracoes(), 1);
+        QCOMPARE(d->quantidade(), 4);
+        QVERIFY(d->noFim());
+
+        d->primeiro();
+        d->exclui();
+        QCOMPARE(d->quantidadeAlteracoes(), 2);
+        QCOMPARE(d->quantidade(), 3);
+        d->ultimo();
+        d->exclui(); // the unapplied insert leaves no trace
+        QCOMPARE(d->quantidadeAlteracoes(), 1);
+        QCOMPARE(codigos(*d), (QList<qint64>{2, 3}));
+        QCOMPARE(eventos, (QStringList{"antesDeGravar:MORANGO SILVESTRE", "aposGravar", "antesDeGravar:MORANGO",
+                                       "aposGravar", "aoNovoRegistro", "aposRolar:", "antesDeGravar:UVA",
+                                       "aposGravar", "aposRolar:1", "antesDeExcluir:1", "aposRolar:2",
+                                       "aposRolar:10", "antesDeExcluir:10", "aposRolar:3"}));
+        QCOMPARE(estado.count(), 7); // one notice per change of state
+
+        d->fecha();
+        QCOMPARE(d->estado(), Estado::Inativo);
+        QCOMPARE(d->quantidadeAlteracoes(), 0);
+    }
+
+    void aplica()
+    {
+        auto d = produtos(*m_con);
+        d->abre();
+        d->edita();
+        d->defineValor("PRECO", Valor(db::Decimal{123456789, 4})); // 12345,6789
+        d->defineValor("COD", 100);                                 // the key itself changes
+        d->grava();
+        d->localiza("COD", 2);
+        d->exclui();
+        d->anexa();
+        d->defineValor("COD", 4);
+        d->defineValor("NOME", "PERA");
+        d->defineValor("SIGLA", "PER");
+        d->grava();
+        QCOMPARE(d->quantidadeAlteracoes(), 3);
+
+        d->aplicaAtualizacoes();
+        QCOMPARE(d->quantidadeAlteracoes(), 0);
+        QCOMPARE(conta(*m_con), 3);
+        QCOMPARE(consulta(*m_con, "SELECT PRECO FROM PRODUTO WHERE COD = 100"), Valor(db::Decimal{123456789, 4}));
+        QCOMPARE(conta(*m_con, "WHERE COD IN (1, 2)"), 0);
+        QCOMPARE(consulta(*m_con, "SELECT NOME FROM PRODUTO WHERE COD = 4"), Valor("PERA"));
+        QCOMPARE(consulta(*m_con, "SELECT PRECO FROM PRODUTO WHERE COD = 4"), Valor()); // not assigned: stays null
+
+        // The applied values are the new originals: the next change finds the row by its new key.
+        d->localiza("COD", 100);
+        d->edita();
+        d->defineValor("NOME", "MORANGO 2");
+        d->grava();
+        d->aplicaAtualizacoes();
+        QCOMPARE(consulta(*m_con, "SELECT NOME FROM PRODUTO WHERE COD = 100"), Valor("MORANGO 2"));
+        d->aplicaAtualizacoes(); // nothing pending: nothing done
+    }
+
+    // A row that went away under us is an error, and the whole apply is undone.
+    void aplicaComRegistroSumido()
+    {
+        auto d = produtos(*m_con);
+        d->abre();
+        d->anexa();
+        d->defineValor("COD", 5);
+        d->defineValor("NOME", "KIWI");
+        d->grava();
+        d->localiza("COD", 2);
+        d->edita();
+        d->defineValor("NOME", "ALFACE CRESPA");
+        d->grava();
+        {
+            auto t = m_con->iniciaTransacao();
+            m_con->executaDireto("DELETE FROM PRODUTO WHERE COD = 2", *t);
+            t->commit();
+        }
+        try {
+            d->aplicaAtualizacoes();
+            QFAIL("a alteração de um registro sumido foi aceita");
+        } catch (const Erro &e) {
+            QCOMPARE(e.mensagem(), QStringLiteral("Registro não encontrado ou alterado por outro usuário."));
+        }
+        QCOMPARE(d->quantidadeAlteracoes(), 2);
+        QCOMPARE(conta(*m_con, "WHERE COD = 5"), 0);
+
+        // Inside a unit of work the savepoint undoes only the apply.
+        std::unique_ptr<db::Transacao> trabalho = m_con->iniciaTransacao();
+        Provedor p = Provedor::de(*m_con);
+        p.transacaoAtual = [&trabalho]() { return trabalho.get(); };
+        d->defineProvedor(p);
+        m_con->executaDireto("UPDATE GRUPO SET DESC_GRUPO = 'FRUTAS FRESCAS' WHERE COD_GRUPO = 1", *trabalho);
+        QVERIFY_THROWS_EXCEPTION(Erro, d->aplicaAtualizacoes());
+        trabalho->commit();
+        QCOMPARE(consulta(*m_con, "SELECT DESC_GRUPO FROM GRUPO WHERE COD_GRUPO = 1"), Valor("FRUTAS FRESCAS"));
+        QCOMPARE(conta(*m_con, "WHERE COD = 5"), 0);
+
+        // Cancelling the change of the vanished row lets the rest through.
+        d->cancelaAtualizacoes();
+        QCOMPARE(d->quantidadeAlteracoes(), 0);
+        QCOMPARE(codigos(*d), (QList<qint64>{1, 2, 3}));
+    }
+
+    // The apply joins the open unit of work: nothing is seen until it commits.
+    void aplicaNaTransacaoAtual()
+    {
+        auto d = produtos(*m_con);
+        auto outra = db::Conexao::abre(banco(m_con->banco()));
+        std::unique_ptr<db::Transacao> trabalho;
+        Provedor p = Provedor::de(*outra);
+        p.transacaoAtual = [&trabalho]() { return trabalho ? trabalho.get() : nullptr; };
+        d->defineProvedor(p);
+        d->abre();
+
+        trabalho = outra->iniciaTransacao();
+        d->exclui();
+        d->aplicaAtualizacoes();
+        QCOMPARE(conta(*m_con, "WHERE COD = 1"), 1);
+        trabalho->rollback();
+        QCOMPARE(conta(*m_con, "WHERE COD = 1"), 1);
+
+        trabalho = outra->iniciaTransacao();
+        d->exclui();
+        d->aplicaAtualizacoes();
+        trabalho->commit();
+        trabalho.reset();
+        QCOMPARE(conta(*m_con, "WHERE COD = 2"), 0);
+    }
+
+    void cancelamentos()
+    {
+        auto d = produtos(*m_con);
+        d->abre();
+        d->vaiPara(1);
+        d->edita();
+        d->defineValor("NOME", "OUTRO");
+        d->cancela();
+        QCOMPARE(d->valor("NOME"), Valor("ALFACE"));
+        QCOMPARE(d->estado(), Estado::Navegacao);
+
+        d->insere(); // before the current row
+        QCOMPARE(d->posicao(), 1);
+        QCOMPARE(d->quantidade(), 4);
+        d->cancela();
+        QCOMPARE(d->quantidade(), 3);
+        QCOMPARE(d->valor("COD"), Valor(qint64(2)));
+        d->anexa();
+        d->cancela();
+        QCOMPARE(d->valor("COD"), Valor(qint64(2)));
+
+        d->edita();
+        d->defineValor("NOME", "MUDADO");
+        d->grava();
+        d->anexa();
+        d->defineValor("COD", 9);
+        d->defineValor("NOME", "NOVO");
+        d->grava();
+        d->primeiro();
+        d->exclui();
+        QCOMPARE(d->quantidadeAlteracoes(), 3);
+        d->cancelaAtualizacoes();
+        QCOMPARE(d->quantidadeAlteracoes(), 0);
+        QCOMPARE(codigos(*d), (QList<qint64>{1, 2, 3}));
+        d->localiza("COD", 2);
+        QCOMPARE(d->valor("NOME"), Valor("ALFACE"));
+    }
+
+    // Post refuses an empty NOT NULL field; database refusals pass as db::Erro.
+    void gravaERecusas()
+    {
+        auto d = produtos(*m_con);
+        d->abre();
+        d->anexa();
+        d->defineValor("COD", 7);
+        try {
+            d->grava();
+            QFAIL("gravou sem o nome");
+        } catch (const Erro &e) {
+            QCOMPARE(e.mensagem(), QStringLiteral("O campo \"NOME DO PRODUTO\" precisa de um valor."));
+        }
+        QCOMPARE(d->estado(), Estado::Insercao);
+        d->defineValor("COD", 1); // a key that exists
+        d->defineValor("NOME", "REPETIDO");
+        d->grava();
+        try {
+            d->aplicaAtualizacoes();
+            QFAIL("chave repetida aceita");
+        } catch (const db::Erro &e) {
+            QVERIFY(e.contem(db::gds::unique_key_violation) || e.contem(db::gds::no_dup));
+        }
+        QCOMPARE(d->quantidadeAlteracoes(), 1);
+        QCOMPARE(conta(*m_con), 3);
+    }
+
+    void filtros()
+    {
+        auto d = produtos(*m_con);
+        d->defineFiltro(ConjuntoDados::filtroIgual("COD_GRUPO", 1));
+        d->defineFiltrado(true);
+        d->abre();
+        QCOMPARE(codigos(*d), (QList<qint64>{1, 3}));
+        d->ultimo();
+        d->edita();
+        d->defineValor("COD_GRUPO", 2); // no longer passes: leaves the view when posted
+        d->grava();
+        QCOMPARE(codigos(*d), (QList<qint64>{1}));
+        QCOMPARE(d->quantidadeAlteracoes(), 1);
+        d->defineFiltro([](const Registro &r) { return r.texto("NOME").startsWith(u'A'); });
+        QCOMPARE(codigos(*d), (QList<qint64>{2}));
+        d->defineFiltrado(false);
+        QCOMPARE(codigos(*d), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(d->posicao(), 0);
+    }
+
+    void localiza_data()
+    {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QVariant>("valor");
+        QTest::addColumn<int>("opcoes");
+        QTest::addColumn<int>("codigo"); // -1: not found, cursor kept on 2
+        QTest::newRow("texto exato") << "NOME" << QVariant("ALFACE") << 0 << 2;
+        QTest::newRow("exato não é prefixo") << "NOME" << QVariant("ALF") << 0 << -1;
+        QTest::newRow("prefixo sem caixa") << "NOME" << QVariant("ma") << int(SemCaixa | Parcial) << 3;
+        QTest::newRow("prefixo acentuado sem caixa") << "NOME" << QVariant("maçã") << int(SemCaixa | Parcial) << 3;
+        QTest::newRow("prefixo com caixa") << "NOME" << QVariant("mor") << int(Parcial) << -1;
+        QTest::newRow("char sem brancos") << "SIGLA" << QVariant("MAC") << 0 << 3;
+        QTest::newRow("inteiro") << "COD" << QVariant(3) << 0 << 3;
+        QTest::newRow("numeric") << "PRECO" << QVariant("12.5") << 0 << 1;
+        QTest::newRow("nulo") << "CADASTRO" << QVariant() << 0 << 3;
+        QTest::newRow("prefixo de número") << "PRECO" << QVariant("7,") << int(Parcial) << 3;
+        QTest::newRow("ausente") << "NOME" << QVariant("ZZZ") << int(SemCaixa | Parcial) << -1;
+    }
+    void localiza()
+    {
+        QFETCH(QString, campo);
+        QFETCH(QVariant, valor);
+        QFETCH(int, opcoes);
+        QFETCH(int, codigo);
+        auto d = produtos(*m_con);
+        d->abre();
+        d->vaiPara(1);
+        const bool achou = d->localiza(campo, Valor::deVariant(valor), OpcoesLocaliza(opcoes));
+        QCOMPARE(achou, codigo >= 0);
+        QCOMPARE(d->valor("COD").inteiro(), codigo >= 0 ? codigo : 2);
+    }
+
+    void ordemEChave()
+    {
+        auto d = produtos(*m_con);
+        d->abre();
+        d->vaiPara(2);
+        d->defineOrdem({"NOME"});
+        QCOMPARE(codigos(*d), (QList<qint64>{2, 3, 1}));
+        QCOMPARE(d->valor("COD"), Valor(qint64(3))); // the current row is kept
+        d->edita();
+        d->defineValor("NOME", "ABACATE");
+        d->grava();
+        QCOMPARE(codigos(*d), (QList<qint64>{3, 2, 1}));
+        QCOMPARE(d->posicao(), 0);
+        d->defineOrdem({});
+        QCOMPARE(codigos(*d), (QList<qint64>{1, 2, 3}));
+
+        const Marcador m = d->marcador();
+        d->defineChave();
+        QCOMPARE(d->estado(), Estado::DefineChave);
+        d->defineValor("SIGLA", "ALF");
+        QVERIFY(d->vaiParaChave());
+        QCOMPARE(d->valor("COD"), Valor(qint64(2)));
+        d->vaiParaMarcador(m);
+        QCOMPARE(d->valor("COD"), Valor(qint64(3)));
+    }
+
+    void consultaECalculado()
+    {
+        ConjuntoDados grupos(QStringLiteral("cdsGrupo"));
+        grupos.defineProvedor(Provedor::de(*m_con));
+        grupos.defineSql(QStringLiteral("SELECT * FROM GRUPO"));
+        grupos.abre();
+        auto d = produtos(*m_con);
+        d->declaraConsulta({.nome = "LKP_GRUPO", .rotulo = "GRUPO"},
+                           {.camposChave = "COD_GRUPO", .lista = &grupos, .chavesLista = "COD_GRUPO",
+                            .campoResultado = "DESC_GRUPO"});
+        d->declaraCalculado({.nome = "PRECO_DOBRO"}, db::Tipo::Numeric, 0, 4);
+        d->aoCalcularCampos = [](ConjuntoDados &c) {
+            const db::Decimal p = c.valor("PRECO").decimal(4);
+            c.defineValor("PRECO_DOBRO", Valor(db::Decimal{p.escalado * 2, 4}));
+        };
+        d->abre();
+        QCOMPARE(d->valor("LKP_GRUPO"), Valor("FRUTAS"));
+        QCOMPARE(d->campo("LKP_GRUPO").campoEditado(), &d->campo("COD_GRUPO"));
+        QCOMPARE(d->campo("PRECO_DOBRO").campoEditado(), nullptr);
+        QCOMPARE(d->campo("PRECO_DOBRO").comoTexto(), QStringLiteral("25"));
+        QCOMPARE(d->textoEm(1, d->campo("LKP_GRUPO")), QStringLiteral("VERDURAS"));
+        d->edita();
+        d->defineValor("LKP_GRUPO", "VERDURAS"); // sets the key
+        d->defineValor("PRECO", Valor(db::Decimal{10000, 4}));
+        QCOMPARE(d->valor("COD_GRUPO"), Valor(qint64(2)));
+        QCOMPARE(d->campo("PRECO_DOBRO").comoTexto(), QStringLiteral("2"));
+        QVERIFY_THROWS_EXCEPTION(Erro, d->defineValor("PRECO_DOBRO", 1));
+        d->grava();
+        d->aplicaAtualizacoes();
+        QCOMPARE(consulta(*m_con, "SELECT COD_GRUPO FROM PRODUTO WHERE COD = 1"), Valor(qint64(2)));
+    }
+
+    // The grid model keeps Qt's model rules through every kind of change.
+    void modelo()
+    {
+        auto d = produtos(*m_con);
+        ModeloConjunto todos(d.get());
+        QAbstractItemModelTester testador(&todos, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ModeloConjunto escolhido(d.get(), {{"COD", "Nº", Qt::red, true}, {"PRECO", {}, {}, false}});
+        QAbstractItemModelTester testador2(&escolhido, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(todos.rowCount(), 0);
+        d->abre();
+        QCOMPARE(todos.rowCount(), 3);
+        QCOMPARE(todos.columnCount(), 7);
+        QCOMPARE(todos.headerData(0, Qt::Horizontal).toString(), QStringLiteral("NOME DO PRODUTO"));
+        QCOMPARE(escolhido.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nº"));
+        QCOMPARE(escolhido.headerData(1, Qt::Horizontal).toString(), QStringLiteral("PRECO"));
+        QCOMPARE(escolhido.data(escolhido.index(0, 1)).toString(), QStringLiteral("12,5"));
+        QCOMPARE(escolhido.data(escolhido.index(0, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        QVERIFY(escolhido.data(escolhido.index(0, 0), Qt::FontRole).value<QFont>().bold());
+
+        QSignalSpy alterada(&escolhido, &QAbstractItemModel::dataChanged);
+        d->edita();
+        d->defineValor("PRECO", "1.5");
+        QVERIFY(alterada.count() >= 1);
+        QCOMPARE(escolhido.data(escolhido.index(0, 1)).toString(), QStringLiteral("1,5"));
+        d->grava();
+        d->insere();
+        QCOMPARE(todos.rowCount(), 4);
+        d->cancela();
+        d->anexa();
+        d->defineValor("COD", 8);
+        d->defineValor("NOME", "FIGO");
+        d->grava();
+        d->exclui();
+        d->defineFiltro(ConjuntoDados::filtroIgual("COD_GRUPO", 2));
+        d->defineFiltrado(true);
+        QCOMPARE(escolhido.rowCount(), 1);
+        d->defineFiltrado(false);
+        d->defineOrdem({"NOME"});
+        QCOMPARE(escolhido.data(escolhido.index(0, 0)).toString(), QStringLiteral("2"));
+        d->cancelaAtualizacoes();
+        d->fecha();
+        QCOMPARE(todos.rowCount(), 0);
+    }
+
+    void exportacao()
+    {
+        auto d = produtos(*m_con);
+        d->abre();
+        d->edita();
+        d->defineValor("OBS", "linha 1\r\nlinha; 2 \"x\"");
+        d->grava();
+        d->defineFiltro([](const Registro &r) { return r.valor("COD").inteiro() != 2; });
+        d->defineFiltrado(true);
+        const QByteArray esperado =
+            "NOME;COD;SIGLA;PRECO;COD_GRUPO;CADASTRO;OBS;\r\n"
+            "MORANGO;1;MOR;12,5;1;01/03/2024;\"linha 1\r\nlinha; 2 \"\"x\"\"\";\r\n"
+            "MA\xC7\xC3;3;MAC;7,9;1;;;\r\n";
+        QCOMPARE(textoExportacao(*d), esperado);
+    }
+
+    void mascara_data()
+    {
+        QTest::addColumn<QString>("mascara");
+        QTest::addColumn<QString>("qt");
+        QTest::addColumn<QString>("exibido");
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("cep sem literais") << "00000-000;0;_" << "99999-999;_" << "12345-678" << "12345678";
+        QTest::newRow("cep com literais") << "00000-000;1;_" << "99999-999;_" << "12345-678" << "12345-678";
+        QTest::newRow("nota opcional") << "999.999.999;0; " << "000.000.000; " << "123.45 .   " << "12345";
+        QTest::newRow("vazio") << "00000-000;0;_" << "99999-999;_" << "_____-___" << "";
+        QTest::newRow("letras e caixa") << ">LL<ll;0;_" << ">AA<aa;_" << "ABcd" << "ABcd";
+        QTest::newRow("literal especial") << "\\A00;1;*" << "\\A99;*" << "A12" << "A12";
+        QTest::newRow("fone") << "(00)0000-0000;0;_" << "(99)9999-9999;_" << "(61)3333-4444" << "6133334444";
+    }
+    void mascara()
+    {
+        QFETCH(QString, mascara);
+        QFETCH(QString, qt);
+        QFETCH(QString, exibido);
+        QFETCH(QString, valor);
+        const Mascara m(mascara);
+        QCOMPARE(m.mascaraQt(), qt);
+        QCOMPARE(m.valorDoTexto(exibido), valor);
+    }
+
+    void sqlDeAtualizacao()
+    {
+        const QList<ColunaGravavel> cols{{"COD", true}, {"NOME", false}, {"PRECO", false}};
+        const ComandoSql u = montaAtualizacao("PRODUTO", cols, {Valor(1), Valor("A"), Valor(db::Decimal{10, 4})},
+                                              {Valor(1), Valor("B"), Valor(db::Decimal{100, 5})});
+        QCOMPARE(u.sql, QStringLiteral("UPDATE PRODUTO SET NOME = :P0 WHERE COD = :P1"));
+        QCOMPARE(u.valores, (QList<Valor>{Valor("B"), Valor(1)}));
+        QVERIFY(montaAtualizacao("PRODUTO", cols, {Valor(1), Valor("A"), Valor()}, {Valor(1), Valor("A"), Valor()})
+                    .sql.isEmpty());
+        QCOMPARE(montaInsercao("PRODUTO", cols, {Valor(1), Valor(), Valor()}).sql,
+                 QStringLiteral("INSERT INTO PRODUTO (COD) VALUES (:P0)"));
+        QVERIFY_THROWS_EXCEPTION(Erro, montaExclusao("PRODUTO; DROP", cols, {Valor(1), Valor(), Valor()}));
+        QVERIFY_THROWS_EXCEPTION(Erro, montaExclusao("PRODUTO", cols, {Valor(), Valor(), Valor()}));
+        QVERIFY_THROWS_EXCEPTION(Erro, ConjuntoDados().defineAtualizacao("produto x", {"COD"}));
+    }
+
+    void situacaoCampos()
+    {
+        auto d = produtos(*m_con);
+        d->declara({.nome = "SIGLA", .rotulo = "SIGLA DO PRODUTO", .obrigatorio = true});
+        d->abre();
+        d->vaiPara(1);
+        const QList<SituacaoCampo> s = d->situacaoCampos();
+        QCOMPARE(s.size(), 7);
+        QCOMPARE(s[0].nome, QStringLiteral("NOME"));
+        QVERIFY(s[0].obrigatorio);
+        QCOMPARE(s[0].valor, Valor("ALFACE"));
+        QCOMPARE(s[2].rotulo, QStringLiteral("SIGLA DO PRODUTO"));
+        QVERIFY(s[2].obrigatorio);
+        QVERIFY(!s[3].obrigatorio);
+        QCOMPARE(s[3].valor, Valor(db::Decimal{32500, 4}));
+    }
+
+    // While controls are disabled they hear nothing; enabling sends one notice.
+    void controlesDesabilitados()
+    {
+        auto d = produtos(*m_con);
+        d->abre();
+        int rolagens = 0;
+        d->aposRolar = [&rolagens](ConjuntoDados &) { ++rolagens; };
+        QSignalSpy dados(d.get(), &ConjuntoDados::dadosMudaram);
+        QSignalSpy estado(d.get(), &ConjuntoDados::estadoMudou);
+        d->desabilitaControles();
+        QVERIFY(d->localiza("NOME", "MA", SemCaixa | Parcial));
+        d->edita();
+        d->cancela();
+        QCOMPARE(dados.count(), 0);
+        QCOMPARE(estado.count(), 0);
+        QCOMPARE(rolagens, 1);
+        d->habilitaControles();
+        QCOMPARE(dados.count(), 1);
+        QCOMPARE(estado.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestDataset)
+#include "test_dataset.moc"
