@@ -1,4 +1,5 @@
 #include "URXFWUtils.h"
+#include "platform/dialogs/MensagemStatus.h"
 #include "log/ConfigApp.h"
 #include "log/Log.h"
 #include "platform/dialogs/Dialogos.h"
@@ -322,3 +323,5 @@ bool TURXUtils::RetornaVersaoTeste()
     const TConfigApp *c = vek::log::atual();
     return c && c->VersaoTeste();
 }
+
+void TURXUtils::MostraMensagemStatus(const QString &texto) { vek::dialogs::mostraMensagemStatus(texto); }

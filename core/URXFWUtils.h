@@ -110,7 +110,7 @@ public:
     // program folder.
     static void LimpaDiretorio(const QString &pasta);
 
-    // Status popup (defined with its window in vek_core_ui): an empty text
+    // Status popup (the window is vek::dialogs::mostraMensagemStatus): an empty text
     // closes it and restores the cursor; another text shows or updates it.
     static void MostraMensagemStatus(const QString &texto);
     // Creates a form of that class without a parent, shows it modally and

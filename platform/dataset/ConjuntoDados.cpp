@@ -21,6 +21,23 @@ struct ConjuntoDados::Excluida {
     quint64 ordem;
 };
 
+class ConjuntoDados::Reinicio {
+public:
+    explicit Reinicio(ConjuntoDados &c) : m_c(c)
+    {
+        ++m_c.m_alterandoEstrutura;
+        emit m_c.seraReiniciado();
+    }
+    ~Reinicio()
+    {
+        emit m_c.reiniciado();
+        --m_c.m_alterandoEstrutura;
+    }
+
+private:
+    ConjuntoDados &m_c;
+};
+
 Erro::Erro(const QString &mensagem) : std::runtime_error(mensagem.toStdString()), m_mensagem(mensagem) {}
 
 // ---------------------------------------------------------------- Registro
@@ -222,10 +239,7 @@ void ConjuntoDados::abre()
         }
     }
 
-    emit seraReiniciado();
-    m_todas.clear();
-    m_excluidas.clear();
-    m_visiveis.clear();
+    std::vector<std::shared_ptr<Linha>> novas;
     quint64 carga = 0;
     for (const QList<Valor> &d : dados) {
         auto l = std::make_shared<Linha>();
@@ -234,15 +248,19 @@ void ConjuntoDados::abre()
             l->valores[slotDaColuna[i]] = d[i];
         l->originais = l->valores;
         l->carga = ++carga;
-        m_todas.push_back(std::move(l));
+        novas.push_back(std::move(l));
     }
-    m_sequencia = carga;
-    for (const auto &l : m_todas)
+    for (const auto &l : novas)
         calcula(l.get());
-    ordena(m_todas);
-    reconstroiVisiveis();
-    m_pos = m_visiveis.isEmpty() ? -1 : 0;
-    emit reiniciado();
+    ordena(novas);
+    {
+        Reinicio r(*this);
+        m_todas.swap(novas);
+        m_excluidas.clear();
+        m_sequencia = carga;
+        reconstroiVisiveis();
+        m_pos = m_visiveis.isEmpty() ? -1 : 0;
+    }
     mudaEstado(Estado::Navegacao);
     avisaDados(nullptr);
     if (aposAbrir)
@@ -257,14 +275,15 @@ void ConjuntoDados::fecha()
         return;
     if (antesDeFechar)
         antesDeFechar(*this);
-    emit seraReiniciado();
-    m_todas.clear();
-    m_visiveis.clear();
-    m_excluidas.clear();
-    m_copiaEdicao.clear();
-    m_chaveBusca.clear();
-    m_pos = -1;
-    emit reiniciado();
+    {
+        Reinicio r(*this);
+        m_todas.clear();
+        m_visiveis.clear();
+        m_excluidas.clear();
+        m_copiaEdicao.clear();
+        m_chaveBusca.clear();
+        m_pos = -1;
+    }
     mudaEstado(Estado::Inativo);
     avisaDados(nullptr);
 }
@@ -448,10 +467,29 @@ void ConjuntoDados::reconstroiVisiveis()
     }
 }
 
+std::shared_ptr<Linha> ConjuntoDados::removeVisivel(int p, bool tambemDoConjunto)
+{
+    Linha *l = m_visiveis[p];
+    std::shared_ptr<Linha> guarda;
+    ++m_alterandoEstrutura;
+    emit linhaSeraRemovida(p);
+    m_visiveis.removeAt(p);
+    if (tambemDoConjunto) {
+        const auto it = std::find_if(m_todas.begin(), m_todas.end(), [l](const auto &x) { return x.get() == l; });
+        guarda = *it;
+        m_todas.erase(it);
+    }
+    emit linhaRemovida(p);
+    --m_alterandoEstrutura;
+    return guarda;
+}
+
 // ---------------------------------------------------------------- navigation
 
 void ConjuntoDados::vaiPara(int posicao)
 {
+    if (m_alterandoEstrutura)
+        return;
     verificaNavegacao();
     if (m_visiveis.isEmpty())
         return;
@@ -533,10 +571,12 @@ void ConjuntoDados::novaLinha(bool noFinal)
         Linha *atual = linhaAtual();
         onde = std::find_if(m_todas.begin(), m_todas.end(), [atual](const auto &x) { return x.get() == atual; });
     }
+    ++m_alterandoEstrutura;
     emit linhaSeraInserida(pos);
     m_todas.insert(onde, l);
     m_visiveis.insert(pos, l.get());
     emit linhaInserida(pos);
+    --m_alterandoEstrutura;
     // Cancelling returns here: the same index when the row went in before
     // the current one (that row moves back), the old index after an append.
     m_posAntesInsercao = m_pos;
@@ -622,16 +662,13 @@ void ConjuntoDados::grava()
     calcula(l);
     mudaEstado(Estado::Navegacao);
     if (!passaFiltro(l)) {
-        emit linhaSeraRemovida(m_pos);
-        m_visiveis.removeAt(m_pos);
-        emit linhaRemovida(m_pos);
+        removeVisivel(m_pos, false);
         m_pos = std::min(m_pos, quantidade() - 1);
     } else if (!m_ordem.isEmpty()) {
-        emit seraReiniciado();
+        Reinicio r(*this);
         ordena(m_todas);
         reconstroiVisiveis();
         m_pos = int(m_visiveis.indexOf(l));
-        emit reiniciado();
     } else {
         emit linhaAlterada(m_pos);
     }
@@ -646,11 +683,7 @@ void ConjuntoDados::cancela()
     case Estado::Insercao: {
         if (antesDeCancelar)
             antesDeCancelar(*this);
-        Linha *l = linhaAtual();
-        emit linhaSeraRemovida(m_pos);
-        m_visiveis.removeAt(m_pos);
-        m_todas.erase(std::find_if(m_todas.begin(), m_todas.end(), [l](const auto &x) { return x.get() == l; }));
-        emit linhaRemovida(m_pos);
+        removeVisivel(m_pos, true);
         m_pos = m_visiveis.isEmpty() ? -1 : std::clamp(m_posAntesInsercao, 0, int(m_visiveis.size()) - 1);
         mudaEstado(Estado::Navegacao);
         avisaDados(nullptr);
@@ -696,13 +729,9 @@ void ConjuntoDados::exclui()
         m_copiaEdicao.clear();
     }
     Linha *l = linhaAtual();
-    const auto it = std::find_if(m_todas.begin(), m_todas.end(), [l](const auto &x) { return x.get() == l; });
-    const size_t indice = size_t(it - m_todas.begin());
-    std::shared_ptr<Linha> guarda = *it;
-    emit linhaSeraRemovida(m_pos);
-    m_visiveis.removeAt(m_pos);
-    m_todas.erase(it);
-    emit linhaRemovida(m_pos);
+    const size_t indice = size_t(std::find_if(m_todas.begin(), m_todas.end(), [l](const auto &x) { return x.get() == l; })
+                                 - m_todas.begin());
+    std::shared_ptr<Linha> guarda = removeVisivel(m_pos, true);
     // A row never applied leaves no trace; any other is deleted by its old key.
     if (guarda->situacao != Linha::Inserida)
         m_excluidas.push_back({guarda, indice, ++m_sequencia});
@@ -820,8 +849,14 @@ void ConjuntoDados::cancelaAtualizacoes()
         return;
     if (m_estado != Estado::Navegacao)
         cancela();
+    desfazAlteracoes();
+    rolou();
+}
+
+void ConjuntoDados::desfazAlteracoes()
+{
     Linha *atual = linhaAtual();
-    emit seraReiniciado();
+    Reinicio r(*this);
     std::erase_if(m_todas, [](const auto &l) { return l->situacao == Linha::Inserida; });
     for (const auto &l : m_todas) {
         if (l->situacao == Linha::Modificada) {
@@ -839,8 +874,6 @@ void ConjuntoDados::cancelaAtualizacoes()
     reconstroiVisiveis();
     const int p = int(m_visiveis.indexOf(atual));
     m_pos = m_visiveis.isEmpty() ? -1 : p >= 0 ? p : std::clamp(m_pos, 0, int(m_visiveis.size()) - 1);
-    emit reiniciado();
-    rolou();
 }
 
 // ---------------------------------------------------------------- filter, order, locate
@@ -863,10 +896,12 @@ void ConjuntoDados::defineFiltrado(bool filtrado)
     m_filtrado = filtrado;
     if (!ativo())
         return;
-    emit seraReiniciado();
-    reconstroiVisiveis();
-    m_pos = m_visiveis.isEmpty() ? -1 : 0;
-    emit reiniciado();
+    {
+        Reinicio r(*this);
+        m_pos = -1;
+        reconstroiVisiveis();
+        m_pos = m_visiveis.isEmpty() ? -1 : 0;
+    }
     rolou();
 }
 
@@ -887,11 +922,12 @@ void ConjuntoDados::defineOrdem(const QStringList &campos)
     if (!ativo())
         return;
     Linha *atual = linhaAtual();
-    emit seraReiniciado();
-    ordena(m_todas);
-    reconstroiVisiveis();
-    m_pos = m_visiveis.isEmpty() ? -1 : std::max(0, int(m_visiveis.indexOf(atual)));
-    emit reiniciado();
+    {
+        Reinicio r(*this);
+        ordena(m_todas);
+        reconstroiVisiveis();
+        m_pos = m_visiveis.isEmpty() ? -1 : std::max(0, int(m_visiveis.indexOf(atual)));
+    }
     avisaDados(nullptr);
 }
 

@@ -243,6 +243,15 @@ private:
     void ordena(std::vector<std::shared_ptr<Linha>> &linhas) const;
     void reconstroiVisiveis();
     void novaLinha(bool noFinal);
+    void desfazAlteracoes();
+    // Takes the visible row at `p` out of the view (and out of the dataset).
+    std::shared_ptr<Linha> removeVisivel(int p, bool tambemDoConjunto);
+
+    // Brackets a reset of the row list for item models. While the list
+    // changes, navigation asked for by a listener (a view moving its
+    // selection) is ignored: the dataset settles its own cursor.
+    class Reinicio;
+    int m_alterandoEstrutura = 0;
     bool confere(const Linha *l, const QList<Campo *> &campos, const QList<db::Valor> &valores, OpcoesLocaliza op) const;
     int encontra(const QStringList &campos, const QList<db::Valor> &valores, OpcoesLocaliza op) const;
     QList<Campo *> camposDe(const QStringList &nomes) const;

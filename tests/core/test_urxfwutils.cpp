@@ -1,6 +1,6 @@
 #include "ProgramaTeste.h"
 #include "core/URXFWUtils.h"
-#include "core/ui/URXFWMensagemStatus.h"
+#include "platform/dialogs/MensagemStatus.h"
 #include "log/ConfigApp.h"
 #include "log/Log.h"
 #include "platform/db/Conexao.h"

@@ -271,6 +271,28 @@ private slots:
         QCOMPARE(f.nome->text(), QStringLiteral("BRUNO"));
     }
 
+    // A view moving its selection while a row leaves must not move the
+    // dataset: the row deleted is the one that was current.
+    void gradeDuranteExclusao()
+    {
+        Formulario f(m_fonte.get(), m_grupos.get());
+        f.janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.janela));
+        m_clientes->abre();
+        QCOMPARE(f.grade->currentIndex().row(), 0);
+        QStringList rolagens;
+        m_clientes->aposRolar = [&rolagens](ConjuntoDados &c) { rolagens << c.valor("NOME").texto(); };
+        m_clientes->exclui();
+        QCOMPARE(rolagens, QStringList{"BRUNO"}); // once, after the delete
+        QCOMPARE(m_clientes->quantidade(), 1);
+        QCOMPARE(m_clientes->valor("NOME"), Valor("BRUNO"));
+        m_clientes->aplicaAtualizacoes();
+        f.grade->viewport()->repaint();
+        QCOMPARE(f.grade->model()->data(f.grade->model()->index(0, 0)).toString(), QStringLiteral("BRUNO"));
+        QCOMPARE(f.grade->currentIndex().row(), 0);
+        QCOMPARE(le("SELECT NOME FROM CLIENTE"), Valor("BRUNO"));
+    }
+
     void caixa()
     {
         QLineEdit e;

@@ -1,5 +1,4 @@
-#include "URXFWMensagemStatus.h"
-#include "core/URXFWUtils.h"
+#include "MensagemStatus.h"
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -57,7 +56,9 @@ QString TfrmURXMensagem::Texto() const { return m_pnlMostraStatus->text(); }
 
 TfrmURXMensagem *TfrmURXMensagem::instancia() { return g_popup.data(); }
 
-void TURXUtils::MostraMensagemStatus(const QString &texto)
+namespace vek::dialogs {
+
+void mostraMensagemStatus(const QString &texto)
 {
     if (texto.isEmpty()) {
         delete g_popup.data();
@@ -79,3 +80,5 @@ void TURXUtils::MostraMensagemStatus(const QString &texto)
     }
     g_popup->MostraTexto(texto);
 }
+
+} // namespace vek::dialogs

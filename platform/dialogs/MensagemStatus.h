@@ -1,7 +1,7 @@
 #pragma once
 // TfrmURXMensagem: the status popup shown around long operations (a
 // borderless window with one bordered panel holding the text). At most one
-// exists; TURXUtils::MostraMensagemStatus creates, updates and frees it.
+// exists; vek::dialogs::mostraMensagemStatus creates, updates and frees it.
 #include <QWidget>
 
 class QLabel;
@@ -28,3 +28,9 @@ private:
     QLabel *m_pnlMostraStatus;
     QTimer *m_timerAtualizaMensagem;
 };
+
+namespace vek::dialogs {
+// Status popup around long steps: an empty text closes it and restores the
+// cursor; another text shows or updates it (with the wait cursor).
+void mostraMensagemStatus(const QString &texto);
+} // namespace vek::dialogs
