@@ -1,5 +1,6 @@
 #include "VEKDatamodulePrincipal.h"
 #include "EncerraPrograma.h"
+#include "platform/dataset/ConjuntoDados.h"
 #include "Relogio.h"
 #include "SenhaBanco.h"
 #include "log/Log.h"
@@ -290,4 +291,19 @@ bool ConsultaPrincipal::proxima()
         return true;
     terminaPropria();
     return false;
+}
+
+bool TdmPrincipal::VerificaCamposObrigatorios(vek::dataset::ConjuntoDados &cds)
+{
+    QList<CampoObrigatorio> campos;
+    for (const auto &s : cds.situacaoCampos())
+        campos << CampoObrigatorio{s.nome, s.rotulo, s.obrigatorio, s.valor,
+                                   [&cds, n = s.nome] { cds.focaControle(cds.campo(n)); }};
+    return VerificaCamposObrigatorios(campos);
+}
+
+vek::dataset::Provedor TdmPrincipal::Provedor()
+{
+    return vek::dataset::Provedor{[this]() -> vek::db::Conexao & { return MainConnection(); },
+                                  [this] { return TransacaoAtual(); }};
 }

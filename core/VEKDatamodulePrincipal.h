@@ -5,10 +5,13 @@
 #include "URXFWdm.h"
 #include "VEKLibDB.h"
 #include "platform/db/Consulta.h"
+#include "platform/dataset/Provedor.h"
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <memory>
+
+namespace vek::dataset { class ConjuntoDados; }
 
 class TdmPrincipal : public TDM {
 public:
@@ -48,6 +51,13 @@ public:
     // ") de preenchimento obrigatorio". Returns false when every field is
     // filled (callers read false as complete).
     bool VerificaCamposObrigatorios(const QList<CampoObrigatorio> &campos);
+    // The same over a dataset's fields in their order; the field that fails
+    // gets the focus of its bound control.
+    bool VerificaCamposObrigatorios(vek::dataset::ConjuntoDados &cds);
+
+    // What the registers' datasets run on: the main connection, inside the
+    // explicit transaction when one is open.
+    vek::dataset::Provedor Provedor();
 
     // Free numbers (status 1) of the emitter, as text.
     QString RetornaQtdeNumerosDisponiveis(const QString &codEmitente);
