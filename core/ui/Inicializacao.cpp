@@ -3,6 +3,9 @@
 #include "core/Localidade.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "core/VEKdmParamentros.h"
+#include "core/VEKdmSembrio.h"
+#include "core/ui/VEKSembrio.h"
+#include "platform/inscricao/InscricaoEstadual.h"
 #include "core/VersaoBase.h"
 #include "VEKPrincipal.h"
 #include "log/Log.h"
@@ -21,8 +24,11 @@ struct Modulos {
     std::unique_ptr<TdmParamentros> parametros;
     std::unique_ptr<TdmPrincipal> principal;
     std::unique_ptr<TfrmPrincipalVEK> janela;
+    std::unique_ptr<TdmSembrio> sembrio;
     ~Modulos()
     {
+        defineDmSembrio(nullptr);
+        sembrio.reset();
         janela.reset();
         defineDmPrincipal(nullptr);
         principal.reset();
@@ -47,6 +53,10 @@ int executaPrograma(QApplication &app)
     }
 
     dialogs::defineTituloAplicacao(QStringLiteral("Nota Fiscal Tessira"));
+    // Without the registration check every registration typed is refused;
+    // the program still starts (the message says so).
+    inscricao::carregaBibliotecaInscricao();
+    InstalaAjudaCampos();
     Modulos m;
     try {
         m.parametros = std::make_unique<TdmParamentros>();
@@ -54,6 +64,8 @@ int executaPrograma(QApplication &app)
         m.principal = std::make_unique<TdmPrincipal>();
         defineDmPrincipal(m.principal.get());
         m.janela = std::make_unique<TfrmPrincipalVEK>(*m.principal);
+        m.sembrio = std::make_unique<TdmSembrio>(*m.principal);
+        defineDmSembrio(m.sembrio.get());
     } catch (const EncerraPrograma &fim) {
         return fim.codigo();
     }

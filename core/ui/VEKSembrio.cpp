@@ -1,0 +1,92 @@
+#include "VEKSembrio.h"
+#include "URXFWAncestral.h"
+#include "VEKAncestralLocal.h"
+#include "core/VEKLibHelp.h"
+#include "core/VEKdmSembrio.h"
+#include "log/Log.h"
+#include "platform/dialogs/Dialogos.h"
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+using namespace vek;
+
+const QString TfrmSembrio::kSemAjuda = QStringLiteral("Não há ajuda disponível para este campo.");
+
+TfrmSembrio::TfrmSembrio(TdmSembrio &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("frmSembrio"));
+    setWindowTitle(QStringLiteral("..: Ajuda"));
+    setMinimumWidth(420);
+
+    imgAjuda = new QLabel(this);
+    imgAjuda->setObjectName(QStringLiteral("imgAjuda"));
+    imgAjuda->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
+    imgAjuda->setAlignment(Qt::AlignTop);
+
+    // Help texts come from the database: shown as plain text, never as markup.
+    lblTitulo = new QLabel(this);
+    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
+    lblTitulo->setTextFormat(Qt::PlainText);
+    lblTitulo->setAlignment(Qt::AlignCenter);
+    lblTitulo->setWordWrap(true);
+    QFont negrito = lblTitulo->font();
+    negrito.setBold(true);
+    lblTitulo->setFont(negrito);
+
+    lblMensagem = new QLabel(this);
+    lblMensagem->setObjectName(QStringLiteral("lblMensagem"));
+    lblMensagem->setTextFormat(Qt::PlainText);
+    lblMensagem->setWordWrap(true);
+    lblMensagem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblMensagem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *textos = new QVBoxLayout;
+    textos->addWidget(lblTitulo);
+    textos->addWidget(lblMensagem, 1);
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(imgAjuda);
+    layout->addLayout(textos, 1);
+}
+
+void TfrmSembrio::showEvent(QShowEvent *evento)
+{
+    FormShow();
+    QDialog::showEvent(evento);
+}
+
+void TfrmSembrio::FormShow()
+{
+    lblTitulo->clear();
+    lblMensagem->clear();
+    try {
+        m_dm.CarregaAjuda(m_idAjuda);
+        if (m_dm.cdsSembrio.vazio()) {
+            lblMensagem->setText(kSemAjuda);
+            return;
+        }
+        m_dm.cdsSembrio.primeiro();
+        lblTitulo->setText(m_dm.cdsSembrio.valor(QStringLiteral("DS_TITULO_AJUDA")).texto().toUpper());
+        lblMensagem->setText(m_dm.cdsSembrio.valor(QStringLiteral("DS_CONTEUDO_AJUDA")).texto());
+    } catch (const std::exception &e) {
+        // Reading help must not take the register window down with it.
+        VEK_LOG_ERRO("{AAA76592-61F7-4368-B264-1A0C585787B6}", e);
+        lblMensagem->setText(QStringLiteral("Não foi possível ler a ajuda: %1").arg(TURXfrmAncestral::MensagemDe(e)));
+    }
+}
+
+void ExibeAjudaCampo(const QString &janela, const QString &controle)
+{
+    TdmSembrio *dm = dmSembrio();
+    if (!dm) {
+        dialogs::MessageDlg(TfrmSembrio::kSemAjuda, dialogs::Tipo::Informacao, dialogs::Ok);
+        return;
+    }
+    TfrmSembrio frmSembrio(*dm, QApplication::activeWindow());
+    frmSembrio.DefineCampoAjuda(ListHelp().RetornaIdAjuda(janela, controle));
+    frmSembrio.exec();
+}
+
+void InstalaAjudaCampos() { TURXfrmAncestralVEK::DefineExibidorAjuda(ExibeAjudaCampo); }
