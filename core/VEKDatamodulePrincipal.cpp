@@ -1,4 +1,6 @@
 #include "VEKDatamodulePrincipal.h"
+#include "BackupTabelas.h"
+#include "URXFWUtils.h"
 #include "EncerraPrograma.h"
 #include "platform/dataset/ConjuntoDados.h"
 #include "Relogio.h"
@@ -306,4 +308,19 @@ vek::dataset::Provedor TdmPrincipal::Provedor()
 {
     return vek::dataset::Provedor{[this]() -> vek::db::Conexao & { return MainConnection(); },
                                   [this] { return TransacaoAtual(); }};
+}
+
+QString TdmPrincipal::PastaTrabalhoBackup()
+{
+    return TURXUtils::RetornaDiretorioTemp() + QStringLiteral("Backup/");
+}
+
+QStringList TdmPrincipal::ExportaTabelasBackup()
+{
+    return vek::backup::ExportaTabelas(PastaTrabalhoBackup());
+}
+
+QString TdmPrincipal::SalvaTabelaXML(const vek::packet::Pacote &pacote, const QString &pasta, const QString &nome)
+{
+    return vek::backup::SalvaTabelaXML(pacote, pasta, nome);
 }

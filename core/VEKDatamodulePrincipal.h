@@ -12,6 +12,7 @@
 #include <memory>
 
 namespace vek::dataset { class ConjuntoDados; }
+namespace vek::packet { class Pacote; }
 
 class TdmPrincipal : public TDM {
 public:
@@ -68,6 +69,20 @@ public:
     QDateTime RetornaDataUltimaEmissao();
     // Users other than the hidden built-in account (profile 0).
     int RetornaQtdeUsuarios();
+
+    // Backup of the registers: the ten tables of the backup (the modules
+    // register them, core/BackupTabelas.h), each written as a packet through
+    // the backup byte transform into PastaTrabalhoBackup() + entry + ".xml".
+    // The work folder is emptied and created first. It is a folder of the
+    // program's own (its Temp folder's "Backup"), never below the backup
+    // folder the administrator chose, so emptying it cannot reach anyone's
+    // files. Returns the ten paths in export order; an entry without a
+    // registration (vek::backup::ETabelaNaoRegistrada) or an error of the
+    // export reaches the caller.
+    QStringList ExportaTabelasBackup();
+    static QString PastaTrabalhoBackup();
+    // pasta + nome + ".xml": the packet through the byte transform.
+    static QString SalvaTabelaXML(const vek::packet::Pacote &pacote, const QString &pasta, const QString &nome);
 
     // Removes what the database no longer needs, one committed statement at
     // a time: drafts, invoices without items, parties without address,

@@ -1,0 +1,408 @@
+#include "Pacote.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTimeZone>
+#include <QtEndian>
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace vek::packet {
+
+namespace {
+
+constexpr char kCabecalho[8] = {'V', 'E', 'K', 'P', 'C', 'T', '\r', '\n'};
+constexpr quint16 kVersao = 1;
+
+enum Etiqueta : quint8 {
+    Nulo = 0, Inteiro = 1, Logico = 2, Real = 3, Decimal = 4, Texto = 5,
+    Data = 6, Hora = 7, DataHora = 8, Binario = 9
+};
+
+constexpr qint64 kDataInvalida = std::numeric_limits<qint64>::min();
+
+// Fixed codes: the file must not depend on the order of db::Tipo.
+quint8 codigoTipo(db::Tipo t)
+{
+    switch (t) {
+    case db::Tipo::Nulo: return 0;
+    case db::Tipo::Char: return 1;
+    case db::Tipo::VarChar: return 2;
+    case db::Tipo::SmallInt: return 3;
+    case db::Tipo::Integer: return 4;
+    case db::Tipo::BigInt: return 5;
+    case db::Tipo::Numeric: return 6;
+    case db::Tipo::Float: return 7;
+    case db::Tipo::Double: return 8;
+    case db::Tipo::Date: return 9;
+    case db::Tipo::Time: return 10;
+    case db::Tipo::Timestamp: return 11;
+    case db::Tipo::BlobTexto: return 12;
+    case db::Tipo::Blob: return 13;
+    case db::Tipo::Boolean: return 14;
+    }
+    return 0;
+}
+
+db::Tipo tipoDoCodigo(quint8 c)
+{
+    static const db::Tipo tipos[] = {
+        db::Tipo::Nulo, db::Tipo::Char, db::Tipo::VarChar, db::Tipo::SmallInt, db::Tipo::Integer,
+        db::Tipo::BigInt, db::Tipo::Numeric, db::Tipo::Float, db::Tipo::Double, db::Tipo::Date,
+        db::Tipo::Time, db::Tipo::Timestamp, db::Tipo::BlobTexto, db::Tipo::Blob, db::Tipo::Boolean};
+    if (c >= std::size(tipos))
+        throw ErroPacote(QStringLiteral("Pacote danificado: tipo de coluna desconhecido (%1).").arg(c));
+    return tipos[c];
+}
+
+quint32 crc32(const char *dados, qsizetype n)
+{
+    static const auto tabela = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (qsizetype i = 0; i < n; ++i)
+        crc = tabela[(crc ^ quint8(dados[i])) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+class Escritor {
+public:
+    QByteArray bytes;
+
+    void u8(quint8 v) { bytes.append(char(v)); }
+    template <class T>
+    void inteiro(T v)
+    {
+        char b[sizeof(T)];
+        qToLittleEndian(v, b);
+        bytes.append(b, sizeof(T));
+    }
+    void texto(const QString &s)
+    {
+        inteiro<quint32>(quint32(s.size()));
+        for (QChar c : s)
+            inteiro<quint16>(c.unicode());
+    }
+    void valor(const db::Valor &v)
+    {
+        if (v.ehNulo()) {
+            u8(Nulo);
+        } else if (v.ehInteiro()) {
+            u8(Inteiro);
+            inteiro<qint64>(v.inteiro());
+        } else if (v.ehLogico()) {
+            u8(Logico);
+            u8(v.logico() ? 1 : 0);
+        } else if (v.ehReal()) {
+            u8(Real);
+            inteiro<quint64>(std::bit_cast<quint64>(v.real()));
+        } else if (v.ehDecimal()) {
+            const db::Decimal d = v.comoDecimal();
+            u8(Decimal);
+            inteiro<qint64>(d.escalado);
+            inteiro<qint32>(d.escala);
+        } else if (v.ehTexto()) {
+            u8(Texto);
+            texto(v.texto());
+        } else if (v.ehData()) {
+            u8(Data);
+            const QDate d = v.data();
+            inteiro<qint64>(d.isValid() ? d.toJulianDay() : kDataInvalida);
+        } else if (v.ehHora()) {
+            u8(Hora);
+            const QTime h = v.hora();
+            inteiro<qint32>(h.isValid() ? h.msecsSinceStartOfDay() : -1);
+        } else if (v.ehDataHora()) {
+            const QDateTime dh = v.dataHora();
+            u8(DataHora);
+            inteiro<qint64>(dh.date().isValid() ? dh.date().toJulianDay() : kDataInvalida);
+            inteiro<qint32>(dh.time().isValid() ? dh.time().msecsSinceStartOfDay() : -1);
+            switch (dh.timeSpec()) {
+            case Qt::UTC:
+                u8(1);
+                inteiro<qint32>(0);
+                break;
+            case Qt::OffsetFromUTC:
+                u8(2);
+                inteiro<qint32>(dh.offsetFromUtc());
+                break;
+            case Qt::TimeZone:
+                u8(3);
+                inteiro<qint32>(0);
+                texto(QString::fromUtf8(dh.timeZone().id()));
+                break;
+            default:
+                u8(0);
+                inteiro<qint32>(0);
+                break;
+            }
+        } else if (v.ehBinario()) {
+            const QByteArray b = v.binario();
+            u8(Binario);
+            inteiro<quint32>(quint32(b.size()));
+            bytes.append(b);
+        }
+    }
+};
+
+class Leitor {
+public:
+    explicit Leitor(const QByteArray &b) : m_b(b) {}
+
+    bool fim() const { return m_pos == m_b.size(); }
+    qsizetype posicao() const { return m_pos; }
+
+    void exige(qsizetype n) const
+    {
+        if (n < 0 || m_b.size() - m_pos < n)
+            throw ErroPacote(QStringLiteral("Pacote danificado: fim inesperado dos dados."));
+    }
+    quint8 u8()
+    {
+        exige(1);
+        return quint8(m_b[m_pos++]);
+    }
+    template <class T>
+    T inteiro()
+    {
+        exige(sizeof(T));
+        const T v = qFromLittleEndian<T>(m_b.constData() + m_pos);
+        m_pos += sizeof(T);
+        return v;
+    }
+    QByteArray bytes(qsizetype n)
+    {
+        exige(n);
+        QByteArray r = m_b.mid(m_pos, n);
+        m_pos += n;
+        return r;
+    }
+    QString texto()
+    {
+        const quint32 n = inteiro<quint32>();
+        exige(qsizetype(n) * 2);
+        QString s(qsizetype(n), Qt::Uninitialized);
+        for (quint32 i = 0; i < n; ++i)
+            s[i] = QChar(inteiro<quint16>());
+        return s;
+    }
+    db::Valor valor()
+    {
+        const quint8 etiqueta = u8();
+        switch (etiqueta) {
+        case Nulo:
+            return db::Valor();
+        case Inteiro:
+            return db::Valor(inteiro<qint64>());
+        case Logico: {
+            const quint8 b = u8();
+            if (b > 1)
+                break;
+            return db::Valor(b == 1);
+        }
+        case Real:
+            return db::Valor(std::bit_cast<double>(inteiro<quint64>()));
+        case Decimal: {
+            const qint64 escalado = inteiro<qint64>();
+            const qint32 escala = inteiro<qint32>();
+            return db::Valor(db::Decimal{escalado, escala});
+        }
+        case Texto:
+            return db::Valor(texto());
+        case Data:
+            return db::Valor(data(inteiro<qint64>()));
+        case Hora:
+            return db::Valor(hora(inteiro<qint32>()));
+        case DataHora: {
+            const QDate d = data(inteiro<qint64>());
+            const QTime h = hora(inteiro<qint32>());
+            const quint8 tipoHora = u8();
+            const qint32 deslocamento = inteiro<qint32>();
+            switch (tipoHora) {
+            case 0: return db::Valor(QDateTime(d, h));
+            case 1: return db::Valor(QDateTime(d, h, Qt::UTC));
+            case 2: return db::Valor(QDateTime(d, h, Qt::OffsetFromUTC, deslocamento));
+            case 3: {
+                const QTimeZone fuso(texto().toUtf8());
+                if (!fuso.isValid())
+                    throw ErroPacote(QStringLiteral("Pacote com fuso horário desconhecido."));
+                return db::Valor(QDateTime(d, h, fuso));
+            }
+            default: break;
+            }
+            throw ErroPacote(QStringLiteral("Pacote danificado: fuso de data e hora desconhecido."));
+        }
+        case Binario: {
+            const quint32 n = inteiro<quint32>();
+            return db::Valor::binario(bytes(qsizetype(n)));
+        }
+        default:
+            break;
+        }
+        throw ErroPacote(QStringLiteral("Pacote danificado: valor de tipo desconhecido (%1).").arg(etiqueta));
+    }
+
+private:
+    static QDate data(qint64 jd) { return jd == kDataInvalida ? QDate() : QDate::fromJulianDay(jd); }
+    static QTime hora(qint32 ms)
+    {
+        if (ms == -1)
+            return QTime();
+        if (ms < 0 || ms >= 86400000)
+            throw ErroPacote(QStringLiteral("Pacote danificado: hora fora do dia."));
+        return QTime::fromMSecsSinceStartOfDay(ms);
+    }
+
+    const QByteArray &m_b;
+    qsizetype m_pos = 0;
+};
+
+} // namespace
+
+ErroPacote::ErroPacote(const QString &mensagem)
+    : std::runtime_error(mensagem.toStdString()), m_mensagem(mensagem)
+{
+}
+
+ColunaPacote Pacote::colunaDe(const db::Coluna &coluna)
+{
+    return ColunaPacote{coluna.nome, coluna.tipo, coluna.tamanho, coluna.escala, coluna.anulavel};
+}
+
+int Pacote::indice(const QString &coluna) const
+{
+    for (int i = 0; i < colunas.size(); ++i)
+        if (colunas[i].nome.compare(coluna, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+db::Valor Pacote::valor(int linha, const QString &coluna) const
+{
+    const int i = indice(coluna);
+    if (i < 0)
+        throw ErroPacote(QStringLiteral("O pacote da tabela %1 não tem a coluna %2.").arg(tabela, coluna));
+    if (linha < 0 || linha >= linhas.size())
+        throw ErroPacote(QStringLiteral("O pacote da tabela %1 não tem a linha %2.").arg(tabela).arg(linha));
+    return linhas[linha][i];
+}
+
+QString Pacote::texto(int linha, const QString &coluna) const { return valor(linha, coluna).texto(); }
+
+QHash<QString, db::Valor> Pacote::registro(int linha) const
+{
+    if (linha < 0 || linha >= linhas.size())
+        throw ErroPacote(QStringLiteral("O pacote da tabela %1 não tem a linha %2.").arg(tabela).arg(linha));
+    QHash<QString, db::Valor> r;
+    for (int c = 0; c < colunas.size() && c < linhas[linha].size(); ++c)
+        r.insert(colunas[c].nome.toUpper(), linhas[linha][c]);
+    return r;
+}
+
+QByteArray Pacote::serializa() const
+{
+    Escritor e;
+    e.bytes.append(kCabecalho, sizeof kCabecalho);
+    e.inteiro<quint16>(kVersao);
+    e.texto(tabela);
+    e.inteiro<quint32>(quint32(colunas.size()));
+    for (const ColunaPacote &c : colunas) {
+        e.texto(c.nome);
+        e.u8(codigoTipo(c.tipo));
+        e.inteiro<qint32>(c.tamanho);
+        e.inteiro<qint32>(c.escala);
+        e.u8(c.anulavel ? 1 : 0);
+    }
+    if (colunas.isEmpty() && !linhas.isEmpty())
+        throw ErroPacote(QStringLiteral("O pacote da tabela %1 tem linhas sem colunas.").arg(tabela));
+    e.inteiro<quint32>(quint32(linhas.size()));
+    for (int l = 0; l < linhas.size(); ++l) {
+        const QList<db::Valor> &linha = linhas[l];
+        if (linha.size() != colunas.size())
+            throw ErroPacote(QStringLiteral("A linha %1 do pacote da tabela %2 tem %3 valores para %4 colunas.")
+                                 .arg(l + 1).arg(tabela).arg(linha.size()).arg(colunas.size()));
+        for (const db::Valor &v : linha)
+            e.valor(v);
+    }
+    e.inteiro<quint32>(crc32(e.bytes.constData(), e.bytes.size()));
+    return e.bytes;
+}
+
+Pacote Pacote::desserializa(const QByteArray &dados)
+{
+    if (dados.size() < qsizetype(sizeof kCabecalho) + 4
+        || std::memcmp(dados.constData(), kCabecalho, sizeof kCabecalho) != 0)
+        throw ErroPacote(QStringLiteral("Os dados não são um pacote de tabela."));
+    const qsizetype corpo = dados.size() - 4;
+    const quint32 crcGravado = qFromLittleEndian<quint32>(dados.constData() + corpo);
+    if (crc32(dados.constData(), corpo) != crcGravado)
+        throw ErroPacote(QStringLiteral("Pacote danificado: a soma de verificação não confere."));
+
+    const QByteArray conteudo = dados.left(corpo);
+    Leitor l(conteudo);
+    l.bytes(sizeof kCabecalho);
+    const quint16 versao = l.inteiro<quint16>();
+    if (versao != kVersao)
+        throw ErroPacote(QStringLiteral("Versão de pacote não suportada (%1).").arg(versao));
+
+    Pacote p;
+    p.tabela = l.texto();
+    const quint32 nColunas = l.inteiro<quint32>();
+    for (quint32 i = 0; i < nColunas; ++i) {
+        ColunaPacote c;
+        c.nome = l.texto();
+        c.tipo = tipoDoCodigo(l.u8());
+        c.tamanho = l.inteiro<qint32>();
+        c.escala = l.inteiro<qint32>();
+        const quint8 anulavel = l.u8();
+        if (anulavel > 1)
+            throw ErroPacote(QStringLiteral("Pacote danificado: descrição de coluna inválida."));
+        c.anulavel = anulavel == 1;
+        p.colunas.append(c);
+    }
+    const quint32 nLinhas = l.inteiro<quint32>();
+    // Every value takes at least its tag byte: a count beyond the bytes left
+    // is damage, and must not reserve memory for it. Rows need columns.
+    if ((nColunas == 0 && nLinhas > 0) || quint64(nLinhas) * nColunas > quint64(conteudo.size() - l.posicao()))
+        throw ErroPacote(QStringLiteral("Pacote danificado: fim inesperado dos dados."));
+    p.linhas.reserve(qsizetype(nLinhas));
+    for (quint32 r = 0; r < nLinhas; ++r) {
+        QList<db::Valor> linha;
+        linha.reserve(qsizetype(nColunas));
+        for (quint32 c = 0; c < nColunas; ++c)
+            linha.append(l.valor());
+        p.linhas.append(std::move(linha));
+    }
+    if (!l.fim())
+        throw ErroPacote(QStringLiteral("Pacote danificado: dados além do fim da tabela."));
+    return p;
+}
+
+void Pacote::grava(const QString &arquivo) const
+{
+    const QByteArray dados = serializa();
+    QSaveFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(dados) != dados.size() || !f.commit())
+        throw ErroPacote(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, f.errorString()));
+}
+
+Pacote Pacote::le(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ErroPacote(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(arquivo, f.errorString()));
+    return desserializa(f.readAll());
+}
+
+} // namespace vek::packet

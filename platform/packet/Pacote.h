@@ -1,0 +1,106 @@
+#pragma once
+// A table packet: the rows of one table with the description of its columns,
+// as the backup writes each register into its own file and each module reads
+// its file back on restore. Every value comes back exactly as it went in:
+// its kind travels with it (a NUMERIC keeps its scaled integer and scale, a
+// double its 64 bits, a text its UTF-16 code units, a time its
+// milliseconds), and null is kept apart from the empty text.
+//
+// File layout (all integers little-endian):
+//
+//   header   8 bytes  "VEKPCT\r\n"
+//            u16      format version (1)
+//            str      table name (informative; may be empty)
+//            u32      column count
+//   column   str      name
+//            u8       kind (codes below)
+//            i32      size (characters for texts, bytes otherwise)
+//            i32      scale (decimals of NUMERIC)
+//            u8       1 when the column takes nulls, else 0
+//   rows     u32      row count, then per row and per column one value:
+//   value    u8 tag, then
+//            0 null           (nothing)
+//            1 integer        i64
+//            2 logical        u8 (0 or 1)
+//            3 double         u64 (the IEEE 754 bits)
+//            4 decimal        i64 scaled value, i32 scale
+//            5 text           str
+//            6 date           i64 Julian day (INT64_MIN: an invalid date)
+//            7 time           i32 milliseconds since midnight (-1: invalid)
+//            8 date and time  i64 Julian day, i32 milliseconds, u8 time spec
+//                             (0 local, 1 UTC, 2 offset, 3 time zone),
+//                             i32 offset seconds; for 3, str zone id
+//            9 binary         u32 byte count, bytes
+//   trailer  u32      CRC-32 (ISO-HDLC, as zip uses) of every byte before it
+//   str      u32 count of UTF-16 code units, then the units (u16 each)
+//
+// Column kind codes: 0 none, 1 CHAR, 2 VARCHAR, 3 SMALLINT, 4 INTEGER,
+// 5 BIGINT, 6 NUMERIC, 7 FLOAT, 8 DOUBLE PRECISION, 9 DATE, 10 TIME,
+// 11 TIMESTAMP, 12 text blob, 13 binary blob, 14 BOOLEAN.
+//
+// Reading checks the header, the version, every tag and length against the
+// bytes present, that every row has one value per column, that nothing
+// follows the trailer, and the CRC: a damaged or truncated packet is refused
+// as a whole (ErroPacote), never read in part.
+#include "platform/db/Consulta.h"
+#include "platform/db/Valor.h"
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <stdexcept>
+
+namespace vek::packet {
+
+class ErroPacote : public std::runtime_error {
+public:
+    explicit ErroPacote(const QString &mensagem);
+    QString mensagem() const { return m_mensagem; }
+
+private:
+    QString m_mensagem;
+};
+
+struct ColunaPacote {
+    QString nome;
+    db::Tipo tipo = db::Tipo::Nulo;
+    int tamanho = 0;
+    int escala = 0;
+    bool anulavel = true;
+    bool operator==(const ColunaPacote &) const = default;
+};
+
+class Pacote {
+public:
+    QString tabela;
+    QList<ColunaPacote> colunas;
+    QList<QList<db::Valor>> linhas; // one value per column, in column order
+
+    // The column's description taken from query metadata.
+    static ColunaPacote colunaDe(const db::Coluna &coluna);
+
+    // Index of the column (names compared case-insensitively); -1 when absent.
+    int indice(const QString &coluna) const;
+    int quantidade() const { return int(linhas.size()); }
+    // Value of a row's column; throws ErroPacote for a column the packet does
+    // not have or a row out of range.
+    db::Valor valor(int linha, const QString &coluna) const;
+    // The value as text (Valor::texto(): numbers plain, dates ISO; null "").
+    QString texto(int linha, const QString &coluna) const;
+    // A row as column name (upper case) -> value.
+    QHash<QString, db::Valor> registro(int linha) const;
+
+    // Throws ErroPacote when a row's value count differs from the column
+    // count (rows without columns included).
+    QByteArray serializa() const;
+    static Pacote desserializa(const QByteArray &dados);
+
+    // The packet to a file (replaced only once fully written) and back.
+    // File errors throw ErroPacote naming the file.
+    void grava(const QString &arquivo) const;
+    static Pacote le(const QString &arquivo);
+
+    bool operator==(const Pacote &) const = default;
+};
+
+} // namespace vek::packet

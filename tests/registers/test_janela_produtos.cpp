@@ -1,0 +1,106 @@
+#include "DadosTeste.h"
+#include "ProgramaTeste.h"
+#include "core/VEKDatamodulePrincipal.h"
+#include "platform/dialogs/Dialogos.h"
+#include "registers/VEKModulosTabelas.h"
+#include "registers/VEKdmGruposProdutos.h"
+#include "registers/VEKdmProdutos.h"
+#include "registers/ui/VEKProdutos.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vek;
+using dataset::Estado;
+using db::Valor;
+
+namespace {
+
+void clica(QWidget *janela, const char *botao)
+{
+    auto *b = janela->findChild<QToolButton *>(QLatin1String(botao));
+    QVERIFY2(b && b->isEnabled(), botao);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QStringList textos(const dialogs::DialogosRoteirizados &r)
+{
+    QStringList t;
+    for (const auto &m : r.mostradas())
+        t << m.texto;
+    return t;
+}
+
+} // namespace
+
+class TestJanelaProdutos : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { preparaMotorTestes(); }
+
+    // Include a product through the window: choose the group, type the
+    // description, save; the row is in the database with its group's name
+    // and the search finds it. Saving an edit that changed nothing cancels it.
+    void incluiEEncontra()
+    {
+        ProgramaTeste programa;
+        dialogs::DialogosRoteirizados roteiro;
+        TdmPrincipal dm;
+        defineDmPrincipal(&dm);
+        TModulosTabelas tabelas(&dm);
+        TdmProdutos produtos(&dm);
+        defineDmProdutos(&produtos);
+        DadosTeste dados(programa);
+        dados.executa("INSERT INTO PRODUTOS (COD_GRUPO, COD_PRODUTO, DESC_PRODUTO, DESC_GRUPO) "
+                      "VALUES (1, 1, 'MILHO', 'PRODUTOS AGRÍCOLAS')");
+        dados.executa("SET GENERATOR GEN_PRODUTO TO 1");
+        {
+            auto j = TURXfrmAncestral::Cria<TfrmProdutos>();
+            j->show();
+            QApplication::setActiveWindow(j.get());
+            QVERIFY(QTest::qWaitForWindowActive(j.get()));
+            QVERIFY(!j->dbeDescricao_Produto->isEnabled());
+
+            clica(j.get(), "sBtnIncluir");
+            QVERIFY(!j->DBGrid1->isEnabled());
+            QVERIFY(j->dblkcbxCOD_GRUPO->hasFocus());
+            const int grupo = j->dblkcbxCOD_GRUPO->findText(QStringLiteral("LEITE E LATICÍNIOS"));
+            QVERIFY(grupo >= 0);
+            j->dblkcbxCOD_GRUPO->setCurrentIndex(grupo);
+            emit j->dblkcbxCOD_GRUPO->activated(grupo);
+            j->dbeDescricao_Produto->setFocus();
+            QTest::keyClicks(j->dbeDescricao_Produto, "manteiga");
+            clica(j.get(), "sBtnSalvar");
+            QCOMPARE(textos(roteiro), QStringList{"INFORMAÇÕES CADASTRADAS/ALTERADAS COM SUCESSO!"});
+            QCOMPARE(dados.valor("SELECT COD_GRUPO || '/' || DESC_PRODUTO || '/' || DESC_GRUPO FROM PRODUTOS "
+                                 "WHERE COD_PRODUTO = 2"),
+                     Valor("12/MANTEIGA/LEITE E LATICÍNIOS"));
+            QVERIFY(j->DBGrid1->isEnabled());
+            QVERIFY(!j->dbeDescricao_Produto->isEnabled());
+            QCOMPARE(produtos.cdsProdutos.quantidade(), 2);
+
+            produtos.cdsProdutos.primeiro();
+            j->edtValorPesquisar->setFocus();
+            QTest::keyClicks(j->edtValorPesquisar, "MAN");
+            QCOMPARE(produtos.cdsProdutos.valor("COD_PRODUTO"), Valor(qint64(2)));
+            QCOMPARE(j->DBGrid1->currentIndex().row(), produtos.cdsProdutos.posicao());
+
+            roteiro.limpa();
+            clica(j.get(), "sBtnEditar");
+            clica(j.get(), "sBtnSalvar");
+            QCOMPARE(textos(roteiro), QStringList{"Não houve alteração no produto. A operação será CANCELADA!"});
+            QCOMPARE(produtos.cdsProdutos.estado(), Estado::Navegacao);
+            QVERIFY(!dm.TransacaoAtiva());
+            QVERIFY(j->DBGrid1->isEnabled());
+        }
+        defineDmProdutos(nullptr);
+        defineDmPrincipal(nullptr);
+    }
+};
+
+QTEST_MAIN(TestJanelaProdutos)
+#include "test_janela_produtos.moc"
