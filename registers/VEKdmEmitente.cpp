@@ -52,24 +52,6 @@ int inteiroDoPacote(const Valor &v, const char *coluna)
 
 } // namespace
 
-TURXLinha TURXRegistroConjunto::LinhaAtual() const
-{
-    TURXLinha l;
-    for (const vek::dataset::Campo *c : m_cds.campos()) {
-        vek::db::Coluna col;
-        col.nome = c->nome();
-        col.campo = c->coluna();
-        col.relacao = c->tabela();
-        col.tipo = c->tipo();
-        col.tamanho = c->tamanho();
-        col.escala = c->escala();
-        l.colunas.append(col);
-        l.valores.append(c->valor());
-        l.calculados.append(c->natureza() != vek::dataset::Natureza::Dados);
-    }
-    return l;
-}
-
 TdmEmitente *dmEmitente() { return g_dmEmitente; }
 void defineDmEmitente(TdmEmitente *dm) { g_dmEmitente = dm; }
 

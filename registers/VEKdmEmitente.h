@@ -7,7 +7,7 @@
 // written through one is the digest checked through the other.
 //
 // The datasets are declared by the constructor and not opened.
-#include "core/URXFWUtils.h"
+#include "core/URXRegistroConjunto.h"
 #include "platform/dataset/ConjuntoDados.h"
 #include <QSet>
 #include <QString>
@@ -18,20 +18,6 @@ class TEmitente;
 class TLoginDORSEL;
 namespace vek::backup { class RegistroTabela; }
 
-// The current record of a dataset as the row checksum reads it (database
-// kinds, so CHAR and NUMERIC stay apart; calculated and lookup fields
-// marked): TURXUtils::CalculaURXCRC / ValidaURXCRC over cdsEmitente or
-// cdsSelecionaEmitente.
-class TURXRegistroConjunto : public TURXRegistro {
-public:
-    explicit TURXRegistroConjunto(const vek::dataset::ConjuntoDados &cds) : m_cds(cds) {}
-    QString NomeComponente() const override { return m_cds.nome(); }
-    bool Aberto() const override { return m_cds.ativo(); }
-    TURXLinha LinhaAtual() const override;
-
-private:
-    const vek::dataset::ConjuntoDados &m_cds;
-};
 
 class TdmEmitente {
 public:

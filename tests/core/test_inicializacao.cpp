@@ -1,6 +1,6 @@
 #include "ProgramaTeste.h"
 #include "core/EncerraPrograma.h"
-#include "core/ui/Inicializacao.h"
+#include "app/Inicializacao.h"
 #include "platform/dialogs/Dialogos.h"
 #include <QApplication>
 #include <QFile>

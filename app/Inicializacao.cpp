@@ -1,4 +1,5 @@
 #include "Inicializacao.h"
+#include "ModulosPrograma.h"
 #include "core/EncerraPrograma.h"
 #include "core/Localidade.h"
 #include "core/VEKDatamodulePrincipal.h"
@@ -7,7 +8,7 @@
 #include "core/ui/VEKSembrio.h"
 #include "platform/inscricao/InscricaoEstadual.h"
 #include "core/VersaoBase.h"
-#include "VEKPrincipal.h"
+#include "core/ui/VEKPrincipal.h"
 #include "log/Log.h"
 #include "platform/dialogs/Dialogos.h"
 #include "platform/system/InstanciaUnica.h"
@@ -25,8 +26,10 @@ struct Modulos {
     std::unique_ptr<TdmPrincipal> principal;
     std::unique_ptr<TfrmPrincipalVEK> janela;
     std::unique_ptr<TdmSembrio> sembrio;
+    std::unique_ptr<ModulosPrograma> cadastros;
     ~Modulos()
     {
+        cadastros.reset();
         defineDmSembrio(nullptr);
         sembrio.reset();
         janela.reset();
@@ -66,6 +69,7 @@ int executaPrograma(QApplication &app)
         m.janela = std::make_unique<TfrmPrincipalVEK>(*m.principal);
         m.sembrio = std::make_unique<TdmSembrio>(*m.principal);
         defineDmSembrio(m.sembrio.get());
+        m.cadastros = std::make_unique<ModulosPrograma>(*m.principal);
     } catch (const EncerraPrograma &fim) {
         return fim.codigo();
     }

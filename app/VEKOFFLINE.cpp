@@ -1,4 +1,4 @@
-#include "ui/Inicializacao.h"
+#include "app/Inicializacao.h"
 #include <QApplication>
 
 int main(int argc, char **argv)

@@ -1,0 +1,168 @@
+#include "ReservaNumero.h"
+#include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+namespace vek::sequencia {
+
+namespace {
+
+std::mutex g_mutexGerador;
+
+std::mt19937 &gerador()
+{
+    static std::mt19937 g = [] {
+        std::random_device rd;
+        const auto agora = quint64(QDateTime::currentMSecsSinceEpoch());
+        std::seed_seq semente{rd(), rd(), rd(), rd(), rd(), rd(), unsigned(agora), unsigned(agora >> 32),
+                              unsigned(::getpid())};
+        return std::mt19937(semente);
+    }();
+    return g;
+}
+
+// The row is chosen by its record key, so that the marking touches exactly
+// the row the sub-select found even where one emitter holds a number in two
+// series. The order follows the index (emitter, status, number): with the
+// first two fixed it is the number order, and the first free number is
+// found without walking the used ones. NOT EXISTS rather than NOT IN: a
+// draft invoice has no number, and a NULL in a NOT IN list would hide every
+// free number.
+const QString kSqlReserva = QStringLiteral(
+    "UPDATE SEQUENCIA_NUMERICA SET COD_STATUS = :COD_STATUS "
+    "WHERE RDB$DB_KEY = (SELECT FIRST 1 SKIP :SALTO S.RDB$DB_KEY FROM SEQUENCIA_NUMERICA S "
+    "WHERE S.COD_EMITENTE = :COD_EMITENTE AND S.COD_STATUS = 1 "
+    "AND NOT EXISTS (SELECT 1 FROM NOTA_FISCAL N "
+    "WHERE N.COD_EMITENTE = :COD_EMITENTE AND N.NUMERO_NOTA = S.NUMERO_NOTA) "
+    "ORDER BY S.COD_EMITENTE, S.COD_STATUS, S.NUMERO_NOTA) "
+    "AND COD_EMITENTE = :COD_EMITENTE AND COD_STATUS = 1 "
+    "RETURNING NUMERO_NOTA, SERIE_NOTA");
+
+// Whether the emitter has any free number at all, by the claim's own rule.
+const QString kSqlExisteLivre = QStringLiteral(
+    "SELECT FIRST 1 1 FROM SEQUENCIA_NUMERICA S "
+    "WHERE S.COD_EMITENTE = :COD_EMITENTE AND S.COD_STATUS = 1 "
+    "AND NOT EXISTS (SELECT 1 FROM NOTA_FISCAL N "
+    "WHERE N.COD_EMITENTE = :COD_EMITENTE AND N.NUMERO_NOTA = S.NUMERO_NOTA)");
+
+// The row another transaction holds may belong to a transaction of this very
+// attachment (the program's open unit of work changed it). Waiting cannot end
+// then: the engine reports a deadlock after its timeout, and trying again
+// would only wait again.
+bool conflitoComAPropriaConexao(db::Conexao &conexao, const db::Erro &erro)
+{
+    static const QRegularExpression kTransacao(QStringLiteral("concurrent transaction number is (\\d+)"));
+    const QRegularExpressionMatch m = kTransacao.match(erro.mensagem());
+    if (!m.hasMatch())
+        return false;
+    try {
+        auto t = conexao.iniciaTransacao();
+        db::Consulta q(*t, QStringLiteral("SELECT 1 FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = :ID "
+                                          "AND MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+        q.define(QStringLiteral("ID"), m.captured(1).toLongLong());
+        q.executa();
+        return q.proxima();
+    } catch (const db::Erro &) {
+        return false;
+    }
+}
+
+} // namespace
+
+qint64 sorteiaToken()
+{
+    std::uniform_int_distribution<qint64> d(-kMaiorToken, -kMenorToken);
+    std::lock_guard trava(g_mutexGerador);
+    return -d(gerador());
+}
+
+int sorteia(int limite)
+{
+    std::uniform_int_distribution<int> d(0, limite - 1);
+    std::lock_guard trava(g_mutexGerador);
+    return d(gerador());
+}
+
+int sorteiaEsperaMs()
+{
+    const int a = sorteia(324);
+    const int b = sorteia(18);
+    return a * b;
+}
+
+void esperaPadrao(int ms)
+{
+    if (ms <= 0)
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        QEventLoop laco;
+        QTimer::singleShot(ms, &laco, &QEventLoop::quit);
+        laco.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
+NumeroReservado reservaNumero(db::Conexao &conexao, const QString &codEmitente, qint64 token, int maxTentativas)
+{
+    int salto = 0;
+    for (int tentativa = 1;; ++tentativa) {
+        auto t = conexao.iniciaTransacao();
+        try {
+            NumeroReservado r;
+            r.tentativas = tentativa;
+            {
+                db::Consulta q(*t, kSqlReserva);
+                q.define(QStringLiteral("COD_STATUS"), token)
+                    .define(QStringLiteral("COD_EMITENTE"), codEmitente)
+                    .define(QStringLiteral("SALTO"), salto);
+                q.executa();
+                if (q.linhasAfetadas() > 0 && q.proxima()) {
+                    r.numero = q.valor(0).texto();
+                    r.serie = q.valor(1).texto();
+                    r.token = token;
+                }
+            }
+            bool perdeu = false;
+            if (!r.valido()) {
+                // Nothing marked: either nothing is free, or the sub-select's
+                // row (or the ones skipped) went to another claimer who
+                // committed before the marking read it.
+                db::Consulta q(*t, kSqlExisteLivre);
+                q.define(QStringLiteral("COD_EMITENTE"), codEmitente);
+                q.executa();
+                perdeu = q.proxima();
+            }
+            t->commit();
+            if (!perdeu)
+                return r;
+            if (tentativa >= maxTentativas)
+                throw db::Erro(QStringLiteral("Reserva de número: outros terminais tomaram os números livres em "
+                                              "%1 tentativas")
+                                   .arg(tentativa));
+            salto = salto > 0 ? 0 : sorteia(4);
+        } catch (const db::Erro &e) {
+            t.reset(); // rolls back (never throws)
+            // Another claimer committed the same row first: the next attempt,
+            // in a new transaction, no longer sees it free.
+            if (!e.ehConflitoAtualizacao() || tentativa >= maxTentativas || conflitoComAPropriaConexao(conexao, e))
+                throw;
+            // Claimers that lost the same row would all go for the next one
+            // together: each skips a few free numbers at random instead.
+            salto = sorteia(std::min(2 << std::min(tentativa, 3), 16));
+        }
+    }
+}
+
+} // namespace vek::sequencia

@@ -1,0 +1,174 @@
+#pragma once
+// TdmNotaFiscal: the invoice headers (NOTA_FISCAL). The working set the
+// invoice window edits (cdsNotaFiscal, with its labels and tags), the
+// statements that store a whole header, move an invoice through its
+// statuses, count prints and record the transmission protocol, the row
+// checksum URXCRC, the repair that replaces incomplete invoices by
+// placeholders, the copy of an invoice into a new draft, the deletion of an
+// invoice and the restore of headers from a backup packet.
+//
+// Statuses (COD_STATUS): 4 saved only (draft); 2 issued; 3 cancelled by the
+// user; 5 / 6 issued / cancelled and transmitted; 7 placeholder of a corrupt
+// invoice; 8 test only; 9 cancelled by the tax office.
+//
+// Statements that pick an invoice by its number also take the current
+// emitter (TdmPrincipal::CodEmitenteAtual), so two emitters may use the same
+// numbers. Writes join the program's open unit of work (UnidadeTrabalho).
+// The module registers NOTA_FISCAL for the backup ("Nota_Fiscal": every row)
+// with its restore.
+#include "LinhasPacote.h"
+#include "core/Money.h"
+#include "platform/dataset/ConjuntoDados.h"
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TdmPrincipal;
+class TdmSequenciaNumerica;
+namespace vek::backup { class RegistroTabela; }
+class TNotaFiscal;
+class TRemetDestinTransp;
+
+class TdmNotaFiscal {
+public:
+    // `cdsStatus`: the status descriptions (STATUS) the lookup STATUS_NOTA
+    // reads; may be null (the lookup then shows nothing).
+    explicit TdmNotaFiscal(TdmPrincipal *dm = nullptr, vek::dataset::ConjuntoDados *cdsStatus = nullptr);
+    ~TdmNotaFiscal();
+    TdmNotaFiscal(const TdmNotaFiscal &) = delete;
+    TdmNotaFiscal &operator=(const TdmNotaFiscal &) = delete;
+
+    // The window's working set: the 73 fields in order with their labels
+    // and tags (1 search list and required at issue, 2 required at issue).
+    vek::dataset::ConjuntoDados cdsNotaFiscal;
+    // One header at a time, for its checksum (every column but the party
+    // copies and DATA_CANCELAMENTO_ONLINE).
+    vek::dataset::ConjuntoDados cdsNotaFiscalHASH;
+    // The export list: the current emitter's transmitted invoices with the
+    // selection mark SELECAO ("[ X ]").
+    vek::dataset::ConjuntoDados cdsNotaFiscalExportarXML;
+    // Invoices issued 90 days ago or earlier (base clean-up).
+    vek::dataset::ConjuntoDados cdsNotaFiscalExportarBkp;
+
+    // What a new row of the working set reloads before taking its defaults
+    // (the valid CFOP, rate, product group, reduced base and presumed-credit
+    // lookups of the tax tables).
+    void DefineRecargaConsultas(std::function<void()> recarga) { m_recargaConsultas = std::move(recarga); }
+
+    // cdsNotaFiscalBeforeOpen: the current emitter's headers.
+    void AbreNotasEmitente();
+    // sqryNotaFiscalExportarXMLBeforeOpen + open.
+    void AbreNotasExportarXML();
+
+    // Reloads the working set: 0 the current emitter's invoices; 1 also by
+    // number and series; 2 issued or cancelled (2, 3); 3 in 2, 3, 5, 6, 9;
+    // 4 in 5, 6, 9; 5 every emitter's numbered non-drafts. Errors are logged.
+    void FiltraNotas(int modo, const QString &numero, const QString &serie);
+
+    // Inserts the header under the key (66 columns: every one but the party
+    // copies and DATA_CANCELAMENTO_ONLINE). Errors are logged, rolled back
+    // and raised again.
+    bool InsereNotaFiscal(const TNotaFiscal &nota, const QString &sqNotaFiscal);
+    // Rewrites the header of the key (69 columns). False after logging and
+    // showing "Falha ao editar dados na nota." on an error.
+    bool AtualizaNotaFiscal(const TNotaFiscal &nota, const QString &sqNotaFiscal);
+    // A new invoice object from the current row of cdsNotaFiscal with the
+    // three parties and the items of the item working set. Errors are logged
+    // and leave the object partly filled.
+    std::unique_ptr<TNotaFiscal> MontaNotaFiscal(TRemetDestinTransp *remetente, TRemetDestinTransp *destinatario,
+                                                 TRemetDestinTransp *transportador);
+
+    // Status and cancellation date of the current emitter's invoice of that
+    // number ("123" is 000000123) and series; the date "dd/MM/yyyy" (or ISO,
+    // a time after it ignored), today when blank. Errors reach the caller.
+    void AtualizaStatusNota(const QString &numero, const QString &serie, const QString &status,
+                            const QString &dataCancelamento);
+    // One more print of the current emitter's invoice (counted in the
+    // statement itself, so two prints never count as one).
+    void IncrementaImpressao(const QString &numero, const QString &serie);
+    // Records the protocol of a transmission: 2 becomes 5, 3 becomes 6, any
+    // other status stays; the number's row follows 2 -> 5 / 3 -> 6 and is
+    // otherwise left alone. True when the invoice exists.
+    bool GravaProtocoloTransmissao(const QString &protocolo, const QString &dataHora, const QString &numero,
+                                   const QString &serie);
+    // Copies the party names and documents into the header (one invoice, or
+    // every invoice). Errors are logged.
+    void AtualizaPartesNota(const QString &numero, const QString &serie);
+    void AtualizaPartesNotas();
+
+    // Recomputes and stores the checksum of the headers of that number and
+    // series (of any emitter, each with its own). Errors are logged.
+    void GravaURXCRCNota(const QString &numero, const QString &serie);
+    // Loads cdsNotaFiscalHASH with those headers; true when there is one.
+    bool CarregaNotaHash(const QString &numero, const QString &serie);
+
+    // Replaces every issued invoice that lacks its sender, recipient, carrier
+    // or items by a placeholder (status 7), each invoice as one unit. Skipped
+    // (false) while other terminals are connected: an invoice one of them is
+    // storing would look incomplete. Counting them reopens the connection
+    // (TdmPrincipal::ExistemOutrasConexoes), so call it with no transaction
+    // open. The first error stops the walk (logged). True when it ran.
+    bool CorrigeNotasIncompletas();
+    // The placeholder header of a number (status 7). Errors are logged.
+    void InsereNotaInvalida(const QString &numero, const QString &serie, const QString &codEmitente,
+                            const QString &municipio, const QString &siglaUnidade, const QString &versao);
+    // Placeholder header, parties and item, and the number marked 7. Errors
+    // are logged.
+    void SubstituiNotaInvalida(const QString &numero, const QString &serie, const QString &codEmitente,
+                               const QString &municipio, const QString &siglaUnidade, const QString &versao);
+    // The checksum text of a placeholder header: 30 fixed hex digits, "-",
+    // the number (never a computed checksum, which has 40 digits).
+    static QString URXCRCInvalida(const QString &numero);
+
+    // Appends to cdsNotaFiscal (left in insert state) a draft copied from the
+    // current emitter's invoice of that number under the new key, opens the
+    // old invoice's party copies and copies its items into the item working
+    // set. Errors reach the caller.
+    void RecuperaNota(const QString &numero, const QString &novaChave);
+    // Deletes header, party copies, items and the number of the key as one
+    // unit. Errors are logged (nothing is deleted then).
+    void ExcluiNotaCompleta(const QString &sqNotaFiscal);
+    // Restore from a backup packet: a header with a number goes in under its
+    // key unless its emitter already has a valid invoice of that number or
+    // the key exists; its checksum is then recomputed. Errors reach the
+    // caller. True.
+    bool RestauraNotasFiscais(const LinhasPacote &linhas);
+    bool RestauraNotasFiscais(const QString &arquivoPacote) { return RestauraNotasFiscais(lePacote(arquivoPacote)); }
+
+    // The emitter unit's fields of the current row (a new draft).
+    void PreencheDadosEmitente();
+
+    // Queries on the current emitter's invoices (false or a default on an
+    // error, logged).
+    bool ExisteNotaNumero(const QString &numero);             // status other than 7
+    bool ExisteNotaValida(const QString &numero, const QString &sqNotaFiscal);
+    bool ExisteNotaNaoRecuperavel(const QString &numero);     // 0, 3, 4, 6, 7, 8, 9
+    bool ExistemNotasPendentes(int modo);                     // 2 or 3; mode 1 current emitter
+    int ContaNotasEmitidas();                                 // status not 1 nor 4
+    int ObtemNumeroImpressao(const QString &numero);
+    void ObtemNumeroNota(const QString &sqNotaFiscal, QString &numero);
+    void ObtemVersaoNota(const QString &numero, QString &versao);
+    Money ObtemAliquota(int sqAliquotaBc);
+    int ExigeGTA(int codGrupo);
+    int ExigeLicencaAmbiental(int codGrupo);
+
+private:
+    TdmPrincipal &dm() const;
+    QString emitente() const;
+    void declaraCampos(vek::dataset::ConjuntoDados *cdsStatus);
+    void novoRegistro(vek::dataset::ConjuntoDados &cds);
+    void rolou();
+    bool existeNotaNumero(const QString &numero, const QString &codEmitente);
+
+    TdmPrincipal *m_dm;
+    std::function<void()> m_recargaConsultas;
+    std::unique_ptr<vek::backup::RegistroTabela> m_registroBackup; // "Nota_Fiscal"
+};
+
+// Makes the sequence store's range cancellation set the invoices' statuses
+// through this store.
+void ligaSequenciaNumerica(TdmSequenciaNumerica &sequencia, TdmNotaFiscal &notas);
+
+// The process-wide instance (set by the program body and by test fixtures).
+TdmNotaFiscal *dmNotaFiscal();
+void defineDmNotaFiscal(TdmNotaFiscal *dm);
