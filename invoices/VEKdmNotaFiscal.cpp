@@ -1,4 +1,5 @@
 #include "VEKdmNotaFiscal.h"
+#include "LeituraTexto.h"
 #include "core/URXRegistroConjunto.h"
 #include "VEKDatamoduleEmissaoNota.h"
 #include "VEKdmDestinatario.h"
@@ -178,14 +179,7 @@ bool ehCopiaParte(const QString &coluna)
     return false;
 }
 
-int leInteiro(const QString &texto)
-{
-    bool ok = false;
-    const int v = texto.trimmed().toInt(&ok);
-    if (!ok)
-        throw std::invalid_argument(QStringLiteral("'%1' is not a valid integer value").arg(texto).toStdString());
-    return v;
-}
+using vek::notas::leInteiro;
 
 // Dates and date-times the program hands over: "dd/MM/yyyy" with an optional
 // "hh:mm[:ss]", or ISO. Explicit formats: the reading never depends on the

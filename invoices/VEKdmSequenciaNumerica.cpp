@@ -1,4 +1,5 @@
 #include "VEKdmSequenciaNumerica.h"
+#include "LeituraTexto.h"
 #include "core/Relogio.h"
 #include "core/URXFWUtils.h"
 #include "core/UnidadeTrabalho.h"
@@ -20,16 +21,7 @@ namespace {
 
 TdmSequenciaNumerica *g_dmSequenciaNumerica = nullptr;
 
-// Integer text as the service and the windows give it; refused like a
-// failed conversion.
-int leInteiro(const QString &texto)
-{
-    bool ok = false;
-    const int v = texto.trimmed().toInt(&ok);
-    if (!ok)
-        throw std::invalid_argument(QStringLiteral("'%1' is not a valid integer value").arg(texto).toStdString());
-    return v;
-}
+using vek::notas::leInteiro;
 
 // Dates of the service's answers and of the program: "dd/MM/yyyy" or ISO
 // "yyyy-MM-dd", each possibly followed by a time, which is ignored. Explicit
