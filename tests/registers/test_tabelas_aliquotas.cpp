@@ -7,6 +7,7 @@
 #include "registers/VEKdmBaseCalcRedProd.h"
 #include "registers/VEKdmCredPresProd.h"
 #include "registers/VEKdmSituacaoTributaria.h"
+#include "AmbienteModulos.h"
 #include <QTest>
 
 using namespace vek;
@@ -18,16 +19,11 @@ namespace {
 // A fresh program folder with the reference modules, our own tax situations
 // (CST 0, 20, 40, 41, 50, 51, 90 and the never-offered 10, 30, 60, 70) and,
 // besides the fixed rows 52/53/54, rows of each kind in force and one closed.
-struct Ambiente {
-    ProgramaTeste programa;
-    dialogs::DialogosRoteirizados roteiro;
-    TdmPrincipal dm;
-    DadosTeste dados{programa};
+struct Ambiente : AmbienteModulos {
     std::unique_ptr<TModulosTabelas> modulos;
 
     Ambiente()
     {
-        defineDmPrincipal(&dm);
         dados.executa("DELETE FROM SITUACAO_TRIBUTARIA");
         int sq = 1;
         for (int cst : {0, 10, 20, 30, 40, 41, 50, 51, 60, 70, 90})
@@ -42,11 +38,6 @@ struct Ambiente {
             insereAliquota(++codigo, especie, 18, true);
         }
         modulos = std::make_unique<TModulosTabelas>(&dm);
-    }
-    ~Ambiente()
-    {
-        modulos.reset();
-        defineDmPrincipal(nullptr);
     }
     void insereAliquota(int codigo, const char *especie, int valor, bool encerrada)
     {

@@ -3,6 +3,7 @@
 #include "core/VEKDatamodulePrincipal.h"
 #include "platform/dialogs/Dialogos.h"
 #include "registers/VEKdmCFOP.h"
+#include "AmbienteModulos.h"
 #include <QTest>
 #include <array>
 
@@ -26,11 +27,7 @@ namespace {
 //   9012  0 1 0 0 0                          1     1     1       yes
 //   9013  0 0 0 0 1                          1     1     1       yes
 //   9020  1 1 1 1 1                          1     1     1       yes
-struct Ambiente {
-    ProgramaTeste programa;
-    dialogs::DialogosRoteirizados roteiro;
-    TdmPrincipal dm;
-    DadosTeste dados{programa};
+struct Ambiente : AmbienteModulos {
     TdmCFOP cfop{&dm};
 
     Ambiente()

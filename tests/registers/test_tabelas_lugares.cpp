@@ -10,6 +10,7 @@
 #include "registers/VEKdmProdutos.h"
 #include "registers/VEKdmTipoContratado.h"
 #include "registers/VEKdmUF.h"
+#include "AmbienteModulos.h"
 #include <QTest>
 
 using namespace vek;
@@ -22,16 +23,11 @@ namespace {
 // states 14 "QK" (home) and 61 "ZA", with no state 62; municipalities 990001
 // and 990002 (in use) and 990003 (not in use) in 14, 990010 in 61, 990020 in
 // the missing state 62, and 990030 without a state.
-struct Ambiente {
-    ProgramaTeste programa;
-    dialogs::DialogosRoteirizados roteiro;
-    TdmPrincipal dm;
-    DadosTeste dados{programa};
+struct Ambiente : AmbienteModulos {
     std::unique_ptr<TModulosTabelas> modulos;
 
     Ambiente()
     {
-        defineDmPrincipal(&dm);
         dados.executa("INSERT INTO UF (COD_UF, DESC_UF, COD_PAIS, SIGLA_UF) VALUES (61, 'ZANZIBAR', 999, 'za')");
         municipio(990001, "Vila de Teste", 14, 1);
         municipio(990002, "AREAL", 14, 1);
@@ -40,11 +36,6 @@ struct Ambiente {
         municipio(990020, "SEM ESTADO CADASTRADO", 62, 1);
         municipio(990030, "SEM ESTADO", Valor(), 1);
         modulos = std::make_unique<TModulosTabelas>(&dm);
-    }
-    ~Ambiente()
-    {
-        modulos.reset();
-        defineDmPrincipal(nullptr);
     }
     void municipio(int codigo, const char *nome, const Valor &uf, int ativo)
     {

@@ -7,6 +7,7 @@
 #include "registers/VEKdmTabelaReferencia.h"
 #include "registers/VEKdmTipoNaturezaOperacao.h"
 #include "registers/VEKdmUnidadeMedida.h"
+#include "AmbienteModulos.h"
 #include <QTest>
 
 using namespace vek;
@@ -15,15 +16,7 @@ using db::Valor;
 
 namespace {
 
-struct Ambiente {
-    ProgramaTeste programa;
-    dialogs::DialogosRoteirizados roteiro;
-    TdmPrincipal dm;
-    DadosTeste dados{programa};
-
-    Ambiente() { defineDmPrincipal(&dm); }
-    ~Ambiente() { defineDmPrincipal(nullptr); }
-};
+using Ambiente = AmbienteModulos;
 
 QList<qint64> coluna(ConjuntoDados &c, const QString &campo)
 {
