@@ -4,16 +4,33 @@
 
 QString usuarioAdministradorBanco() { return QStringLiteral("SYSDBA"); }
 
-QString senhaAdministradorBanco()
+namespace {
+
+// The environment, else the first line of a file of the program folder, else
+// the default.
+QString leSegredo(const char *variavel, const QString &arquivo, const QString &padrao)
 {
-    const QString ambiente = qEnvironmentVariable("VEKOFFLINE_SENHA_BANCO");
+    const QString ambiente = qEnvironmentVariable(variavel);
     if (!ambiente.isEmpty())
         return ambiente;
-    QFile f(vek::sys::caminhoNaPasta(QStringLiteral("firebird/senha")));
+    QFile f(vek::sys::caminhoNaPasta(arquivo));
     if (f.open(QIODevice::ReadOnly)) {
         const QString linha = QString::fromUtf8(f.readLine()).trimmed();
         if (!linha.isEmpty())
             return linha;
     }
-    return QStringLiteral("plovetrin");
+    return padrao;
+}
+
+} // namespace
+
+QString senhaAdministradorBanco()
+{
+    return leSegredo("VEKOFFLINE_SENHA_BANCO", QStringLiteral("firebird/senha"), QStringLiteral("plovetrin"));
+}
+
+QString senhaArquivoBackup()
+{
+    return leSegredo("VEKOFFLINE_SENHA_BACKUP", QStringLiteral("senha_backup"),
+                     QStringLiteral("{E7A3B9C2-5D14-4F6E-8B21-C3A8F0D2B419}"));
 }

@@ -7,3 +7,9 @@
 
 QString senhaAdministradorBanco();
 QString usuarioAdministradorBanco(); // "SYSDBA"
+
+// The password of the backup archives. A setting, not a constant:
+// VEKOFFLINE_SENHA_BACKUP in the environment, else the first line of
+// senha_backup in the program folder, else the installation default, which
+// opens every archive written so far (it must never change between versions).
+QString senhaArquivoBackup();

@@ -1,0 +1,395 @@
+#include "VEKBackupRestoreRN.h"
+
+#include "BackupTabelas.h"
+#include "Relogio.h"
+#include "SenhaBanco.h"
+#include "URXFWUtils.h"
+#include "VEKDatamodulePrincipal.h"
+#include "VEKLibDB.h"
+#include "VEKUtils.h"
+#include "VEKdmParamentros.h"
+#include "log/Log.h"
+#include "platform/db/Conexao.h"
+#include "platform/dialogs/Dialogos.h"
+#include "platform/packet/Pacote.h"
+#include "platform/system/PastaPrograma.h"
+#include "platform/system/Rede.h"
+#include "platform/text/FormatoBr.h"
+#include "platform/zip/ArquivoZip.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <algorithm>
+#include <mutex>
+
+namespace dialogs = vek::dialogs;
+
+namespace {
+
+const QString kQuebra = QStringLiteral("\n\r");
+
+// The restore order of the modules.
+const QStringList &ordemRestauracao()
+{
+    static const QStringList ordem{
+        QStringLiteral("Emitente"),       QStringLiteral("Produtos"),
+        QStringLiteral("RemetenteDestinatarioTransportador"), QStringLiteral("Usuarios"),
+        QStringLiteral("Nota_Fiscal"),    QStringLiteral("Itens_Nota"),
+        QStringLiteral("DestinatarioNF"), QStringLiteral("RemententeNF"),
+        QStringLiteral("TransportadorNF"), QStringLiteral("Logradouro")};
+    return ordem;
+}
+
+QStringList nomesArquivos()
+{
+    QStringList nomes;
+    for (const QString &t : vek::backup::TabelasExportacao())
+        nomes << t + QStringLiteral(".xml");
+    return nomes;
+}
+
+std::mutex g_mutexImpedimentos;
+ImpedimentosRestauracao g_impedimentos;
+
+void pausa(int ms)
+{
+    QDeadlineTimer prazo(ms);
+    while (!prazo.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+}
+
+const QString kMensagemCorrompido = QStringLiteral(
+    "Este arquivo encontra-se corrompido tornado-o inutilizável como arquivo para restauração.");
+
+} // namespace
+
+void DefineImpedimentosRestauracao(ImpedimentosRestauracao impedimentos)
+{
+    std::lock_guard trava(g_mutexImpedimentos);
+    g_impedimentos = std::move(impedimentos);
+}
+
+bool RealizaBackup(const QStringList &arquivos, const QString &pasta)
+{
+    try {
+        const auto parametros = dmParamentros()->CarregaParametros();
+        if (!vek::sys::ehEstaMaquina(parametros->IpServidor(), RetornaIPLocal())) {
+            dialogs::MessageDlg(QStringLiteral("Falha na realização do backup. O usuário não tem permissão para gravação em: ") +
+                                    pasta,
+                                dialogs::Tipo::Erro, dialogs::Ok);
+            return false;
+        }
+        const QDateTime agora = vek::agora();
+        const QString nome = QDir(pasta).filePath(QStringLiteral("BKP_VEK") +
+                                                  agora.toString(QStringLiteral("yyyyMMddhhmmss")) +
+                                                  QStringLiteral(".vek"));
+        QStringList ordenados = arquivos;
+        std::sort(ordenados.begin(), ordenados.end());
+        qint64 soma = 0;
+        for (const QString &a : std::as_const(ordenados))
+            soma += std::max<qint64>(0, RetornaTamanhoArquivo(a));
+        if (!ExisteEspacoLivre(pasta, soma)) {
+            dialogs::MessageDlg(QStringLiteral("Não existe espaço livre suficiente para realizar o backup em ") + pasta,
+                                dialogs::Tipo::Erro, dialogs::Ok);
+            return false;
+        }
+
+        vek::zip::OpcoesArquivo opcoes;
+        opcoes.senha = senhaArquivoBackup().toLatin1();
+        opcoes.comentario = QStringLiteral("Backup VEKOFFLINE (Padrão Novo) - Versão: ") +
+                            TURXUtils::RetornaVersao().section(QStringLiteral(" - "), 0, 0) + QStringLiteral(" - ") +
+                            vek::text::formataDataHora(agora);
+        opcoes.nivel = 3;
+        bool gravado = true;
+        try {
+            vek::zip::escreveArquivo(nome, ordenados, opcoes);
+        } catch (const vek::zip::ErroZip &e) {
+            VEK_LOG_ERRO("{0E7C4B19-6A2D-4F83-9C51-D8B3A7E2F064}", e.mensagem());
+            gravado = false;
+        }
+        // The table files served their purpose either way.
+        if (!ordenados.isEmpty())
+            ExcluiDiretorio(QFileInfo(ordenados.first()).absolutePath());
+        if (!gravado) {
+            dialogs::MessageDlg(QStringLiteral("Falha na realização do backup. Tente novamente."), dialogs::Tipo::Erro,
+                                dialogs::Ok);
+            return false;
+        }
+        dmParamentros()->AtualizaParametro(QStringLiteral("PrimeiroBackup"), QStringLiteral("0"));
+        dmParamentros()->AtualizaParametro(QStringLiteral("UltimoBackup"), vek::text::formataDataHora(agora));
+        dmParamentros()->GravaDataUltimoBackup();
+        dialogs::MessageDlg(QStringLiteral("BACKUP REALIZADO COM SUCESSO.") + kQuebra +
+                                QStringLiteral("Seu arquivo encontra-se no diretório: ") + nome,
+                            dialogs::Tipo::Informacao, dialogs::Ok);
+        return true;
+    } catch (const std::exception &e) {
+        VEK_LOG_ERRO("{5AD7AC2D-BCAB-4AAA-9E99-5434BAF4FDD5}", QString::fromStdString(e.what()));
+        dialogs::MessageDlg(QStringLiteral("Falha na realização do backup."), dialogs::Tipo::Erro, dialogs::Ok);
+        return false;
+    }
+}
+
+bool RealizaRestauracao(const QString &arquivo)
+{
+    try {
+        QFileInfo info(arquivo);
+        if (!info.exists() || info.size() == 0)
+            return false;
+        if (!ArquivoZipValido(arquivo)) {
+            dialogs::MessageDlg(kMensagemCorrompido, dialogs::Tipo::Erro, dialogs::Ok);
+            return false;
+        }
+        const QString pasta = info.absolutePath();
+        const QStringList nomes = nomesArquivos();
+        // Everything is read and checked before the first table is touched:
+        // a wrong password, a damaged entry, a missing table or an unreadable
+        // packet change nothing.
+        try {
+            const auto extracao =
+                vek::zip::extraiConhecidas(arquivo, senhaArquivoBackup().toLatin1(), nomes, pasta);
+            if (extracao.extraidas.size() != nomes.size())
+                throw vek::zip::ErroZip(QStringLiteral("o arquivo não contém as %1 tabelas do backup").arg(nomes.size()));
+            for (const QString &nome : nomes) {
+                const QString caminho = QDir(pasta).filePath(nome);
+                TransformaArquivoBackup(caminho, caminho);
+                vek::packet::Pacote::le(caminho);
+            }
+        } catch (const std::exception &e) {
+            VEK_LOG_ERRO("{A41F7C2E-93B8-4D5A-8E06-2C7B19F5D3E8}", QString::fromStdString(e.what()));
+            dialogs::MessageDlg(kMensagemCorrompido, dialogs::Tipo::Erro, dialogs::Ok);
+            return false;
+        }
+
+        bool todas = true;
+        for (const QString &tabela : ordemRestauracao()) {
+            const auto registrada = vek::backup::TabelaRegistrada(tabela);
+            const bool ok = registrada && registrada->restaura(QDir(pasta).filePath(tabela + QStringLiteral(".xml")));
+            todas = todas && ok;
+            QCoreApplication::processEvents();
+        }
+        return todas;
+    } catch (const std::exception &e) {
+        VEK_LOG_ERRO("{6AC6DE51-0B56-4C31-96DA-0244266E2950}", QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+bool TBackupRestoreRN::RealizaBackup(const QString &pasta)
+{
+    QStringList arquivos;
+    try {
+        arquivos = dmPrincipal()->ExportaTabelasBackup();
+    } catch (const std::exception &e) {
+        VEK_LOG_ERRO("{5AD7AC2D-BCAB-4AAA-9E99-5434BAF4FDD5}", QString::fromStdString(e.what()));
+        dialogs::MessageDlg(QStringLiteral("Falha na realização do backup."), dialogs::Tipo::Erro, dialogs::Ok);
+        return false;
+    }
+    return ::RealizaBackup(arquivos, pasta);
+}
+
+bool TBackupRestoreRN::RealizaRestauracao(const QString &arquivo)
+{
+    const QString pasta = vek::sys::caminhoNaPasta(QStringLiteral("Dados/tempDados"));
+    QDir(pasta).removeRecursively();
+    QDir().mkpath(pasta);
+    bool ok = false;
+    const QString copia = QDir(pasta).filePath(QFileInfo(arquivo).fileName());
+    if (QFile::copy(arquivo, copia)) {
+        ok = ::RealizaRestauracao(copia);
+        if (ok) {
+            const QString anterior = dmParamentros()->RetornaParametro(QStringLiteral("VersaoAnterior")).trimmed();
+            if (!anterior.isEmpty())
+                dmParamentros()->AtualizaParametro(QStringLiteral("Versao"), anterior);
+        }
+    }
+    QDir(pasta).removeRecursively();
+    return ok;
+}
+
+QString TBackupRestoreRN::MotivoRecusaRestauracao()
+{
+    const QString ip = GetValoresIni(TdmPrincipal::CaminhoIni(), ChaveIni::SecaoParametros, ChaveIni::IpServidor);
+    if (!vek::sys::ehEstaMaquina(ip, RetornaIPLocal()))
+        return QStringLiteral("A restauração do backup só é permitida SE feita do mesmo computador onde está instalado o "
+                              "banco de dados.");
+    ImpedimentosRestauracao impedimentos;
+    {
+        std::lock_guard trava(g_mutexImpedimentos);
+        impedimentos = g_impedimentos;
+    }
+    if (impedimentos.notasPendentes && impedimentos.notasPendentes() > 0)
+        return QStringLiteral("Existem arquivos pendentes de transmissão. Transmita as notas antes de restaurar o backup.");
+    if (impedimentos.lotesDisponiveis && impedimentos.lotesDisponiveis())
+        return QStringLiteral("Existem sequencias numéricas ainda não utilizadas. Cancele todas as sequências "
+                              "disponíveis antes de realizar a restauração do backup.");
+    int qtde = 0;
+    if (dmPrincipal()->ExistemOutrasConexoes(&qtde))
+        return QStringLiteral("Existem ") + QString::number(qtde) +
+               QStringLiteral(" usuários conectados a esta base. Solicite que os mesmos finalizem a aplicação para "
+                              "poder restaurar o backup.");
+    return {};
+}
+
+QString TBackupRestoreRN::GeraNomeAleatorio(int tamanho, int tipo)
+{
+    static const QString digitos = QStringLiteral("1234567890");
+    static const QString maiusculas = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    static const QString minusculas = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    QString alfabeto;
+    switch (tipo) {
+    case 1: alfabeto = digitos + maiusculas + minusculas; break;
+    case 2: alfabeto = digitos + maiusculas; break;
+    case 3: alfabeto = digitos + minusculas; break;
+    case 4: alfabeto = maiusculas + minusculas; break;
+    case 5: alfabeto = digitos; break;
+    case 6: alfabeto = maiusculas; break;
+    case 7: alfabeto = minusculas; break;
+    default: return {};
+    }
+    QString r;
+    for (int i = 0; i < tamanho; ++i)
+        r += alfabeto.at(QRandomGenerator::global()->bounded(alfabeto.size()));
+    return r;
+}
+
+bool TBackupRestoreRN::ExecutaComando(const QString &programa, const QStringList &argumentos, const QString &pasta,
+                                      QString &saida, int *codigo, const QProcessEnvironment &ambiente)
+{
+    QProcess processo;
+    processo.setProgram(programa);
+    processo.setArguments(argumentos);
+    processo.setWorkingDirectory(pasta);
+    processo.setProcessEnvironment(ambiente);
+    processo.setProcessChannelMode(QProcess::MergedChannels);
+    processo.setStandardInputFile(QProcess::nullDevice());
+    QEventLoop laco;
+    QObject::connect(&processo, &QProcess::readyRead, &laco,
+                     [&] { saida += QString::fromLocal8Bit(processo.readAll()); });
+    QObject::connect(&processo, &QProcess::finished, &laco, &QEventLoop::quit);
+    QObject::connect(&processo, &QProcess::errorOccurred, &laco, [&](QProcess::ProcessError erro) {
+        if (erro == QProcess::FailedToStart)
+            laco.quit();
+    });
+    processo.start();
+    if (!processo.waitForStarted(-1)) {
+        if (codigo)
+            *codigo = -1;
+        return false;
+    }
+    if (processo.state() != QProcess::NotRunning)
+        laco.exec();
+    saida += QString::fromLocal8Bit(processo.readAll());
+    if (codigo)
+        *codigo = processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1;
+    return true;
+}
+
+QString TBackupRestoreRN::ferramenta(const QString &nome) const
+{
+    return m_pastaFerramentas.isEmpty() ? nome : QDir(m_pastaFerramentas).filePath(nome);
+}
+
+bool TBackupRestoreRN::CompactaBase(const QString &caminhoBanco)
+{
+    const QFileInfo info(caminhoBanco);
+    const QString pasta = info.absolutePath();
+    const QString copiaSeguranca =
+        QDir(pasta).filePath(GeraNomeAleatorio(6, 6) + QStringLiteral(".GBK"));
+    const QString novo = QDir(pasta).filePath(QLatin1Char('_') + info.fileName());
+    const QString antigo = QDir(pasta).filePath(info.fileName() + QStringLiteral(".anterior"));
+    bool desconectado = false;
+    bool trocado = false;
+    try {
+        TURXUtils::MostraMensagemStatus(QStringLiteral("Compactando banco de dados.") + kQuebra +
+                                        QStringLiteral(" Por favor aguarde."));
+        for (const QString &velho : QDir(pasta).entryList({QStringLiteral("*.GBK")}, QDir::Files))
+            QFile::remove(QDir(pasta).filePath(velho));
+        QFile::remove(novo);
+
+        // The tools need the file to themselves: the program lets go of it
+        // while they run. The password goes through their environment.
+        dmPrincipal()->CancelaTransacao();
+        dmPrincipal()->DesconectaBanco();
+        desconectado = true;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("ISC_USER"), usuarioAdministradorBanco());
+        ambiente.insert(QStringLiteral("ISC_PASSWORD"), senhaAdministradorBanco());
+        const QString banco = info.absoluteFilePath();
+        const QList<std::pair<QString, QStringList>> comandos{
+            {QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), banco}},
+            {QStringLiteral("gfix"), {QStringLiteral("-m"), QStringLiteral("-i"), banco}},
+            {QStringLiteral("gbak"), {QStringLiteral("-b"), QStringLiteral("-l"), QStringLiteral("-v"), banco, copiaSeguranca}},
+            {QStringLiteral("gbak"), {QStringLiteral("-c"), QStringLiteral("-v"), copiaSeguranca, novo}},
+        };
+        for (const auto &[programa, argumentos] : comandos) {
+            QString saida;
+            int codigo = 0;
+            const bool iniciou = ExecutaComando(ferramenta(programa), argumentos, vek::sys::pastaPrograma(), saida,
+                                                &codigo, ambiente);
+            if (!iniciou || codigo != 0)
+                vek::log::info(QStringLiteral("Compactação: %1 %2 terminou com %3")
+                                      .arg(programa, argumentos.first())
+                                      .arg(iniciou ? QString::number(codigo) : QStringLiteral("falha ao iniciar")));
+            QCoreApplication::processEvents();
+        }
+        QFile::remove(copiaSeguranca);
+        pausa(m_pausaMs);
+        TURXUtils::MostraMensagemStatus(QStringLiteral("Finalizando processo.") + kQuebra +
+                                        QStringLiteral(" Por favor aguarde."));
+        pausa(m_pausaMs);
+
+        // Only a fresh file that opens may take the old one's place; the old
+        // one stays until the fresh one has opened under the final name.
+        if (!QFile::exists(novo))
+            throw std::runtime_error("a compactação não gerou o novo arquivo do banco");
+        {
+            vek::db::ParametrosConexao p;
+            p.banco = novo;
+            p.usuario = usuarioAdministradorBanco();
+            p.senha = senhaAdministradorBanco();
+            vek::db::Conexao::abre(p)->fecha();
+        }
+        QFile::remove(antigo);
+        if (!QFile::rename(banco, antigo))
+            throw std::runtime_error("não foi possível afastar o arquivo do banco");
+        if (!QFile::rename(novo, banco)) {
+            QFile::rename(antigo, banco);
+            throw std::runtime_error("não foi possível pôr o novo arquivo no lugar");
+        }
+        trocado = true;
+        dmPrincipal()->ConectaBanco();
+        desconectado = false;
+        QFile::remove(antigo);
+        TURXUtils::MostraMensagemStatus(QStringLiteral("Processo concluído com sucesso."));
+        pausa(m_pausaMs);
+        TURXUtils::MostraMensagemStatus(QString());
+        return true;
+    } catch (const std::exception &e) {
+        VEK_LOG_ERRO("{302A2FC9-2FBD-45B6-BF45-98FB7F010E0D}", QString::fromStdString(e.what()));
+    } catch (...) {
+        VEK_LOG_ERRO("{302A2FC9-2FBD-45B6-BF45-98FB7F010E0D}", QStringLiteral("falha desconhecida na compactação"));
+    }
+    // Put the old file back when the fresh one did not open in its place.
+    if (trocado && QFile::exists(antigo)) {
+        QFile::remove(caminhoBanco);
+        QFile::rename(antigo, caminhoBanco);
+    }
+    QFile::remove(novo);
+    QFile::remove(copiaSeguranca);
+    // The original file is in place again; a program that cannot reopen it
+    // ends as at start (ConectaBanco says why).
+    if (desconectado)
+        dmPrincipal()->ConectaBanco();
+    TURXUtils::MostraMensagemStatus(QString());
+    return false;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The backup archive: a zip file whose entries are deflated at level 3 and
+// protected with the traditional zip password encryption, with an 8-bit
+// archive comment and NTFS time stamps. Only this layer knows the zip library.
+//
+// Writing goes to a temporary file beside the target that is renamed once the
+// archive is complete, so a failure never leaves a partial archive under the
+// final name. Reading extracts only the entry names the caller knows, by
+// exact name, into the caller's folder: no path stored in an archive is ever
+// used to build a file name.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace vek::zip {
+
+class ErroZip : public std::runtime_error {
+public:
+    explicit ErroZip(const QString &mensagem) : std::runtime_error(mensagem.toStdString()) {}
+    QString mensagem() const { return QString::fromUtf8(what()); }
+};
+
+struct OpcoesArquivo {
+    QByteArray senha;      // traditional zip encryption; empty: no encryption
+    QString comentario;    // stored as ISO-8859-1 (other characters become '?')
+    int nivel = 3;         // deflate level
+};
+
+// Writes `destino` holding each file of `arquivos` under its file name (no
+// folders), in the order given. Throws ErroZip (and writes nothing under
+// `destino`) on any failure.
+void escreveArquivo(const QString &destino, const QStringList &arquivos, const OpcoesArquivo &opcoes);
+
+// What an extraction found.
+struct Extracao {
+    QStringList extraidas; // known names written into the folder
+    QStringList ignoradas; // entries of the archive that are not known names
+};
+
+// Extracts the entries whose stored name is exactly one of `nomes` into
+// `pasta` (which must exist) under that name. Throws ErroZip when the file is
+// not a readable archive, when the password does not open a known entry, or
+// when an entry's data is damaged (CRC or size); files already written by
+// this call are removed then.
+Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const QStringList &nomes,
+                          const QString &pasta);
+
+// The archive's comment (ISO-8859-1), empty when it cannot be read.
+QString comentario(const QString &arquivo);
+
+} // namespace vek::zip

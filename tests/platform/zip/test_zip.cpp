@@ -1,0 +1,180 @@
+// The backup archive layer on real zip files, checked also with unzip.
+#include "platform/zip/ArquivoZip.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vek::zip;
+
+namespace {
+
+const QByteArray kSenha = "{E7A3B9C2-5D14-4F6E-8B21-C3A8F0D2B419}";
+
+QString escreve(const QString &pasta, const QString &nome, const QByteArray &dados)
+{
+    const QString caminho = QDir(pasta).filePath(nome);
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("não gravou %s", qPrintable(caminho));
+    f.write(dados);
+    return caminho;
+}
+
+QByteArray le(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray dadosVariados(int tamanho, quint32 semente)
+{
+    QRandomGenerator g(semente);
+    QByteArray b;
+    for (int i = 0; i < tamanho; ++i)
+        b.append(char(i % 7 == 0 ? g.bounded(256) : 'A' + i % 13));
+    return b;
+}
+
+int unzip(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), args);
+    p.waitForFinished(30000);
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// An archive written directly with the zip library, with whatever names.
+void arquivoComNomes(const QString &destino, const QList<std::pair<QString, QByteArray>> &entradas)
+{
+    QuaZip zip(destino);
+    QVERIFY(zip.open(QuaZip::mdCreate));
+    for (const auto &[nome, dados] : entradas) {
+        QuaZipFile f(&zip);
+        QVERIFY(f.open(QIODevice::WriteOnly, QuaZipNewInfo(nome), kSenha.constData(), 0, Z_DEFLATED, 3));
+        f.write(dados);
+        f.close();
+    }
+    zip.close();
+}
+
+} // namespace
+
+class TestZip : public QObject {
+    Q_OBJECT
+
+private slots:
+    void idaEVolta()
+    {
+        QTemporaryDir origem, destino;
+        const QByteArray a = dadosVariados(200000, 1), b = dadosVariados(10, 2);
+        const QStringList arquivos{escreve(origem.path(), "Emitente.xml", a), escreve(origem.path(), "Vazio.xml", {}),
+                                   escreve(origem.path(), "Produtos.xml", b)};
+        const QString arquivo = origem.filePath("BKP.vek");
+        const QString texto = QStringLiteral("Backup VEKOFFLINE (Padrão Novo) - Versão: 1.04.01 - 17/12/2026 09:00");
+        escreveArquivo(arquivo, arquivos, {kSenha, texto, 3});
+        QVERIFY(QFile::exists(arquivo));
+        QVERIFY(!QFile::exists(arquivo + ".parcial"));
+        QCOMPARE(comentario(arquivo), texto);
+        QVERIFY(le(arquivo).contains("Padr\xe3o Novo) - Vers\xe3o"));
+
+        // Outside tools agree: the password opens it, no password does not.
+        QCOMPARE(unzip({"-P", QString::fromLatin1(kSenha), "-tq", arquivo}), 0);
+        QVERIFY(unzip({"-P", "errada", "-tq", arquivo}) != 0);
+
+        const Extracao e = extraiConhecidas(arquivo, kSenha, {"Emitente.xml", "Produtos.xml", "Vazio.xml"},
+                                            destino.path());
+        QCOMPARE(e.extraidas, (QStringList{"Emitente.xml", "Vazio.xml", "Produtos.xml"}));
+        QVERIFY(e.ignoradas.isEmpty());
+        QCOMPARE(le(destino.filePath("Emitente.xml")), a);
+        QCOMPARE(le(destino.filePath("Produtos.xml")), b);
+        QCOMPARE(le(destino.filePath("Vazio.xml")), QByteArray());
+    }
+
+    // Only exact known names come out, into the caller's folder; names with
+    // folders, "..", or absolute paths are passed over.
+    void nomesDeForaNaoSaem()
+    {
+        QTemporaryDir tmp;
+        const QString pasta = tmp.filePath("extrai/dentro");
+        QVERIFY(QDir().mkpath(pasta));
+        const QString arquivo = tmp.filePath("forjado.zip");
+        const QString absoluto = tmp.filePath("absoluto.xml");
+        arquivoComNomes(arquivo, {{"../Emitente.xml", "fora"},
+                                  {"../../fora.xml", "fora"},
+                                  {absoluto, "fora"},
+                                  {"sub/Produtos.xml", "fora"},
+                                  {"Emitente.xml", "dentro"}});
+        const Extracao e = extraiConhecidas(arquivo, kSenha, {"Emitente.xml", "Produtos.xml"}, pasta);
+        QCOMPARE(e.extraidas, QStringList{"Emitente.xml"});
+        QCOMPARE(e.ignoradas.size(), 4);
+        QCOMPARE(le(QDir(pasta).filePath("Emitente.xml")), QByteArray("dentro"));
+        QCOMPARE(QDir(pasta).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"Emitente.xml"});
+        QVERIFY(!QFile::exists(tmp.filePath("extrai/Emitente.xml")));
+        QVERIFY(!QFile::exists(tmp.filePath("fora.xml")));
+        QVERIFY(!QFile::exists(absoluto));
+    }
+
+    // Whatever is wrong with the archive, an error and no file left behind.
+    void arquivosRuins_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::newRow("não é zip") << "texto";
+        QTest::newRow("senha errada") << "senha";
+        QTest::newRow("dados danificados") << "danificado";
+        QTest::newRow("cortado") << "cortado";
+    }
+    void arquivosRuins()
+    {
+        QFETCH(QString, caso);
+        QTemporaryDir origem, destino;
+        const QString arquivo = origem.filePath("BKP.vek");
+        escreveArquivo(arquivo,
+                       {escreve(origem.path(), "Emitente.xml", "primeiro"),
+                        escreve(origem.path(), "Produtos.xml", dadosVariados(50000, 3))},
+                       {kSenha, {}, 3});
+        QByteArray senha = kSenha;
+        QByteArray bytes = le(arquivo);
+        if (caso == "texto")
+            bytes = "isto não é um arquivo zip";
+        else if (caso == "senha")
+            senha = "outra";
+        else if (caso == "danificado") {
+            const int i = bytes.indexOf("Produtos.xml") + 200;
+            for (int k = 0; k < 64; ++k)
+                bytes[i + k] = char(bytes[i + k] ^ 0x5A);
+        } else
+            bytes.truncate(bytes.size() / 2);
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+
+        QVERIFY_THROWS_EXCEPTION(ErroZip, extraiConhecidas(arquivo, senha, {"Emitente.xml", "Produtos.xml"},
+                                                           destino.path()));
+        QCOMPARE(QDir(destino.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A failed write leaves nothing under the final name.
+    void gravacaoQueFalhaNaoDeixaArquivo()
+    {
+        QTemporaryDir tmp;
+        const QString arquivo = tmp.filePath("BKP.vek");
+        QVERIFY_THROWS_EXCEPTION(ErroZip, escreveArquivo(arquivo, {tmp.filePath("nao-existe.xml")}, {kSenha, {}, 3}));
+        QVERIFY(!QFile::exists(arquivo));
+        QVERIFY(!QFile::exists(arquivo + ".parcial"));
+        QVERIFY_THROWS_EXCEPTION(ErroZip, escreveArquivo(tmp.filePath("sem/pasta/BKP.vek"),
+                                                          {escreve(tmp.path(), "a.xml", "x")}, {kSenha, {}, 3}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZip)
+#include "test_zip.moc"
