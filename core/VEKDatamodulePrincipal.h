@@ -95,6 +95,27 @@ public:
     // stay committed.
     void ExpurgaBase();
 
+    // Schema upgrades (VEKAtualizacaoVersao.cpp): one step per version of
+    // the chain, each run only at its source version, true on success. A
+    // failed step rolls back its open transaction and logs; the statements
+    // it had already committed stay (guards make a rerun skip them).
+    bool AtualizaVersao1_01_00();
+    bool AtualizaVersao1_02_00();
+    bool AtualizaVersao1_02_01();
+    bool AtualizaVersao1_02_02();
+    bool AtualizaVersao1_02_03();
+    bool AtualizaVersao1_02_04();
+    bool AtualizaVersao1_03_00();
+    bool AtualizaVersao1_04_00();
+    bool AtualizaVersao1_04_01();
+    // Generators past the stored codes, the program version in
+    // TB_CONFIG_ATUAL_ONLINE, VersaoAnterior := the step's source version.
+    void AjustesPosAtualizacao();
+    // Every invoice checksum computed again (saved drafts excepted).
+    void RecalculaURXCRCNotas();
+    // The user column exists in the user table (names upper-cased).
+    bool ExisteCampo(const QString &campo, const QString &tabela);
+
     QString CodEmitenteAtual() const { return m_codEmitenteAtual; }
     void SetCodEmitenteAtual(const QString &codigo) { m_codEmitenteAtual = codigo; }
     QString CodUsuarioLogado() const { return m_codUsuarioLogado; }

@@ -1,4 +1,5 @@
 #include "VEKdmParamentros.h"
+#include "UnidadeTrabalho.h"
 #include "Relogio.h"
 #include "VEKDatamodulePrincipal.h"
 #include "VEKLibDB.h"
@@ -82,16 +83,16 @@ void TdmParamentros::gravaDigestNaTransacao()
 void TdmParamentros::AtualizaParametro(const QString &nome, const QString &valor)
 {
     // The value and the digest commit together: a digest left behind would
-    // stop the program at the next login.
+    // stop the program at the next login. Inside a caller's unit of work
+    // (an upgrade step) both join it instead of rolling it back.
     try {
-        dm().IniciaTransacao();
+        UnidadeTrabalho u(dm());
         ConsultaPrincipal q(dm(), QStringLiteral("UPDATE PARAMETROS SET VALOR = :VALOR WHERE CAMPO = :CAMPO"));
         q.define(QStringLiteral("VALOR"), valor).define(QStringLiteral("CAMPO"), nome);
         q.executa();
         gravaDigestNaTransacao();
-        dm().ConfirmaTransacao();
+        u.confirma();
     } catch (const std::exception &e) {
-        dm().CancelaTransacao();
         VEK_LOG_ERRO("{BC0573D9-07F7-4B7A-9D7C-E812BA4E4138}", e);
     }
 }
@@ -99,13 +100,12 @@ void TdmParamentros::AtualizaParametro(const QString &nome, const QString &valor
 void TdmParamentros::InsereParametro(const QString &nome, const QString &valor)
 {
     try {
-        dm().IniciaTransacao();
+        UnidadeTrabalho u(dm());
         ConsultaPrincipal q(dm(), QStringLiteral("INSERT INTO PARAMETROS (CAMPO, VALOR) VALUES (:CAMPO, :VALOR)"));
         q.define(QStringLiteral("CAMPO"), nome).define(QStringLiteral("VALOR"), valor);
         q.executa();
-        dm().ConfirmaTransacao();
+        u.confirma();
     } catch (const std::exception &e) {
-        dm().CancelaTransacao();
         VEK_LOG_ERRO("{1A461A3E-7A53-4CB6-AFF4-138C98502FDB}", e);
     }
 }

@@ -10,15 +10,14 @@ static void iniciaRecursos() { Q_INIT_RESOURCE(recursos); }
 
 namespace vek::recursos {
 
-namespace {
 QString leRecurso(const QString &nome)
 {
+    iniciaRecursos();
     QFile f(nome);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error(("recurso ausente: " + nome).toStdString());
     return QString::fromUtf8(f.readAll());
 }
-} // namespace
 
 void criaBanco(const QString &caminho)
 {
@@ -28,6 +27,7 @@ void criaBanco(const QString &caminho)
         auto c = vek::db::Conexao::cria({caminho});
         vek::db::executaScript(*c, leRecurso(QStringLiteral(":/db/schema.sql")));
         vek::db::executaScript(*c, leRecurso(QStringLiteral(":/db/dados.sql")));
+        vek::db::executaScript(*c, leRecurso(QStringLiteral(":/db/servicos.sql")));
     } catch (...) {
         QFile::remove(caminho);
         throw;

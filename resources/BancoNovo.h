@@ -8,4 +8,8 @@ namespace vek::recursos {
 // vek::db::Erro or std::runtime_error; a failed creation leaves no file.
 void criaBanco(const QString &caminho);
 
+// A text shipped with the program (":/db/schema.sql", ":/db/servicos.sql",
+// ":/db/municipios_atualizacao.txt"...). Throws std::runtime_error when absent.
+QString leRecurso(const QString &nome);
+
 } // namespace vek::recursos
