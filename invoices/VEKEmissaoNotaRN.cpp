@@ -459,6 +459,22 @@ bool TEmissaoNotaRN::NotaCompleta(const QString &numero, const QString &serie)
     return emissao().NotaCompleta(numero, serie);
 }
 
+void TEmissaoNotaRN::GravaURXCRCSequencia(const QString &numero, const QString &serie)
+{
+    numeros().GravaURXCRCSequencia(numero, serie);
+}
+
+bool TEmissaoNotaRN::VerificaURXCRCSequencia(const QString &numero, const QString &serie)
+{
+    return numeros().VerificaURXCRCSequencia(numero, serie);
+}
+
+void TEmissaoNotaRN::GravaURXCRCNota(const QString &numero, const QString &serie)
+{
+    notas().GravaURXCRCNota(numero, serie);
+    itens().GravaURXCRCItens(numero, serie);
+}
+
 bool TEmissaoNotaRN::ExisteNotaNumero(const QString &numero) { return notas().ExisteNotaNumero(numero); }
 
 bool TEmissaoNotaRN::NotaNaoRecuperavel(const QString &numero) { return notas().ExisteNotaNaoRecuperavel(numero); }

@@ -149,6 +149,12 @@ public:
     // Errors are logged.
     void FiltraPartesItens(const QString &sqNotaFiscal);
     bool NotaCompleta(const QString &numero, const QString &serie);
+    // Checksums of the issue: the claimed number's sequence row is refreshed
+    // and verified before the invoice is stored; the stored invoice's header
+    // and items are refreshed after.
+    void GravaURXCRCSequencia(const QString &numero, const QString &serie);
+    bool VerificaURXCRCSequencia(const QString &numero, const QString &serie);
+    void GravaURXCRCNota(const QString &numero, const QString &serie);
     bool ExisteNotaNumero(const QString &numero);
     bool NotaNaoRecuperavel(const QString &numero);
     bool ExistemNotasEmitidas();

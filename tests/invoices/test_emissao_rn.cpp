@@ -7,6 +7,7 @@
 #include "invoices/VEKEmissaoNotaRN.h"
 #include "invoices/VEKdmRequerente.h"
 #include "platform/inscricao/InscricaoEstadual.h"
+#include "core/URXRegistroConjunto.h"
 #include "registers/VEKModulosTabelas.h"
 #include <QTest>
 #include <array>
@@ -519,6 +520,74 @@ private slots:
         TNotaFiscal semEstado = nota(partes, a.emi, 1);
         QVERIFY(!a.rn.GravaNotaFiscal(sq, semEstado));
         QCOMPARE(a.partes(sq), (QList<qint64>{0, 0, 0, 0, 0}));
+    }
+
+    // The issue as the window runs it, from its datasets: gates, claim,
+    // sequence checksum, object, store, checksums of the stored invoice.
+    void emissaoPelosConjuntos()
+    {
+        Ambiente a;
+        a.d->numeros({.codEmitente = a.emi, .primeiro = 1, .ultimo = 5});
+        const QString sq = DadosTeste::novoGuid();
+        a.novaNota(sq);
+        auto &cds = a.cds();
+        semTags(cds);
+        cds.defineValor("DATA_SAIDA_ENTRADA", hoje());
+        cds.defineValor("NATUREZA_OPER", QStringLiteral("VENDA"));
+        cds.defineValor("TIPO_NOTA", QStringLiteral("SAÍDA"));
+        cds.defineValor("COD_CFOP", 5101);
+        cds.defineValor("TRANSP_PLACA", QStringLiteral("ABC1D23"));
+        cds.defineValor("COD_MUNICIP_INI_TRANSP", 46);
+        cds.defineValor("RESSARC_CRDTO_PRESUMIDO", QStringLiteral("NÃO"));
+        auto &itens = a.itens.cdsItens_Nota;
+        a.itens.FiltraItensNota(QString(), QString(), sq, 2);
+        for (const char *descricao : {"A", "B"}) {
+            itens.anexa();
+            a.rn.PreparaNovoItem(sq);
+            QVERIFY(a.rn.ItemIncompleto());
+            itens.defineValor("COD_GRUPO", 1);
+            itens.defineValor("DESC_ITEM", QString::fromLatin1(descricao));
+            itens.defineValor("COD_ORIGEM", 0);
+            itens.defineValor("SIGLA_UND", QStringLiteral("UN"));
+            for (const char *c : {"QUANTIDADE_ITEM", "VLR_UNIT_ITEM", "VLR_TOTAL_ITEM", "VLR_ALIQ_ICMS_ITEM",
+                                  "VLR_BS_CALC_REDUZ_ITEM", "VLR_CRED_PRESUMIDO_ITEM"})
+                itens.defineValor(QLatin1String(c), db::Decimal{10000, 4});
+            for (const char *c : {"COD_CST", "COD_ALIQ_ICMS_ITEM", "COD_BS_CALC_REDUZ_ITEM", "COD_CRED_PRESUMIDO_ITEM"})
+                itens.defineValor(QLatin1String(c), 1);
+            QVERIFY(!a.rn.ItemIncompleto());
+            itens.grava();
+        }
+        Partes partes(a.emi);
+
+        auto n = a.rn.MontaNotaFiscal(&partes.remetente, &partes.destinatario, &partes.transportador);
+        QString campo;
+        a.rn.ObtemCampoObrigatorio(*n, campo);
+        QCOMPARE(campo, QString());
+        QCOMPARE(a.rn.ListaInconsistencias(*n), QStringList());
+        QCOMPARE(a.rn.QtdeNumerosDisponiveis(), 5);
+
+        const auto [numero, serie] = a.reserva();
+        a.rn.GravaURXCRCSequencia(numero, serie);
+        QVERIFY(a.rn.VerificaURXCRCSequencia(numero, serie));
+        cds.defineValor("DATA_EMISSAO", hoje());
+        cds.defineValor("NUMERO_NOTA", numero);
+        cds.defineValor("SERIE_NOTA", serie);
+        cds.defineValor("COD_STATUS", 2);
+        n = a.rn.MontaNotaFiscal(&partes.remetente, &partes.destinatario, &partes.transportador);
+        QCOMPARE(n->ItensNota().size(), 2);
+        QVERIFY(a.rn.GravaNotaFiscal(sq, *n));
+        QVERIFY(a.rn.NotaCompleta(numero, serie));
+        a.rn.GravaURXCRCNota(numero, serie);
+
+        QCOMPARE(a.cabecalho(sq, "COD_STATUS").inteiro(), 2);
+        QCOMPARE(a.statusNumero(numero), 2);
+        QVERIFY(a.crcValido(QStringLiteral("SELECT * FROM NF_ITENS_NOTA WHERE SQ_NOTA_FISCAL = :SQ"), {{"SQ", sq}}));
+        QVERIFY(a.crcValido(QStringLiteral("SELECT * FROM SEQUENCIA_NUMERICA WHERE COD_EMITENTE = :E AND NUMERO_NOTA = :N"),
+                            {{"E", a.emi}, {"N", numero}}));
+        QVERIFY(a.nf.CarregaNotaHash(numero, serie));
+        QVERIFY(TURXUtils::ValidaURXCRC(linhaURXCRC(a.nf.cdsNotaFiscalHASH)));
+        itens.cancelaAtualizacoes();
+        cds.cancela();
     }
 
     // ---------------------------------------------------------------- undoing an issue
