@@ -377,10 +377,12 @@ bool TdmRelatorios::ExecutaRelatorio(const QString &relatorio)
     m_parametrosDAE.clear();
     if (!cdsNotaFiscal.ativo() || cdsNotaFiscal.vazio())
         return falha(QLatin1String(kGuidSaida), QStringLiteral("Nenhuma nota fiscal carregada para impressão."));
-    if (relatorio == QStringLiteral("rptNotaFiscal"))
-        return executaNotaFiscal();
-    if (relatorio == QStringLiteral("rptDAE"))
-        return executaDAE();
+    if (relatorio == QStringLiteral("rptNotaFiscal") || relatorio == QStringLiteral("rptDAE")) {
+        const bool ok = relatorio == QStringLiteral("rptDAE") ? executaDAE() : executaNotaFiscal();
+        if (m_status)
+            m_status(QString());
+        return ok;
+    }
     return falha(QLatin1String(kGuidSaida), QStringLiteral("Relatório desconhecido: %1").arg(relatorio));
 }
 

@@ -73,7 +73,9 @@ public:
     void DefineSeletorImpressora(vek::report::SeletorImpressora *seletor);
     vek::report::SeletorImpressora &SeletorImpressora() const;
     void DefineVisualizador(Visualizador visualizador) { m_visualizador = std::move(visualizador); }
-    // Called with "Gerando Página n" before each page is drawn.
+    // Called with "Gerando Página n" as each page's values are worked out,
+    // "Imprimindo página n" as each is printed, and an empty text when the
+    // run is over.
     void DefineStatus(std::function<void(const QString &)> status) { m_status = std::move(status); }
 
     // Runs "rptNotaFiscal" or "rptDAE". True when every page was produced.

@@ -1,6 +1,7 @@
 #include "VEKVisualizacaoRelatorio.h"
 
 #include "invoices/VEKDataModuleRelatorios.h"
+#include "platform/dialogs/MensagemStatus.h"
 
 #include <QAction>
 #include <QPrintDialog>
@@ -112,6 +113,7 @@ bool TfrmVisualizacaoRelatorio::imprime(QString *erro)
 
 void instalaVisualizacao(TdmRelatorios &relatorios, QWidget *pai)
 {
+    relatorios.DefineStatus([](const QString &texto) { vek::dialogs::mostraMensagemStatus(texto); });
     relatorios.DefineVisualizador([pai](vek::report::Relatorio &relatorio, QString *erro) {
         TfrmVisualizacaoRelatorio janela(relatorio, nullptr, pai);
         janela.setWindowState(janela.windowState() | Qt::WindowMaximized);

@@ -53,5 +53,6 @@ private:
 };
 
 // Shows each preview of the report module in this window, modally and
-// maximized, parented to `pai`.
+// maximized, parented to `pai`, and the progress of its runs ("Gerando
+// Página n", "Imprimindo página n") in the status popup.
 void instalaVisualizacao(TdmRelatorios &relatorios, QWidget *pai = nullptr);

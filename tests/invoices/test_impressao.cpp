@@ -452,6 +452,20 @@ private slots:
         QVERIFY(texto.contains(QStringLiteral("12,0%")));      // its rate
         QVERIFY(!texto.contains(QStringLiteral("NÃO É DOCUMENTO FISCAL")));
         QCOMPARE(codigosLidos(pdf, 1), QStringList{controle});
+
+        // No exit time: box 09 stays empty and the code takes the time now
+        // (10:30 on the fixture's clock). A third party not yet hired: no
+        // carrier address.
+        a.d->executa(QStringLiteral("UPDATE NOTA_FISCAL SET HORA = NULL, TRANSP_TIPO = 'DE TERCEIROS', "
+                                    "TRANSP_JA_CONTRATADO = 'NÃO'"));
+        QVERIFY(r.CarregaNotaImpressao(QStringLiteral("000000123"), QStringLiteral("1")));
+        QVERIFY(r.ExecutaRelatorio(QStringLiteral("rptNotaFiscal")));
+        const auto &semHora = r.ParametrosPaginas().first();
+        QCOMPARE(semHora.value("CAMPO_09"), QString());
+        QCOMPARE(semHora.value("CAMPO_71").mid(35, 4), QStringLiteral("1030"));
+        QCOMPARE(semHora.value("CAMPO_54"), QString());
+        QCOMPARE(semHora.value("CAMPO_55"), QString());
+        QCOMPARE(semHora.value("TRANSP_NOME"), QStringLiteral("TRANSPORTADOR DE TESTE"));
     }
 
     void daeComCodigoDeBarras()
@@ -489,6 +503,15 @@ private slots:
         QCOMPARE(codigosLidos(pdf, 1), QStringList{codigo});
         // Also at a coarse scan.
         QCOMPARE(codigosLidos(pdf, 1, 150), QStringList{codigo});
+
+        // A DAE number that gives no 44-digit code: the slip without bar
+        // code nor typed line.
+        a.d->executa(QStringLiteral("UPDATE NOTA_FISCAL SET NUMERO_DAE_ICMS = '98123'"));
+        QVERIFY(r.CarregaNotaImpressao(QStringLiteral("000000123"), QStringLiteral("1")));
+        QVERIFY(r.ExecutaRelatorio(QStringLiteral("rptDAE")));
+        QCOMPARE(r.ParametrosPaginas().first().value("CAMPO_15"), QString());
+        QVERIFY(!r.ParametrosPaginas().first().contains("CAMPO_14"));
+        QVERIFY(codigosLidos(impressora.arquivos().last(), 1, 150).isEmpty());
 
         // An entry is made out to the recipient, by its CPF.
         a.d->executa(QStringLiteral("UPDATE NOTA_FISCAL SET TIPO_NOTA = 'ENTRADA'"));
