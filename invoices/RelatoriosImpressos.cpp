@@ -25,7 +25,7 @@ constexpr double kModuloControle = 0.254;
 constexpr double kModuloDAE = 0.33;
 
 const Fonte kValor{7.5};
-const Fonte kValorNegrito{7.5, true};
+const Fonte kValorNegrito = vek::report::numerica(7.5, true);
 
 Qt::Alignment direita() { return Qt::AlignRight; }
 
@@ -190,7 +190,9 @@ void RelatorioNotaFiscal::desenhaPagina(Pagina &p, int indice)
         const double yl = y + alturaLegendas + i * kLinhaItem;
         x = kEsq;
         for (int k = 0; k < 8; ++k) {
-            p.texto(QRectF(x + 0.8, yl, colunas[k].largura - 1.6, kLinhaItem), valores[k], Fonte{7, false, 4.5},
+            Fonte fonte{7, false, 4.5};
+            fonte.inteiro = k != 1; // everything but the description is a number or a code
+            p.texto(QRectF(x + 0.8, yl, colunas[k].largura - 1.6, kLinhaItem), valores[k], fonte,
                     colunas[k].alinhamento | Qt::AlignVCenter);
             x += colunas[k].largura;
         }
@@ -256,13 +258,16 @@ void RelatorioNotaFiscal::desenhaPagina(Pagina &p, int indice)
     }
     y += kLinha;
     const double q6 = kLarg / 6;
-    linhaCaixas(p, kEsq, y, kLinha,
-                {{q6, QStringLiteral("62 QUANTIDADE"), c("CAMPO_62"), direita()},
-                 {q6, QStringLiteral("63 ESPÉCIE"), c("VOL_ESPECIE")},
-                 {q6, QStringLiteral("64 MARCA"), c("VOL_MARCA")},
-                 {q6, QStringLiteral("65 NUMERAÇÃO"), c("CAMPO_65"), direita()},
+    linhaCaixas(p, kEsq, y, kLinha, {{q6, QStringLiteral("62 QUANTIDADE"), c("CAMPO_62"), direita()}},
+                vek::report::numerica(7.5));
+    linhaCaixas(p, kEsq + q6, y, kLinha,
+                {{q6, QStringLiteral("63 ESPÉCIE"), c("VOL_ESPECIE")},
+                 {q6, QStringLiteral("64 MARCA"), c("VOL_MARCA")}});
+    linhaCaixas(p, kEsq + 3 * q6, y, kLinha,
+                {{q6, QStringLiteral("65 NUMERAÇÃO"), c("CAMPO_65"), direita()},
                  {q6, QStringLiteral("66 PESO BRUTO"), c("CAMPO_66"), direita()},
-                 {q6, QStringLiteral("67 PESO LÍQUIDO"), c("CAMPO_67"), direita()}});
+                 {q6, QStringLiteral("67 PESO LÍQUIDO"), c("CAMPO_67"), direita()}},
+                vek::report::numerica(7.5));
     y += kLinha + kVao;
 
     // Additional data.
@@ -417,7 +422,8 @@ void RelatorioDAE::desenhaPagina(Pagina &p, int)
         p.linha(QPointF(r.left(), y + 13), QPointF(r.right(), y + 13), 0.15);
         p.texto(QRectF(x, y + 13.5, w, 3), QStringLiteral("Valores a pagar"), Fonte{Pagina::kFonteLegenda + 1, true});
         p.texto(QRectF(x, y + 17, w - 40, 4), QStringLiteral("311-1    NOTA FISCAL TESSIRA ICMS"), Fonte{8.5});
-        p.texto(QRectF(r.right() - 41.5, y + 17, 40, 4), c("CAMPO_12"), Fonte{8.5, true}, Qt::AlignRight | Qt::AlignVCenter);
+        p.texto(QRectF(r.right() - 41.5, y + 17, 40, 4), c("CAMPO_12"), vek::report::numerica(8.5, true),
+                Qt::AlignRight | Qt::AlignVCenter);
         p.linha(QPointF(r.left(), y + 22.5), QPointF(r.right(), y + 22.5), 0.15);
         p.texto(QRectF(x, y + 23, w, 3), QStringLiteral("Informações Complementares:"), Fonte{Pagina::kFonteLegenda + 1, true});
         const struct {
@@ -434,7 +440,8 @@ void RelatorioDAE::desenhaPagina(Pagina &p, int)
             yl += 4.8;
         }
     }
-    p.caixa(QRectF(kEsqDAE + 140, y, 50, 12), QStringLiteral("TOTAL"), c("CAMPO_12"), Qt::AlignRight, Fonte{11, true});
+    p.caixa(QRectF(kEsqDAE + 140, y, 50, 12), QStringLiteral("TOTAL"), c("CAMPO_12"), Qt::AlignRight,
+            vek::report::numerica(11, true));
     p.caixa(QRectF(kEsqDAE + 140, y + 12, 50, alturaHistorico - 12), QStringLiteral("Autenticação"), QString());
     y += alturaHistorico;
 
@@ -463,7 +470,7 @@ void RelatorioDAE::desenhaPagina(Pagina &p, int)
                  {quinto, QStringLiteral("Acréscimos"), c("CAMPO_16"), Qt::AlignRight},
                  {quinto, QStringLiteral("Juros"), c("CAMPO_17"), Qt::AlignRight},
                  {quinto, QStringLiteral("TOTAL"), c("CAMPO_12"), Qt::AlignRight}},
-                Fonte{8.5, true});
+                vek::report::numerica(8.5, true));
     y += l + 2;
 
     const double larguraCodigo = 145;

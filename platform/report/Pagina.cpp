@@ -15,6 +15,7 @@ namespace vek::report {
 namespace {
 constexpr double kPassoFonte = 0.25; // points per shrinking step
 constexpr double kRecuo = 0.8;       // mm between a box's border and its text
+constexpr double kMenorFonte = 2;    // points: the floor of a number that must fit
 } // namespace
 
 Pagina::Pagina(QPainter &pintor, const QSizeF &tamanho)
@@ -84,7 +85,8 @@ double Pagina::texto(const QRectF &mm, const QString &texto, const Fonte &fonte,
     for (;;) {
         const QFontMetricsF fm(f, m_pintor.device());
         const bool cabe = fm.horizontalAdvance(texto) <= area.width() && fm.height() <= area.height() * 1.15;
-        if (cabe || pontos - kPassoFonte < fonte.minimo)
+        const double minimo = fonte.inteiro || fonte.mono ? kMenorFonte : fonte.minimo;
+        if (cabe || pontos - kPassoFonte < minimo)
             break;
         pontos -= kPassoFonte;
         f = fonteQt(fonte, pontos);

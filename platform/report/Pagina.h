@@ -6,7 +6,8 @@
 //
 // Text never spills out of its rectangle: a line that is too long is drawn
 // in a smaller font (down to the font's minimum) and, past that, cut with an
-// ellipsis; wrapped text shrinks until it fits its height.
+// ellipsis (numbers are never cut: they shrink until they fit); wrapped text
+// shrinks until it fits its height.
 //
 //   Pagina p(pintor, QSizeF(210, 297));
 //   p.caixa(QRectF(8, 40, 120, 7), "04 NATUREZA DA OPERAÇÃO", natureza);
@@ -29,8 +30,17 @@ struct Fonte {
     bool negrito = false;
     double minimo = 4.5;   // smallest size a long text may shrink to
     QColor cor = Qt::black;
-    bool mono = false;     // fixed pitch (typed line, codes)
+    bool mono = false;     // fixed pitch (typed line, codes; never cut either)
+    // Amounts and codes are never cut: past the minimum they keep shrinking
+    // until they fit, as a cut number would read as another number.
+    bool inteiro = false;
 };
+inline Fonte numerica(double pontos, bool negrito = false)
+{
+    Fonte f{pontos, negrito};
+    f.inteiro = true;
+    return f;
+}
 
 class Pagina {
 public:

@@ -649,6 +649,52 @@ private slots:
         QVERIFY(r.UltimoErro().startsWith(QStringLiteral("Falha ao gravar a cópia em PDF")));
     }
 
+    // Every text at its column's full width still prints inside its box:
+    // long lines shrink and are cut, the additional data wraps.
+    void textosNoLimiteDasColunas()
+    {
+        AmbienteNotas a;
+        TdmRelatorios r(&a.dm);
+        QTemporaryDir pasta;
+        vek::report::ImpressoraArquivo impressora(pasta.path());
+        r.DefineSeletorImpressora(&impressora);
+        notaCompleta(a, QStringLiteral("000000123"), 20);
+        const QString palavras = QStringLiteral("PALAVRA LONGA DE TESTE COM ACENTUAÇÃO ");
+        auto texto = [&](int n) { return palavras.repeated(n / palavras.size() + 1).left(n); };
+        a.d->executa(QStringLiteral("UPDATE NOTA_FISCAL SET NATUREZA_OPER = :N150, DADOS_ADICS_COMPLEM = :N800, "
+                                    "INSC_EST_SUBST_TRIBUT = '12345678901234567890', TRANSP_FRETE_POR_CONTA = 'OUTROS'"),
+                     {{"N150", texto(150)}, {"N800", texto(800)}});
+        for (const char *t : {"NF_REMETENTE", "NF_DESTINATARIO", "NF_TRANSPORTADOR"}) {
+            const QString coluna = QLatin1String(t) == QLatin1String("NF_REMETENTE") ? QStringLiteral("DESC_REMETENTE")
+                                   : QLatin1String(t) == QLatin1String("NF_DESTINATARIO") ? QStringLiteral("DESC_DESTINATARIO")
+                                                                                           : QStringLiteral("DESC_TRANSPORTADOR");
+            QString sql = QStringLiteral("UPDATE %1 SET %2 = :N250, LOGRADOURO = :N150, BAIRRO = :N150, DISTRITO = :N150, "
+                                         "DESC_MUNICIPIO = :N150, DESC_PAIS = :N150, FONE_FAX = '12345678901234567890'")
+                              .arg(QLatin1String(t), coluna);
+            for (int i = 1; i <= 6; ++i)
+                sql += QStringLiteral(", COD_TIPO_COMPLEMENTO%1 = '0%1', DESC_COMPLEMENTO%1 = :N200").arg(i);
+            a.d->executa(sql, {{"N250", texto(250)}, {"N150", texto(150)}, {"N200", texto(200)}});
+        }
+        a.d->executa(QStringLiteral("UPDATE NF_ITENS_NOTA SET DESC_ITEM = :N80, QUANTIDADE_ITEM = 99999999999999.9999, "
+                                    "VLR_UNIT_ITEM = 99999999999999.9999, VLR_TOTAL_ITEM = 99999999999999.99"),
+                     {{"N80", texto(80)}});
+        a.d->executa(QStringLiteral("UPDATE NOTA_FISCAL SET VLR_TOTAL_VEK = 99999999999999.99, VLR_BASE_CALC_ICMS_OPER_PREST = "
+                                    "99999999999999.99"));
+        QVERIFY(r.CarregaNotaImpressao(QStringLiteral("000000123"), QStringLiteral("1")));
+        r.QuantidadeItens = 20;
+        r.TipoVia = 3;
+        QVERIFY2(r.ExecutaRelatorio(QStringLiteral("rptNotaFiscal")), qPrintable(r.UltimoErro()));
+        const QString pdf = impressora.arquivos().value(0);
+        guarda(pdf, QStringLiteral("nota-textos-longos.pdf"));
+        QCOMPARE(paginasPdf(pdf), 1);
+        const QString t = textoPdf(pdf);
+        QVERIFY(t.contains(QStringLiteral("3ª VIA")));
+        QVERIFY(t.contains(QStringLiteral("FISCO")));
+        QVERIFY(t.contains(QStringLiteral("R$ 99.999.999.999.999,99")));
+        QVERIFY(t.contains(QStringLiteral("99.999.999.999.999,9999"))); // amounts shrink, never cut
+        QCOMPARE(codigosLidos(pdf, 1), QStringList{r.ParametrosPaginas().first().value("CAMPO_71")});
+    }
+
     // Two emitters may hold the same number: each prints its own parties and
     // items.
     void mesmoNumeroDeOutroEmitente()
