@@ -15,6 +15,8 @@
 #include "invoices/VEKdmRequerente.h"
 #include "invoices/VEKdmSequenciaNumerica.h"
 #include "invoices/VEKdmTransportador.h"
+#include "invoices/VEKDataModuleRelatorios.h"
+#include "invoices/ui/VEKVisualizacaoRelatorio.h"
 
 struct ModulosPrograma::Modulos {
     std::unique_ptr<TModulosTabelas> tabelas;
@@ -30,6 +32,7 @@ struct ModulosPrograma::Modulos {
     std::unique_ptr<TdmDestinatario> destinatario;
     std::unique_ptr<TdmEmissaoNota> emissao;
     std::unique_ptr<TdmTransportador> transportador;
+    std::unique_ptr<TdmRelatorios> relatorios;
 };
 
 ModulosPrograma::ModulosPrograma(TdmPrincipal &dm) : m(std::make_unique<Modulos>())
@@ -62,10 +65,15 @@ ModulosPrograma::ModulosPrograma(TdmPrincipal &dm) : m(std::make_unique<Modulos>
     defineDmTransportador(m->transportador.get());
     // A range the office cancels moves the invoices of its numbers too.
     ligaSequenciaNumerica(*m->sequencia, *m->notas);
+    m->relatorios = std::make_unique<TdmRelatorios>(&dm);
+    instalaVisualizacao(*m->relatorios);
+    defineDmRelatorios(m->relatorios.get());
 }
 
 ModulosPrograma::~ModulosPrograma()
 {
+    defineDmRelatorios(nullptr);
+    m->relatorios.reset();
     defineDmTransportador(nullptr);
     m->transportador.reset();
     defineDmEmissaoNota(nullptr);
