@@ -2,7 +2,6 @@
 #include "core/VEKDatamodulePrincipal.h"
 #include "log/Log.h"
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdlib>

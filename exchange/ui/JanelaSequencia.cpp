@@ -127,7 +127,7 @@ void TfrmJanelaSequencia::texto(const QString &texto)
 
 void TfrmJanelaSequencia::progresso(int valor)
 {
-    pb1->setValue(valor);
+    pb1->setValue(qBound(pb1->minimum(), valor, pb1->maximum()));
 }
 
 void TfrmJanelaSequencia::ocupado(bool sim)
