@@ -7,6 +7,9 @@
 #include "platform/inifile/IniFile.h"
 #include "platform/soap/Soap.h"
 #include <QElapsedTimer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QTest>
 
 using namespace testes;
@@ -167,6 +170,49 @@ private slots:
         s.falso.enderecoPublicado(QStringLiteral("http://%1/ws/outro").arg(s.falso.host()));
         s.proxy()->recuperarSequenciasNumericasDisponiveis("a", "b", "c", "d");
         QCOMPARE(s.falso.chamadas().last().caminho, QByteArray("/ws/outro"));
+    }
+
+    void tlsVerificado_data()
+    {
+        QTest::addColumn<bool>("confiaNaAC");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("aceito");
+        QTest::newRow("autoridade desconhecida") << false << "127.0.0.1" << false;
+        QTest::newRow("autoridade confiável") << true << "127.0.0.1" << true;
+        QTest::newRow("nome que o certificado não tem") << true << "localhost" << false;
+    }
+    void tlsVerificado()
+    {
+        QFETCH(bool, confiaNaAC);
+        QFETCH(QString, host);
+        QFETCH(bool, aceito);
+        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+        struct Restaura {
+            QSslConfiguration c;
+            ~Restaura() { QSslConfiguration::setDefaultConfiguration(c); }
+        } restaura{original};
+        if (confiaNaAC) {
+            QSslConfiguration c = original;
+            c.addCaCertificates(QSslCertificate::fromData(leArquivoTroca(QStringLiteral("tls/ac.pem"))));
+            QSslConfiguration::setDefaultConfiguration(c);
+        }
+        troca::ConfiguracaoServicoSequencia config;
+        ServicoSequenciaFalso falso(config.namespaceServico,
+                                    QSslCertificate(leArquivoTroca(QStringLiteral("tls/servidor.pem"))),
+                                    QSslKey(leArquivoTroca(QStringLiteral("tls/servidor.key")), QSsl::Rsa));
+        falso.resposta(kOpLista, QStringLiteral("ok"));
+        config.hostInternet = QStringLiteral("%1:%2").arg(host).arg(falso.porta());
+        config.tempoLimiteMs = 3000;
+        auto proxy = GetServicosSequenciasNumericasDorselInternet(true, QString(), config);
+        try {
+            QCOMPARE(proxy->recuperarSequenciasNumericasDisponiveis("a", "b", "c", "d"), QStringLiteral("ok"));
+            QVERIFY(aceito);
+            QCOMPARE(falso.chamadas().size(), 1);
+        } catch (const soap::ErroTransporte &e) {
+            QVERIFY2(!aceito, qPrintable(e.mensagem()));
+            QVERIFY2(e.mensagem().contains(QStringLiteral("SSL")), qPrintable(e.mensagem()));
+            QVERIFY(falso.chamadas().isEmpty());
+        }
     }
 
     void escolhaDoServico_data()

@@ -1,15 +1,37 @@
 #include "ServicoSequenciaFalso.h"
 #include <QFile>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QXmlStreamReader>
 
 ServicoSequenciaFalso::ServicoSequenciaFalso(const QString &namespaceServico, QObject *parent)
-    : QObject(parent), m_ns(namespaceServico)
+    : QObject(parent), m_ns(namespaceServico), m_servidor(std::make_unique<QTcpServer>())
 {
-    connect(&m_servidor, &QTcpServer::newConnection, this, &ServicoSequenciaFalso::novaConexao);
-    if (!m_servidor.listen(QHostAddress::LocalHost, 0))
+    escuta();
+}
+
+ServicoSequenciaFalso::ServicoSequenciaFalso(const QString &namespaceServico, const QSslCertificate &certificado,
+                                             const QSslKey &chave, QObject *parent)
+    : QObject(parent), m_ns(namespaceServico), m_tls(true)
+{
+    auto servidor = std::make_unique<QSslServer>();
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.setLocalCertificate(certificado);
+    conf.setPrivateKey(chave);
+    conf.setPeerVerifyMode(QSslSocket::VerifyNone); // the client is not asked for a certificate
+    servidor->setSslConfiguration(conf);
+    m_servidor = std::move(servidor);
+    escuta();
+}
+
+void ServicoSequenciaFalso::escuta()
+{
+    // After the TLS handshake, for the TLS server; at once otherwise.
+    connect(m_servidor.get(), &QTcpServer::pendingConnectionAvailable, this, &ServicoSequenciaFalso::novaConexao);
+    if (!m_servidor->listen(QHostAddress::LocalHost, 0))
         qFatal("ServicoSequenciaFalso: listen failed");
-    m_porta = m_servidor.serverPort();
+    m_porta = m_servidor->serverPort();
 }
 
 ServicoSequenciaFalso::~ServicoSequenciaFalso()
@@ -35,7 +57,7 @@ void ServicoSequenciaFalso::modo(const QString &operacao, Modo modo, const QStri
     m_modos[operacao] = {modo, mensagem};
 }
 
-void ServicoSequenciaFalso::recusaConexoes() { m_servidor.close(); }
+void ServicoSequenciaFalso::recusaConexoes() { m_servidor->close(); }
 
 QList<ServicoSequenciaFalso::Pedido> ServicoSequenciaFalso::chamadas() const
 {
@@ -48,7 +70,7 @@ QList<ServicoSequenciaFalso::Pedido> ServicoSequenciaFalso::chamadas() const
 
 void ServicoSequenciaFalso::novaConexao()
 {
-    while (QTcpSocket *s = m_servidor.nextPendingConnection()) {
+    while (QTcpSocket *s = m_servidor->nextPendingConnection()) {
         s->setParent(this);
         m_buffers.insert(s, {});
         connect(s, &QTcpSocket::readyRead, this, [this, s] { leDados(s); });
@@ -56,6 +78,8 @@ void ServicoSequenciaFalso::novaConexao()
             m_buffers.remove(s);
             s->deleteLater();
         });
+        if (s->bytesAvailable() > 0) // arrived during the TLS handshake
+            leDados(s);
     }
 }
 
@@ -167,7 +191,9 @@ QByteArray ServicoSequenciaFalso::wsdl() const
                "</port></service></definitions>")
         .arg(m_ns,
              m_publicado.isEmpty()
-                 ? QStringLiteral("http://127.0.0.1:%1/ws/ServicosSequenciasNumericasVEKService").arg(m_porta)
+                 ? QStringLiteral("%1://127.0.0.1:%2/ws/ServicosSequenciasNumericasVEKService")
+                       .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                       .arg(m_porta)
                  : m_publicado)
         .toUtf8();
 }

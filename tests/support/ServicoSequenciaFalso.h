@@ -16,7 +16,10 @@
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+#include <memory>
 
+class QSslCertificate;
+class QSslKey;
 class QTcpSocket;
 
 class ServicoSequenciaFalso : public QObject {
@@ -34,6 +37,9 @@ public:
 
     // Listens at once on a free port of 127.0.0.1.
     explicit ServicoSequenciaFalso(const QString &namespaceServico, QObject *parent = nullptr);
+    // The same over TLS with this certificate and key.
+    ServicoSequenciaFalso(const QString &namespaceServico, const QSslCertificate &certificado, const QSslKey &chave,
+                          QObject *parent = nullptr);
     ~ServicoSequenciaFalso() override;
 
     quint16 porta() const { return m_porta; }
@@ -65,7 +71,10 @@ private:
     QByteArray wsdl() const;
 
     QString m_ns;
-    QTcpServer m_servidor;
+    void escuta();
+
+    std::unique_ptr<QTcpServer> m_servidor;
+    bool m_tls = false;
     quint16 m_porta = 0;
     bool m_ganto = true;
     QString m_publicado;
