@@ -115,6 +115,7 @@ void TfrmJanelaSequencia::btnEfetuaLoginClick()
     m_desfecho = executaFluxo(senha);
     if (mantemAberta(m_desfecho))
         return;
+    edtSenha->clear(); // the password lives no longer than the request
     m_fechamentoPermitido = true;
     accept();
 }

@@ -6,6 +6,8 @@
 #include "AmbienteTroca.h"
 #include "exchange/ui/VEKCancelaSequencia.h"
 #include "exchange/ui/VEKSolicitaSequencia.h"
+#include "platform/dialogs/MensagemStatus.h"
+#include <QTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -187,6 +189,33 @@ private slots:
         QVERIFY(!w.isVisible());
         QVERIFY(w.btnEfetuaLogin->isEnabled());
         QVERIFY(!a.log().contains(kSenha));
+    }
+
+    void janelaNaoCongelaDuranteAChamada()
+    {
+        AmbienteTroca a;
+        a.config.tempoLimiteMs = 800;
+        a.servico.modo(kOpLista, Modo::Trava);
+        DialogosEspia espia;
+        TfrmSolicitaSequencia w;
+        w.DefineDependencias(a.dependencias());
+        // Runs while the list call waits on the stalled service.
+        bool visto = false, botoesDesligados = false, popup = false;
+        QString status;
+        QTimer::singleShot(300, &w, [&] {
+            visto = true;
+            botoesDesligados = !w.btnEfetuaLogin->isEnabled() && !w.btnSair->isEnabled();
+            popup = TfrmURXMensagem::instancia() && TfrmURXMensagem::instancia()->isVisible();
+            status = w.lbl1->text();
+        });
+        confirma(w, kSenha);
+        QVERIFY(visto);
+        QVERIFY(botoesDesligados);
+        QVERIFY(popup);
+        QCOMPARE(status, QStringLiteral("Baixando arquivo de sequência numérica. Por favor aguarde."));
+        QCOMPARE(w.UltimoDesfecho(), Desfecho::Falhou);
+        QVERIFY(!TfrmURXMensagem::instancia());
+        QVERIFY(w.edtSenha->text().isEmpty());
     }
 
     void senhaVaziaOuDesistenciaNaoChamamNada()
