@@ -1,5 +1,6 @@
 #include "Soap.h"
 #include <QEventLoop>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -50,6 +51,16 @@ QMap<QString, QString> leFilhos(QXmlStreamReader &x)
     }
     throw FalhaSoap(codigo, texto, detNs, detNome, detFilhos);
 }
+
+// The machine's proxy settings, as the reachability test uses them: a call
+// must take the road the test found open.
+class ProxySistema : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &consulta) override
+    {
+        return systemProxyForQuery(consulta);
+    }
+};
 
 } // namespace
 
@@ -144,7 +155,10 @@ QUrl leEnderecoWsdl(const QByteArray &wsdl, const QString &servico, const QStrin
     return {};
 }
 
-ClienteSoap::ClienteSoap(int tempoLimiteMs) : m_tempoLimiteMs(tempoLimiteMs) {}
+ClienteSoap::ClienteSoap(int tempoLimiteMs) : m_tempoLimiteMs(tempoLimiteMs)
+{
+    m_rede.setProxyFactory(new ProxySistema);
+}
 
 QByteArray ClienteSoap::executa(QNetworkRequest &pedido, const QByteArray *corpo, int &status)
 {

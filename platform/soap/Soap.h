@@ -10,6 +10,7 @@
 // Every network step has a time-out and runs in a local event loop: the
 // windows keep painting while a call waits. TLS is verified as Qt does by
 // default (chain of trust and host name); no certificate error is ignored.
+// Requests take the machine's proxy settings, as the reachability test does.
 //
 // Failures reach the caller as exceptions: ErroTransporte (no answer, HTTP
 // error, certificate, time-out as ETempoEsgotado), FalhaSoap (the service
