@@ -500,7 +500,9 @@ int TdmSequenciaNumerica::ObtemLotesDisponiveis(qint64 &inicio, qint64 &fim, qin
     ConsultaPrincipal q(dm(), QStringLiteral("SELECT MIN (NUMERO_NOTA) AS INICIO, MAX (NUMERO_NOTA) AS FIM, "
                                              "SEQUENCIA_NUMERICA_GUID FROM SEQUENCIA_NUMERICA "
                                              "WHERE COD_EMITENTE = :COD_EMITENTE AND COD_STATUS = 1 "
-                                             "GROUP BY SEQUENCIA_NUMERICA_GUID ORDER BY SEQUENCIA_NUMERICA_GUID"));
+                                             "GROUP BY SEQUENCIA_NUMERICA_GUID "
+                                             "ORDER BY MIN (DATA_SOLICITACAO), CHAR_LENGTH (SEQUENCIA_NUMERICA_GUID), "
+                                             "SEQUENCIA_NUMERICA_GUID"));
     q.define(QStringLiteral("COD_EMITENTE"), emitenteAtual());
     q.executa();
     int lotes = 0;
@@ -524,6 +526,24 @@ int TdmSequenciaNumerica::ObtemLotesDisponiveis(qint64 &inicio, qint64 &fim, qin
         idLote = id;
     }
     return lotes;
+}
+
+QList<std::pair<qint64, qint64>> TdmSequenciaNumerica::FaixasLivresDoLote(qint64 idLote)
+{
+    ConsultaPrincipal q(dm(), QStringLiteral("SELECT NUMERO_NOTA FROM SEQUENCIA_NUMERICA "
+                                             "WHERE COD_EMITENTE = :COD_EMITENTE AND COD_STATUS = 1 "
+                                             "AND SEQUENCIA_NUMERICA_GUID = :GUID ORDER BY NUMERO_NOTA"));
+    q.define(QStringLiteral("COD_EMITENTE"), emitenteAtual()).define(QStringLiteral("GUID"), QString::number(idLote));
+    q.executa();
+    QList<std::pair<qint64, qint64>> faixas;
+    while (q.proxima()) {
+        const qint64 n = leInteiro(q.valor(0).texto());
+        if (!faixas.isEmpty() && faixas.last().second + 1 == n)
+            faixas.last().second = n;
+        else if (faixas.isEmpty() || faixas.last().second != n) // one number in two series: one run
+            faixas.append({n, n});
+    }
+    return faixas;
 }
 
 // ---- Emitter ----------------------------------------------------------------------------

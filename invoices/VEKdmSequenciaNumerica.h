@@ -89,9 +89,14 @@ public:
     // transmitted; 3: `codEmitente` has free numbers. Any other mode: false.
     bool VerificaExistencia(int modo, const QString &codEmitente, const QString &numero, const QString &serie);
     // Number of batches of the current emitter with free numbers; the lowest
-    // and highest free number and the identifier of the batch whose
-    // identifier sorts first go to the outs (untouched when there is none).
+    // and highest free number and the identifier of the oldest batch go to
+    // the outs (untouched when there is none). Oldest: the earliest request
+    // date, then the lowest identifier as a number ("9" before "10").
     int ObtemLotesDisponiveis(qint64 &inicio, qint64 &fim, qint64 &idLote);
+    // The current emitter's free numbers of the batch as runs of consecutive
+    // numbers (first, last), in ascending order: a range cancelled at the
+    // department must never take a used number in a gap with it.
+    QList<std::pair<qint64, qint64>> FaixasLivresDoLote(qint64 idLote);
     // The current emitter, or null when it has no row.
     std::unique_ptr<TEmitente> ObtemEmitente();
     // Overwrites the emitter's row from the service's data (the state

@@ -1,0 +1,202 @@
+// The reading of the sequence service's answers on a real database: the list
+// answer's numbers and emitter, the install answer's cancellations, the
+// cancel answer, and the answers that must change nothing.
+#include "AmbienteTroca.h"
+#include "core/UnidadeTrabalho.h"
+#include "exchange/VEKImportaXMLSequenciaNumericaRN.h"
+#include <QTest>
+
+using namespace testes;
+
+namespace {
+
+QString lista(const QString &inicio, const QString &fim, const QString &extraEmitente = {},
+              const QString &resultado = QStringLiteral("SUCESSO"), const QString &nome = QStringLiteral("NOVO NOME"))
+{
+    return QStringLiteral(
+               "<dronval><resultado>%1</resultado><emitente><cod_tipo>2</cod_tipo><nome>%2</nome>%3"
+               "<estrutura_organizacional><cod_unid_adm>7</cod_unid_adm><desc_unid_adm>Unidade</desc_unid_adm>"
+               "<sigla_unid_adm>un</sigla_unid_adm><municipio_unid_adm>Vila</municipio_unid_adm>"
+               "</estrutura_organizacional></emitente><sequencia_numerica><nr_vek_inicio>%4</nr_vek_inicio>"
+               "<nr_vek_fim>%5</nr_vek_fim><nr_vek_serie>1</nr_vek_serie><dt_solicitacao>2023-09-01</dt_solicitacao>"
+               "<id_GUID>7007</id_GUID></sequencia_numerica></dronval>")
+        .arg(resultado, nome,
+             extraEmitente.isNull()
+                 ? QStringLiteral("<cnpj></cnpj><insc_estadual/><insc_matriz/><nome_responsavel> </nome_responsavel>"
+                                  "<cpf_responsavel/><email>   </email>")
+                 : extraEmitente,
+             inicio, fim);
+}
+
+} // namespace
+
+class TestImportaSequencia : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { preparaMotorTestes(); }
+
+    void listaGuardaNumerosEAtualizaEmitente()
+    {
+        AmbienteTroca a;
+        a.d->executa(QStringLiteral("UPDATE EMITENTE SET EMAIL = 'antigo@x.example' WHERE COD_EMITENTE = :E"),
+                     {{"E", a.emi}});
+        TImportaXMLSequenciaNumericaRN imp(100000, &a.seq, &a.nf);
+        imp.DefineEspera([](int) {});
+        qint64 id = 0;
+        QString mensagem, guid;
+        QVERIFY(imp.ImportaSequenciasDisponiveis(lista("1", "3").replace("SUCESSO", "sucesso"), id, mensagem, guid));
+        QCOMPARE(id, 7007);
+        QCOMPARE(guid, QStringLiteral("7007"));
+        QCOMPARE(a.d->coluna(QStringLiteral("SELECT NUMERO_NOTA || '|' || COD_STATUS || '|' || SEQUENCIA_NUMERICA_GUID "
+                                            "|| '|' || DATA_SOLICITACAO FROM SEQUENCIA_NUMERICA ORDER BY 1")),
+                 (QStringList{"000000001|1|7007|2023-09-01", "000000002|1|7007|2023-09-01",
+                              "000000003|1|7007|2023-09-01"}));
+        QVERIFY(a.seq.VerificaURXCRCSequencia(QStringLiteral("000000002"), QStringLiteral("1")));
+        // Blank e-mail and empty document keep the stored ones; the name,
+        // the unit and the online flag come from the answer.
+        QCOMPARE(a.d->valor(QStringLiteral("SELECT DESC_EMITENTE || '|' || EMAIL || '|' || CPF_CNPJ || '|' || "
+                                           "SIGLA_UNID_ADM || '|' || ATUALIZADO_ONLINE FROM EMITENTE "
+                                           "WHERE COD_EMITENTE = :E"),
+                            {{"E", a.emi}})
+                     .texto(),
+                 QStringLiteral("NOVO NOME|antigo@x.example|11222333000181|UN|0"));
+        // An empty name clears the stored one.
+        QVERIFY(imp.ImportaSequenciasDisponiveis(lista("5", "4", {}, "SUCESSO", ""), id, mensagem, guid));
+        QCOMPARE(a.d->valor(QStringLiteral("SELECT DESC_EMITENTE FROM EMITENTE WHERE COD_EMITENTE = :E"),
+                            {{"E", a.emi}})
+                     .texto(),
+                 QString());
+        QCOMPARE(a.conta(QString()), 3); // end below start: nothing more stored
+    }
+
+    void listaRecusadaOuFalha_data()
+    {
+        QTest::addColumn<QString>("resposta");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("recusa") << "<dronval><resultado>ERRO</resultado><mensagem>Sem lotes.</mensagem></dronval>"
+                                << "Sem lotes.";
+        QTest::newRow("início zero") << lista("0", "3") << "fora do intervalo permitido";
+        QTest::newRow("dez dígitos") << lista("999999999", "1000000001") << "fora do intervalo permitido";
+        QTest::newRow("acima do limite") << lista("1", "11") << "tem 11 números; o limite é 10";
+        QTest::newRow("início não numérico") << lista("1a", "3") << "não é um número inteiro";
+        QTest::newRow("sem estrutura") << lista("1", "3").remove(QRegularExpression("<estrutura_organizacional>.*"
+                                                                                   "</estrutura_organizacional>"))
+                                       << "estrutura_organizacional";
+        QTest::newRow("CNPJ inválido") << lista("1", "3", "<cnpj>11222333000100</cnpj>") << "CNPJ";
+    }
+    void listaRecusadaOuFalha()
+    {
+        QFETCH(QString, resposta);
+        QFETCH(QString, mensagem);
+        AmbienteTroca a;
+        TImportaXMLSequenciaNumericaRN imp(10, &a.seq, &a.nf);
+        imp.DefineEspera([](int) {});
+        int encerrou = 0;
+        imp.DefineEncerramento([&] { ++encerrou; });
+        const QStringList antes = a.retrato();
+        UnidadeTrabalho u(a.dm);
+        qint64 id = -1;
+        QString texto, guid;
+        QVERIFY(!imp.ImportaSequenciasDisponiveis(resposta, id, texto, guid));
+        QVERIFY2(texto.contains(mensagem, Qt::CaseInsensitive), qPrintable(texto));
+        QCOMPARE(id, -1);
+        QCOMPARE(a.conta(QString()), 0);
+        u.cancela();
+        QCOMPARE(a.retrato(), antes);
+        QCOMPARE(encerrou, 0); // the emitter is still there
+    }
+
+    void respostaQueNaoEhOXmlEsperado_data()
+    {
+        QTest::addColumn<QString>("resposta");
+        QTest::newRow("vazia") << "";
+        QTest::newRow("texto") << "Serviço em manutenção";
+        QTest::newRow("html") << "<html><body>erro</body></html>";
+        QTest::newRow("sem resultado") << "<dronval><mensagem>x</mensagem></dronval>";
+        QTest::newRow("recusa sem mensagem") << "<dronval><resultado>ERRO</resultado></dronval>";
+        QTest::newRow("cortada") << lista("1", "3").left(120);
+    }
+    void respostaQueNaoEhOXmlEsperado()
+    {
+        QFETCH(QString, resposta);
+        AmbienteTroca a;
+        TImportaXMLSequenciaNumericaRN imp(100000, &a.seq, &a.nf);
+        imp.DefineEspera([](int) {});
+        const QStringList antes = a.retrato();
+        qint64 id = 0;
+        QString m, g;
+        QVERIFY_THROWS_EXCEPTION(ERespostaServico, imp.ImportaSequenciasDisponiveis(resposta, id, m, g));
+        QVERIFY_THROWS_EXCEPTION(ERespostaServico,
+                                 imp.ImportaCancelamento(resposta, QStringLiteral("000000001"),
+                                                         QStringLiteral("000000002"), m));
+        if (!resposta.contains(u"ERRO"))
+            QVERIFY_THROWS_EXCEPTION(ERespostaServico, imp.ImportaInstalacao(resposta));
+        QCOMPARE(a.retrato(), antes);
+    }
+
+    void instalacao()
+    {
+        AmbienteTroca a;
+        a.numeros(a.emi, 1, 20, 1, "1", "5005");
+        a.d->executa(QStringLiteral("UPDATE SEQUENCIA_NUMERICA SET COD_STATUS = 2 WHERE NUMERO_NOTA = '000000004'"));
+        a.d->nota({.codEmitente = a.emi, .numero = QStringLiteral("000000004")});
+        TImportaXMLSequenciaNumericaRN imp(100000, &a.seq, &a.nf);
+        QVERIFY(imp.ImportaInstalacao(QStringLiteral("<dronval><resultado>Sucesso</resultado></dronval>")));
+        QVERIFY(!imp.ImportaInstalacao(QStringLiteral("<dronval><resultado>ERRO</resultado></dronval>")));
+        QVERIFY(imp.ImportaInstalacao(QStringLiteral(
+            "<dronval><resultado>SUCESSO</resultado><notasCanceladas><nota><dt_cancelamento>01/09/2023</dt_cancelamento>"
+            "<nr_vek_serie>1</nr_vek_serie><nr_vek>4</nr_vek></nota></notasCanceladas>"
+            "<sequenciasNumericasCanceladas><sequencia><dt_cancelamento>02/09/2023</dt_cancelamento>"
+            "<nr_vek_fim>12</nr_vek_fim><nr_vek_inicio>10</nr_vek_inicio></sequencia>"
+            "</sequenciasNumericasCanceladas></dronval>")));
+        QCOMPARE(a.statusNota(QStringLiteral("000000004")), 9);
+        QCOMPARE(a.d->valor(QStringLiteral("SELECT DATA_CANCELAMENTO_ONLINE FROM NOTA_FISCAL WHERE NUMERO_NOTA = "
+                                           "'000000004'"))
+                     .data(),
+                 QDate(2023, 9, 1));
+        for (int n : {10, 11, 12})
+            QCOMPARE(a.statusNumero(n), 9);
+        QCOMPARE(a.statusNumero(13), 1);
+    }
+
+    void instalacaoComErroNoMeioDesfazTudo()
+    {
+        AmbienteTroca a;
+        a.numeros(a.emi, 1, 20, 1, "1", "5005");
+        a.d->nota({.codEmitente = a.emi, .numero = QStringLiteral("000000004")});
+        const QStringList antes = a.retrato();
+        TImportaXMLSequenciaNumericaRN imp(100000, &a.seq, &a.nf);
+        UnidadeTrabalho u(a.dm);
+        // The first invoice is applied, the second node is broken: the
+        // answer counts as failed, so the caller takes everything back.
+        QVERIFY(!imp.ImportaInstalacao(QStringLiteral(
+            "<dronval><resultado>SUCESSO</resultado><notasCanceladas><nota><dt_cancelamento>01/09/2023</dt_cancelamento>"
+            "<nr_vek_serie>1</nr_vek_serie><nr_vek>4</nr_vek></nota><nota><nr_vek_serie>1</nr_vek_serie></nota>"
+            "</notasCanceladas></dronval>")));
+        u.cancela();
+        QCOMPARE(a.retrato(), antes);
+        QVERIFY(a.log().contains(QStringLiteral("{F9A737A6-C9F2-48DC-99B2-5C7350EB872F}")));
+        QVERIFY(a.log().contains(QStringLiteral("{948F3E30-D780-4A95-9FA1-A57B852EE149}")));
+    }
+
+    void cancelamento()
+    {
+        AmbienteTroca a;
+        a.numeros(a.emi, 1, 5, 1, "1", "5005");
+        TImportaXMLSequenciaNumericaRN imp(100000, &a.seq, &a.nf);
+        QString m;
+        QVERIFY(!imp.ImportaCancelamento(QStringLiteral("<dronval><resultado>ERRO</resultado><mensagem>Lote em uso."
+                                                        "</mensagem></dronval>"),
+                                         QStringLiteral("000000001"), QStringLiteral("000000005"), m));
+        QCOMPARE(m, QStringLiteral("Lote em uso."));
+        QCOMPARE(a.statusNumero(1), 1);
+        QVERIFY(imp.ImportaCancelamento(QStringLiteral("<dronval><resultado>SUCESSO</resultado></dronval>"),
+                                        QStringLiteral("000000002"), QStringLiteral("000000004"), m));
+        QCOMPARE(a.d->coluna(QStringLiteral("SELECT COD_STATUS FROM SEQUENCIA_NUMERICA ORDER BY NUMERO_NOTA")),
+                 (QStringList{"1", "3", "3", "3", "1"}));
+    }
+};
+
+QTEST_MAIN(TestImportaSequencia)
+#include "test_importa_sequencia.moc"
