@@ -1,4 +1,5 @@
 #include "Inicializacao.h"
+#include "core/ui/VEKProgressoAtualizacao.h"
 #include "ModulosPrograma.h"
 #include "core/EncerraPrograma.h"
 #include "core/Localidade.h"
@@ -78,7 +79,11 @@ int executaPrograma(QApplication &app)
         return CodigoSaida::Normal;
     try {
         // The first show checks the database's version before anything else.
-        VerificaVersaoBase(*m.principal);
+        VerificaVersaoBase(*m.principal, [] {
+            TfrmProgressoAtualizacao janela;
+            janela.exec();
+            return janela.Sucesso();
+        });
     } catch (const EncerraPrograma &fim) {
         return fim.codigo();
     }

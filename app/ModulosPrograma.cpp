@@ -1,4 +1,5 @@
 #include "ModulosPrograma.h"
+#include "invoices/RecalculosAtualizacao.h"
 #include "registers/VEKModulosTabelas.h"
 #include "registers/VEKdmEmitente.h"
 #include "registers/VEKdmLogradouro.h"
@@ -65,6 +66,7 @@ ModulosPrograma::ModulosPrograma(TdmPrincipal &dm) : m(std::make_unique<Modulos>
     defineDmTransportador(m->transportador.get());
     // A range the office cancels moves the invoices of its numbers too.
     ligaSequenciaNumerica(*m->sequencia, *m->notas);
+    ligaRecalculosAtualizacao(*m->sequencia, *m->notas, *m->itens);
     m->relatorios = std::make_unique<TdmRelatorios>(&dm);
     instalaVisualizacao(*m->relatorios);
     defineDmRelatorios(m->relatorios.get());
@@ -73,6 +75,7 @@ ModulosPrograma::ModulosPrograma(TdmPrincipal &dm) : m(std::make_unique<Modulos>
 ModulosPrograma::~ModulosPrograma()
 {
     defineDmRelatorios(nullptr);
+    desligaRecalculosAtualizacao();
     m->relatorios.reset();
     defineDmTransportador(nullptr);
     m->transportador.reset();

@@ -1,4 +1,5 @@
 #include "VersaoBase.h"
+#include "AtualizacaoBase.h"
 #include "EncerraPrograma.h"
 #include "VEKDatamodulePrincipal.h"
 #include "log/Log.h"
@@ -15,13 +16,29 @@ QString VersaoBaseArmazenada(TdmPrincipal &dm)
     return q.proxima() ? q.valor(0).texto() : QString();
 }
 
-void VerificaVersaoBase(TdmPrincipal &dm)
+namespace {
+
+const QString kCr = QStringLiteral("\r");
+
+[[noreturn]] void encerraIncompativel(const QString &versaoPrograma, const QString &versaoBase)
+{
+    dialogs::MessageDlg(QStringLiteral("Versão do Sistema (") + versaoPrograma +
+                            QStringLiteral(") incompatível com a versão do banco de dados (") + versaoBase +
+                            QStringLiteral(").") + kCr + QStringLiteral("Não foi possível executar o VEKOFFLINE.") +
+                            kCr + QStringLiteral("Contate o suporte da URX."),
+                        dialogs::Tipo::Aviso, dialogs::Ok);
+    throw EncerraPrograma(CodigoSaida::InicioRecusado);
+}
+
+} // namespace
+
+void VerificaVersaoBase(TdmPrincipal &dm, const std::function<bool()> &executaAtualizacao)
 {
     try {
         const QString ipServidor =
             GetValoresIni(TdmPrincipal::CaminhoIni(), ChaveIni::SecaoParametros, ChaveIni::IpServidor);
         const QString versaoPrograma = dm.ConfigApp().Versao();
-        const QString versaoBase = VersaoBaseArmazenada(dm);
+        QString versaoBase = VersaoBaseArmazenada(dm);
         if (versaoBase == versaoPrograma)
             return;
 
@@ -36,16 +53,43 @@ void VerificaVersaoBase(TdmPrincipal &dm)
             throw EncerraPrograma(CodigoSaida::InicioRecusado);
         }
 
-        // The server upgrades an older database in place, step by step; a
-        // version no step leads from (a newer database among them) ends here.
-        // No step exists yet, so every difference ends here.
-        const QString cr = QStringLiteral("\r");
-        dialogs::MessageDlg(QStringLiteral("Versão do Sistema (") + versaoPrograma +
-                                QStringLiteral(") incompatível com a versão do banco de dados (") + versaoBase +
-                                QStringLiteral(").") + cr + QStringLiteral("Não foi possível executar o VEKOFFLINE.") +
-                                cr + QStringLiteral("Contate o suporte da URX."),
-                            dialogs::Tipo::Aviso, dialogs::Ok);
-        throw EncerraPrograma(CodigoSaida::InicioRecusado);
+        // A database written by a newer program is never taken back.
+        if (atualizacao::comparaVersoes(versaoBase, versaoPrograma) > 0)
+            encerraIncompativel(versaoPrograma, versaoBase);
+        // Tables are dropped and altered: terminals still attached would
+        // work on a changing schema (and their claims in flight be voided).
+        int outras = 0;
+        if (dm.ExistemOutrasConexoes(&outras)) {
+            dialogs::MessageDlg(QStringLiteral("Existem ") + QString::number(outras) +
+                                    QStringLiteral(" usuários conectados a esta base. Solicite que os mesmos "
+                                                   "finalizem a aplicação para que a base de dados seja atualizada."),
+                                dialogs::Tipo::Aviso, dialogs::Ok);
+            throw EncerraPrograma(CodigoSaida::InicioRecusado);
+        }
+
+        const bool sucesso = executaAtualizacao ? executaAtualizacao()
+                                                : atualizacao::ExecutaAtualizacao(dm, atualizacao::Progresso{});
+        if (!sucesso) {
+            dialogs::MessageDlg(QStringLiteral("Ocorreram erros na conversão da base de dados.") + kCr +
+                                    QStringLiteral("Não foi possível executar o VEKOFFLINE.") + kCr +
+                                    QStringLiteral("Contate o suporte da URX."),
+                                dialogs::Tipo::Aviso, dialogs::Ok);
+            throw EncerraPrograma(CodigoSaida::InicioRecusado);
+        }
+        versaoBase = VersaoBaseArmazenada(dm);
+        if (versaoBase != versaoPrograma)
+            encerraIncompativel(versaoPrograma, versaoBase);
+
+        try {
+            dm.DesconectaBanco();
+            dm.ConectaBanco();
+        } catch (const EncerraPrograma &) {
+            dialogs::MessageDlg(QStringLiteral("Não foi possível conectar ao banco de dados após a conversão.") + kCr +
+                                    QStringLiteral("Contate o suporte da URX."),
+                                dialogs::Tipo::Aviso, dialogs::Ok);
+            VEK_LOG_ERRO("{DC64FE76-6798-4498-AD77-650A37551DD3}", QStringLiteral("reconexão após a conversão"));
+            throw;
+        }
     } catch (const EncerraPrograma &) {
         throw;
     } catch (const std::exception &e) {
