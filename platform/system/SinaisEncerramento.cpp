@@ -72,6 +72,8 @@ bool atendeSinaisEncerramento()
 
 int sinalEncerramento() { return g_sinal; }
 
+void esquecePedidoEncerramento() { g_sinal = 0; }
+
 int codigoSaidaSinal(int sinal) { return 128 + sinal; }
 
 AvisoEncerramento &AvisoEncerramento::instancia()

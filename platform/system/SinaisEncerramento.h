@@ -28,6 +28,8 @@ bool atendeSinaisEncerramento();
 // The first signal that asked for the end (SIGTERM, SIGINT); 0 while none came.
 int sinalEncerramento();
 inline bool encerramentoPedido() { return sinalEncerramento() != 0; }
+// Forgets the request (tests that run the program body again in one process).
+void esquecePedidoEncerramento();
 
 // Exit code of a program ended by a stop signal: 128 + the signal, as a shell
 // reports a process that the signal ended.
