@@ -136,6 +136,10 @@ private slots:
         QVERIFY(enviado);
         QCOMPARE(sys::sinalEncerramento(), sinal);
         sys::esquecePedidoEncerramento();
+        // The request ended every loop and keeps new ones from running until
+        // the application's own loop runs again: let it, for the next tests.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        qApp->exec();
         QCOMPARE(dmPrincipal(), nullptr);
         QVERIFY(p.leArquivo("VEKOffline.log").contains(QStringLiteral("Encerramento pedido pelo sinal %1.").arg(sinal).toUtf8()));
         verificaBancoLivre(p.banco());

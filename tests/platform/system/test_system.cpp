@@ -5,6 +5,7 @@
 #include "platform/system/MarcadorReinicio.h"
 #include "platform/system/PastaPrograma.h"
 #include "platform/system/Rede.h"
+#include "platform/system/SinaisEncerramento.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +108,8 @@ private slots:
     void pastaExecucaoAlheia();
     void travaSemDonoNaoBloqueia_data();
     void travaSemDonoNaoBloqueia();
+    void sinalDeEncerramento_data();
+    void sinalDeEncerramento();
 };
 
 void TestSystem::pastaProgramaSemVariavel_data()
@@ -504,6 +508,43 @@ void TestSystem::travaDeProcessoMortoNaoBloqueia()
     QVERIFY2(aguardaLinha(nova, "ativada\n", &saidaNova), saidaNova.constData());
     QVERIFY(nova.waitForFinished(15000));
     QCOMPARE(nova.exitCode(), 0);
+}
+
+// A stop signal becomes a request on the event loop: every loop ends (a
+// modal dialog's first), loops started afterwards return at once, and the
+// program returns 128 + the signal. A program that does not handle the
+// request is ended by the signal as by default, never left running.
+void TestSystem::sinalDeEncerramento_data()
+{
+    QTest::addColumn<QString>("modo");
+    QTest::addColumn<int>("sinal");
+    QTest::addColumn<QByteArray>("saida");
+    QTest::newRow("laço, SIGTERM") << "laco" << SIGTERM << QByteArray("pronto\nencerrado 15\n");
+    QTest::newRow("laço, SIGINT") << "laco" << SIGINT << QByteArray("pronto\nencerrado 2\n");
+    QTest::newRow("diálogo, SIGTERM") << "laco-dialogo" << SIGTERM
+                                     << QByteArray("pronto\ndialogo terminou\noutro laco retornou\nencerrado 15\n");
+    QTest::newRow("sem atendimento") << "padrao" << SIGTERM << QByteArray("pronto\n");
+}
+
+void TestSystem::sinalDeEncerramento()
+{
+    QFETCH(QString, modo);
+    QFETCH(int, sinal);
+    QFETCH(QByteArray, saida);
+    QProcess p;
+    p.start(programaAuxiliar(), {QStringLiteral("sinal"), modo});
+    QByteArray lido;
+    QVERIFY2(aguardaLinha(p, "pronto\n", &lido), lido.constData());
+    ::kill(pid_t(p.processId()), sinal);
+    QVERIFY(p.waitForFinished(5000));
+    lido += p.readAllStandardOutput();
+    QCOMPARE(lido, saida);
+    if (modo == QLatin1String("padrao")) {
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    } else {
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), codigoSaidaSinal(sinal));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSystem)
