@@ -41,10 +41,6 @@ struct Modulos {
     }
 };
 
-} // namespace
-
-namespace {
-
 // SIGTERM / SIGINT (kill, logout, shutdown) end the run at a safe point: every
 // event loop (a dialog's too) ends, the code that was running finishes its
 // unit of work, and the modules close the database on the way out.
