@@ -13,6 +13,7 @@
 #include "log/Log.h"
 #include "platform/dialogs/Dialogos.h"
 #include "platform/system/InstanciaUnica.h"
+#include "platform/system/SinaisEncerramento.h"
 #include <QApplication>
 #include <QTimer>
 #include <memory>
@@ -41,15 +42,35 @@ struct Modulos {
     }
 };
 
+// SIGTERM / SIGINT (kill, logout, shutdown) end the run at a safe point: every
+// event loop (a dialog's too) ends, the code that was running finishes its
+// unit of work, and the modules close the database on the way out.
+void ouveSinaisEncerramento()
+{
+    sys::encerraLacosAoReceberSinal();
+    static bool registrado = false;
+    if (registrado)
+        return;
+    registrado = true;
+    QObject::connect(&sys::AvisoEncerramento::instancia(), &sys::AvisoEncerramento::pedido, qApp, [](int sinal) {
+        vek::log::info(QStringLiteral("Encerramento pedido pelo sinal %1.").arg(sinal));
+    });
+}
+
 } // namespace
 
 int executaPrograma(QApplication &app)
 {
+    // Before anything opens the database: the engine then leaves the stop
+    // signals to the program.
+    ouveSinaisEncerramento();
     configuraLocalidade();
     QApplication::setApplicationName(QStringLiteral("VEKOFFLINE"));
     dialogs::defineTituloAplicacao(QStringLiteral("VEKOFFLINE"));
 
     sys::InstanciaUnica instancia;
+    if (sys::encerramentoPedido())
+        return CodigoSaida::Normal;
     if (!instancia.adquire()) {
         dialogs::MessageBox(QStringLiteral("ESTE PROGRAMA JÁ ESTÁ EM EXECUÇÃO!"), QString(), dialogs::Ok);
         sys::InstanciaUnica::pedeAtivacao();
@@ -74,6 +95,9 @@ int executaPrograma(QApplication &app)
     } catch (const EncerraPrograma &fim) {
         return fim.codigo();
     }
+    // A stop asked during the start: the modules close what they opened.
+    if (sys::encerramentoPedido())
+        return CodigoSaida::Normal;
 
     if (!m.janela->LoginAceito())
         return CodigoSaida::Normal;
@@ -87,6 +111,8 @@ int executaPrograma(QApplication &app)
     } catch (const EncerraPrograma &fim) {
         return fim.codigo();
     }
+    if (sys::encerramentoPedido())
+        return CodigoSaida::Normal;
 
     QObject::connect(&instancia, &sys::InstanciaUnica::ativacaoPedida, m.janela.get(),
                      &TfrmPrincipalVEK::trazParaFrente);
@@ -94,6 +120,8 @@ int executaPrograma(QApplication &app)
     // Start-up benchmark: end as soon as the first window is on screen.
     if (qEnvironmentVariableIsSet("VEK_BENCH_SAIR_AO_EXIBIR"))
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    app.exec();
+    // A signal that came since the last look: exec() would forget it.
+    if (!sys::encerramentoPedido())
+        app.exec();
     return CodigoSaida::Normal;
 }

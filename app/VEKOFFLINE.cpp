@@ -1,8 +1,12 @@
 #include "app/Inicializacao.h"
+#include "platform/system/SinaisEncerramento.h"
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    // From the first instant a stop signal is a request the program honours
+    // at a safe point, never a cut in the middle.
+    vek::sys::atendeSinaisEncerramento();
     QApplication app(argc, argv);
     return executaPrograma(app);
 }

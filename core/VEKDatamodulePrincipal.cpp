@@ -60,23 +60,29 @@ std::unique_ptr<db::Conexao> TdmPrincipal::abreConexao(const QString &banco) con
 void TdmPrincipal::ConectaBanco()
 {
     QString ipServidor, porta, database;
+    db::OpcoesFirebird opcoes;
     try {
-        m_dadosConexao = std::make_unique<TDadosConexao>(CaminhoIni(), sys::ipMaquina());
-        ipServidor = GetValoresIni(CaminhoIni(), ChaveIni::SecaoParametros, ChaveIni::IpServidor);
-        porta = GetValoresIni(CaminhoIni(), ChaveIni::SecaoParametros, ChaveIni::Porta);
-        database = GetValoresIni(CaminhoIni(), ChaveIni::SecaoCaminhoBanco, ChaveIni::Database);
+        const QString ini = CaminhoIni();
+        m_dadosConexao = std::make_unique<TDadosConexao>(ini, sys::ipMaquina());
+        ipServidor = GetValoresIni(ini, ChaveIni::SecaoParametros, ChaveIni::IpServidor).trimmed();
+        porta = GetValoresIni(ini, ChaveIni::SecaoParametros, ChaveIni::Porta).trimmed();
+        database = GetValoresIni(ini, ChaveIni::SecaoCaminhoBanco, ChaveIni::Database).trimmed();
+        VerificaChavesConexao(ini, ipServidor, porta, database);
+        opcoes.tempoLimiteConexao =
+            TempoLimiteConexao(GetValoresIni(ini, ChaveIni::SecaoParametros, ChaveIni::TempoLimiteConexao));
     } catch (const std::exception &e) {
         const QString msg = QString::fromStdString(e.what());
+        // Logged first: a stop while the message is up still leaves the reason.
+        VEK_LOG_ERRO("{7AC388C0-3FE9-4CE5-92A3-B9C100A8FACE}", msg);
         dialogs::MessageDlg(QStringLiteral("Erro na abertura do arquivo INI : ") + kQuebra + kQuebra + msg,
                             dialogs::Tipo::Erro, dialogs::Ok);
-        VEK_LOG_ERRO("{7AC388C0-3FE9-4CE5-92A3-B9C100A8FACE}", msg);
         QCoreApplication::processEvents();
         throw EncerraPrograma(CodigoSaida::InicioRecusado);
     }
     try {
         // The engine reads its configuration once per process, before the
         // first attachment.
-        db::configuraFirebird(sys::pastaPrograma());
+        db::configuraFirebird(sys::pastaPrograma(), opcoes);
         DesconectaBanco();
         // On the server machine the file is opened locally; a terminal goes
         // through the server with the server's own path of the file.
@@ -86,9 +92,9 @@ void TdmPrincipal::ConectaBanco()
         m_conexao = abreConexao(m_parametroBanco);
     } catch (const std::exception &e) {
         const QString msg = QString::fromStdString(e.what());
+        VEK_LOG_ERRO("{825F84EF-50D0-4E9F-BF84-385B5AF42153}", msg);
         dialogs::MessageDlg(QStringLiteral("Erro na abertura da base: ") + kQuebra + kQuebra + msg,
                             dialogs::Tipo::Erro, dialogs::Ok);
-        VEK_LOG_ERRO("{825F84EF-50D0-4E9F-BF84-385B5AF42153}", msg);
         QCoreApplication::processEvents();
         throw EncerraPrograma(CodigoSaida::InicioRecusado);
     }

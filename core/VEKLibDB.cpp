@@ -1,10 +1,13 @@
 #include "core/VEKLibDB.h"
 
+#include "platform/db/AmbienteFirebird.h"
+#include "platform/system/Rede.h"
 #include "platform/text/Win1252.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -105,6 +108,49 @@ void SetValoresIni(const QString &caminho, const QString &secao, const QString &
 {
     ExisteArquivoIni(caminho);
     vek::ini::IniFile(caminho).escreve(secao, chave, valor);
+}
+
+void VerificaChavesConexao(const QString &arquivoIni, const QString &ipServidor, const QString &porta,
+                           const QString &database)
+{
+    using namespace ChaveIni;
+    const bool remoto = !ipServidor.isEmpty() && !vek::sys::ehEstaMaquina(ipServidor);
+    QStringList faltam;
+    const auto exige = [&faltam](const QString &valor, const QString &chave, const QString &secao) {
+        if (valor.isEmpty())
+            faltam << QStringLiteral("%1 (seção [%2])").arg(chave, secao);
+    };
+    exige(database, Database, SecaoCaminhoBanco);
+    exige(ipServidor, IpServidor, SecaoParametros);
+    if (remoto)
+        exige(porta, Porta, SecaoParametros);
+    if (!faltam.isEmpty())
+        throw vek::ini::ErroIni(
+            QStringLiteral("O arquivo %1 não tem %2: %3. Corrija o arquivo, ou apague-o para que seja recriado "
+                           "com os valores padrão.")
+                .arg(arquivoIni,
+                     faltam.size() == 1 ? QStringLiteral("a chave necessária à conexão")
+                                        : QStringLiteral("as chaves necessárias à conexão"),
+                     faltam.join(QStringLiteral(", "))));
+    if (remoto) {
+        bool ok = false;
+        const uint numero = porta.toUInt(&ok);
+        // Digits only: toUInt would also take "+3050".
+        const bool soDigitos = std::all_of(porta.cbegin(), porta.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+        if (!ok || !soDigitos || numero < 1 || numero > 65535)
+            throw vek::ini::ErroIni(QStringLiteral("A porta \"%1\" do arquivo %2 (chave %3 da seção [%4]) não é válida: "
+                                                   "informe um número de 1 a 65535.")
+                                        .arg(porta, arquivoIni, Porta, SecaoParametros));
+    }
+}
+
+int TempoLimiteConexao(const QString &texto)
+{
+    bool ok = false;
+    const int segundos = texto.trimmed().toInt(&ok);
+    if (!ok || segundos < 1 || segundos > 3600)
+        return vek::db::OpcoesFirebird::kTempoLimiteConexaoPadrao;
+    return segundos;
 }
 
 TDadosConexao::TDadosConexao(const QString &arquivoIni, const QString &ipMaquina)

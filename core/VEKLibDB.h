@@ -30,6 +30,9 @@ inline const QString PrimeiraConfiguracao = QStringLiteral("PrimeiraConfiguracao
 inline const QString DiretorioBackup = QStringLiteral("DiretorioBackup");
 inline const QString UltimoBackup = QStringLiteral("UltimoBackup");
 inline const QString Versao = QStringLiteral("Versao");
+// Seconds to reach the server before the start gives up (optional; not in
+// the default file). Blank or not a number from 1 to 3600: 15.
+inline const QString TempoLimiteConexao = QStringLiteral("TempoLimiteConexao");
 } // namespace ChaveIni
 
 // The default values that depend on the machine and the running program.
@@ -64,6 +67,17 @@ QString GetValoresIni(const QString &caminho, const QString &secao, const QStrin
 // Writes one key, after ExisteArquivoIni.
 void SetValoresIni(const QString &caminho, const QString &secao, const QString &chave,
                    const QString &valor);
+
+// The keys the connection needs, as read from the INI (trimmed): throws
+// vek::ini::ErroIni naming every one that is missing or blank ("Database" of
+// [Caminho Banco] and "IpServidor" of [Parametros]; "Porta" too when the
+// server is another machine), or naming the port when it is not a number
+// from 1 to 65535. An empty or binary file thus says what it lacks instead
+// of failing later on a path made of nothing.
+void VerificaChavesConexao(const QString &arquivoIni, const QString &ipServidor, const QString &porta,
+                           const QString &database);
+// The INI's TempoLimiteConexao as seconds (the default when blank or invalid).
+int TempoLimiteConexao(const QString &texto);
 
 // Connection data: the database path of the INI and this machine's address.
 // Database credentials are not kept here.

@@ -4,13 +4,18 @@
 // VEKOFFLINE_HOME, else the folder above the database's own folder.
 #include "BancoNovo.h"
 #include "platform/db/AmbienteFirebird.h"
+#include "platform/system/SinaisEncerramento.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
+    // A stop signal lets the creation finish (the engine is kept from
+    // shutting down under it); then the half-wanted file is removed.
+    vek::sys::atendeSinaisEncerramento();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     bool seAusente = false;
@@ -43,6 +48,12 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         std::fprintf(stderr, "vekdbcreate: %s\n", e.what());
         return 1;
+    }
+    if (const int sinal = vek::sys::sinalEncerramento()) {
+        // Whoever stopped us does not expect the file: leave none behind.
+        QFile::remove(banco);
+        std::fprintf(stderr, "vekdbcreate: interrompido pelo sinal %d; nenhum banco criado\n", sinal);
+        return vek::sys::codigoSaidaSinal(sinal);
     }
     std::printf("banco criado: %s\n", qPrintable(banco));
     return 0;

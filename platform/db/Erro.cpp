@@ -25,6 +25,22 @@ Firebird::IMaster *master()
 Status::Status() : st(master()->getStatus()) {}
 Status::~Status() { st.dispose(); }
 
+QByteArray textoDoStatus(Firebird::IStatus *s)
+{
+    // formatStatus copies at most the size given, without a terminating NUL
+    // when the text fills it, and says how much it copied: a full buffer may
+    // have cut the text, so the buffer grows until the text fits.
+    QByteArray buf(4096, Qt::Uninitialized);
+    for (;;) {
+        const unsigned n = master()->getUtilInterface()->formatStatus(buf.data(), unsigned(buf.size()), s);
+        if (n < unsigned(buf.size()) || buf.size() >= (1 << 20)) {
+            buf.truncate(int(qMin(n, unsigned(buf.size()))));
+            return buf;
+        }
+        buf.resize(buf.size() * 4);
+    }
+}
+
 void lanca(const Firebird::FbException &e)
 {
     Firebird::IStatus *s = e.getStatus();
@@ -41,8 +57,7 @@ void lanca(const Firebird::FbException &e)
             i += 2;
         }
     }
-    char buf[2048];
-    master()->getUtilInterface()->formatStatus(buf, sizeof buf, s);
+    const QByteArray texto = textoDoStatus(s);
     std::vector<ISC_STATUS> vetor;
     for (int i = 0;; ++i) {
         vetor.push_back(ISC_STATUS(v[i]));
@@ -60,7 +75,7 @@ void lanca(const Firebird::FbException &e)
     const int sqlcode = int(isc_sqlcode(vetor.data()));
     char estado[8] = {};
     fb_sqlstate(estado, vetor.data());
-    throw Erro(vek::text::deWin1252(QByteArray(buf)).trimmed(), codigos, sqlcode, QString::fromLatin1(estado));
+    throw Erro(vek::text::deWin1252(texto).trimmed(), codigos, sqlcode, QString::fromLatin1(estado));
 }
 
 } // namespace interno

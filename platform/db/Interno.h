@@ -1,6 +1,7 @@
 #pragma once
 // Shared between the files of the database layer only.
 #include "Erro.h"
+#include <QByteArray>
 #include <firebird/Interface.h>
 
 namespace vek::db::interno {
@@ -15,6 +16,9 @@ struct Status {
     ~Status();
     Firebird::ThrowStatusWrapper *operator&() { return &st; }
 };
+
+// The engine's text of a status (every line), however long.
+QByteArray textoDoStatus(Firebird::IStatus *s);
 
 // Turns the client's exception into our error with its codes.
 [[noreturn]] void lanca(const Firebird::FbException &e);

@@ -148,6 +148,9 @@ void IniFile::carrega()
     };
     if (info.isDir())
         throw falha(QStringLiteral("é uma pasta"));
+    // A FIFO or a device would hold the read (and the start) for ever.
+    if (!info.isFile())
+        throw falha(info.exists() ? QStringLiteral("não é um arquivo comum") : QStringLiteral("link sem destino"));
     QFile arquivo(m_caminho);
     if (!arquivo.open(QIODevice::ReadOnly))
         throw falha(arquivo.errorString());

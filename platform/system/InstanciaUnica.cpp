@@ -1,11 +1,17 @@
 #include "platform/system/InstanciaUnica.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QtGlobal>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vek::sys {
@@ -14,11 +20,6 @@ namespace {
 
 const QByteArray kPedido = "ativar\n";
 const QByteArray kResposta = "ok\n";
-
-QString caminhoTrava()
-{
-    return InstanciaUnica::caminhoBase() + QStringLiteral(".lock");
-}
 
 QString caminhoSocket()
 {
@@ -32,39 +33,95 @@ InstanciaUnica::InstanciaUnica(QObject *parent)
 {
 }
 
-InstanciaUnica::~InstanciaUnica() = default;
+InstanciaUnica::~InstanciaUnica()
+{
+    if (m_servidor)
+        m_servidor->close();
+    if (m_trava >= 0)
+        ::close(m_trava); // releases the lock; the file stays for the next start
+}
+
+bool InstanciaUnica::pastaPrivada(const QString &pasta, bool ajusta)
+{
+    if (pasta.isEmpty())
+        return false;
+    const QByteArray nome = QFile::encodeName(pasta);
+    struct stat st {};
+    if (::lstat(nome.constData(), &st) != 0) {
+        if (errno != ENOENT || !ajusta)
+            return false;
+        const QString pai = QFileInfo(pasta).absolutePath();
+        if (pai != pasta && !QFileInfo(pai).isDir() && !QDir().mkpath(pai))
+            return false;
+        if (::mkdir(nome.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (::lstat(nome.constData(), &st) != 0)
+            return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    if ((st.st_mode & 022) != 0 && (!ajusta || ::chmod(nome.constData(), 0700) != 0))
+        return false;
+    return true;
+}
 
 QString InstanciaUnica::pastaExecucao()
 {
     const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && QFileInfo(xdg).isDir())
+    // The session's runtime folder is the user's own; it is only checked here.
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg) && pastaPrivada(xdg, false))
         return QDir(xdg).absolutePath();
-    return QDir::tempPath();
+    // A fixed name in the shared temporary folder, but a folder of our own:
+    // another user who takes the name first is passed by, never obeyed.
+    const QString temp = QDir(QDir::tempPath()).filePath(QStringLiteral("VEKOFFLINE-%1").arg(::getuid()));
+    if (pastaPrivada(temp))
+        return temp;
+    const QString casa = QDir(QDir::homePath()).filePath(QStringLiteral(".cache/VEKOFFLINE/execucao"));
+    if (pastaPrivada(casa))
+        return casa;
+    return QString();
 }
 
 QString InstanciaUnica::caminhoBase()
 {
-    return QDir(pastaExecucao()).filePath(QStringLiteral("VEKOfflineAppMutex-%1").arg(::getuid()));
+    const QString pasta = pastaExecucao();
+    if (pasta.isEmpty())
+        return QString();
+    return QDir(pasta).filePath(QStringLiteral("VEKOfflineAppMutex-%1").arg(::getuid()));
 }
 
 bool InstanciaUnica::adquire()
 {
-    if (m_trava && m_trava->isLocked())
+    if (m_trava >= 0)
         return true;
 
-    m_trava = std::make_unique<QLockFile>(caminhoTrava());
-    // Never stale by age (the program runs for days); only a lock whose
-    // process is gone is taken over.
-    m_trava->setStaleLockTime(0);
-    if (!m_trava->tryLock(0)) {
-        if (m_trava->error() == QLockFile::LockFailedError)
-            return false;
-        // The lock cannot be created at all (folder not writable...): run
-        // anyway, only without the single-instance guard.
-        qWarning("InstanciaUnica: trava %s não pôde ser criada (erro %d); seguindo como primeira instância",
-                 qPrintable(caminhoTrava()), int(m_trava->error()));
+    const QString base = caminhoBase();
+    if (base.isEmpty()) {
+        qWarning("InstanciaUnica: nenhuma pasta privada para a trava; seguindo como primeira instância");
         return true;
     }
+    const QString trava = base + QStringLiteral(".lock");
+    const int fd = ::open(QFile::encodeName(trava).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        // The lock cannot be created at all: run anyway, only without the
+        // single-instance guard.
+        qWarning("InstanciaUnica: trava %s não pôde ser criada (%s); seguindo como primeira instância",
+                 qPrintable(trava), strerror(errno));
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(fd);
+        if (e == EWOULDBLOCK)
+            return false;
+        qWarning("InstanciaUnica: trava %s: %s; seguindo como primeira instância", qPrintable(trava), strerror(e));
+        return true;
+    }
+    m_trava = fd;
+    // For whoever looks at the file; the lock alone decides.
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0)
+        (void)!::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
 
     // We hold the lock, so any socket file left there belongs to a dead process.
     QLocalServer::removeServer(caminhoSocket());
@@ -100,6 +157,9 @@ void InstanciaUnica::atendeConexao()
 
 bool InstanciaUnica::pedeAtivacao(int esperaMs)
 {
+    const QString base = caminhoBase();
+    if (base.isEmpty())
+        return false;
     QLocalSocket s;
     s.connectToServer(caminhoSocket());
     if (!s.waitForConnected(esperaMs))

@@ -209,6 +209,79 @@ private slots:
         QVERIFY(p.leArquivo("VEKOffline.log").contains("[{7AC388C0-3FE9-4CE5-92A3-B9C100A8FACE}]"));
     }
 
+    // An INI that exists but lacks what the connection needs says so (and
+    // which keys), instead of failing later on a path made of nothing; a
+    // port that is not a port is named. The file is left as it was.
+    void iniSemChaves_data()
+    {
+        QTest::addColumn<QByteArray>("conteudo");
+        QTest::addColumn<QString>("porta"); // written over the default file when conteudo is empty
+        QTest::addColumn<QStringList>("esperados");
+        QTest::newRow("vazio") << QByteArray("") << QString()
+                               << QStringList{"não tem as chaves necessárias à conexão", "Database (seção [Caminho Banco])",
+                                              "IpServidor (seção [Parametros])"};
+        QTest::newRow("binário") << QByteArray("\x00\x01\xfe\xff\x89PNG\r\n\x1a\n\x00\x00", 14) << QString()
+                                 << QStringList{"Database (seção [Caminho Banco])", "IpServidor (seção [Parametros])"};
+        QTest::newRow("só o servidor") << QByteArray("[Parametros]\r\nIpServidor=127.0.0.2\r\n") << QString()
+                                       << QStringList{"Database (seção [Caminho Banco])", "Porta (seção [Parametros])"};
+        QTest::newRow("porta com letras") << QByteArray() << "30a50"
+                                          << QStringList{"A porta \"30a50\" do arquivo", "número de 1 a 65535"};
+        QTest::newRow("porta fora do intervalo") << QByteArray() << "70000" << QStringList{"A porta \"70000\""};
+        QTest::newRow("porta zero") << QByteArray() << "0" << QStringList{"A porta \"0\""};
+        QTest::newRow("porta com sinal") << QByteArray() << "+3050" << QStringList{"A porta \"+3050\""};
+    }
+    void iniSemChaves()
+    {
+        QFETCH(QByteArray, conteudo);
+        QFETCH(QString, porta);
+        QFETCH(QStringList, esperados);
+        ProgramaTeste p;
+        if (!porta.isEmpty()) {
+            p.escreveIni(QStringLiteral("127.0.0.2"), porta, p.banco());
+        } else {
+            QFile f(p.ini());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(conteudo);
+        }
+        const QByteArray iniAntes = p.leArquivo("VEKOFFLINE.ini");
+        const dialogs::Mensagem m = criaEsperandoFim(CodigoSaida::InicioRecusado);
+        QVERIFY2(m.texto.startsWith(QStringLiteral("Erro na abertura do arquivo INI : \n\r\n\r")), qPrintable(m.texto));
+        for (const QString &e : esperados)
+            QVERIFY2(m.texto.contains(e), qPrintable(m.texto));
+        QVERIFY2(m.texto.contains(p.ini()), qPrintable(m.texto));
+        QCOMPARE(m.tipo, dialogs::Tipo::Erro);
+        QCOMPARE(p.leArquivo("VEKOFFLINE.ini"), iniAntes);
+    }
+
+    // The server machine opens the file itself: its port is never used, so
+    // a bad one there does not stop the start.
+    void portaIgnoradaNoServidor()
+    {
+        ProgramaTeste p;
+        p.escreveIni(QStringLiteral("127.0.0.1"), QStringLiteral("abc"));
+        dialogs::DialogosRoteirizados roteiro;
+        TdmPrincipal dm;
+        QVERIFY(dm.Conectado());
+        QVERIFY(roteiro.mostradas().isEmpty());
+    }
+
+    void tempoLimiteConexao_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("segundos");
+        QTest::newRow("ausente") << "" << 15;
+        QTest::newRow("valor") << " 30 " << 30;
+        QTest::newRow("letras") << "dez" << 15;
+        QTest::newRow("zero") << "0" << 15;
+        QTest::newRow("demais") << "3601" << 15;
+    }
+    void tempoLimiteConexao()
+    {
+        QFETCH(QString, texto);
+        QFETCH(int, segundos);
+        QCOMPARE(TempoLimiteConexao(texto), segundos);
+    }
+
     void bancoInacessivel_data()
     {
         QTest::addColumn<QString>("ip");

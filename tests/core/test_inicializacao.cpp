@@ -1,8 +1,17 @@
 #include "ProgramaTeste.h"
 #include "core/EncerraPrograma.h"
 #include "app/Inicializacao.h"
+#include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
 #include "platform/dialogs/Dialogos.h"
+#include "platform/system/InstanciaUnica.h"
+#include "platform/system/SinaisEncerramento.h"
+#include "core/VEKDatamodulePrincipal.h"
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <csignal>
 #include <QFile>
 #include <QLocale>
 #include <QMainWindow>
@@ -97,6 +106,129 @@ private slots:
         QCOMPARE(prog.exitCode(), 0);
         QVERIFY(QFile::exists(p.ini()));
         QVERIFY(QFile::exists(p.log()));
+    }
+
+    // A stop signal while the main window is up ends the run: the loop
+    // returns, the modules close the database, nothing is left open.
+    void sinalComJanelaAberta_data()
+    {
+        QTest::addColumn<int>("sinal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+    void sinalComJanelaAberta()
+    {
+        QFETCH(int, sinal);
+        ProgramaTeste p;
+        dialogs::DialogosRoteirizados roteiro;
+        bool enviado = false;
+        QTimer vigia;
+        connect(&vigia, &QTimer::timeout, qApp, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmPrincipalVEK") && w->isVisible() && !enviado) {
+                    enviado = true;
+                    ::raise(sinal);
+                }
+        });
+        vigia.start(10);
+        QCOMPARE(executaPrograma(*qApp), CodigoSaida::Normal);
+        vigia.stop();
+        QVERIFY(enviado);
+        QCOMPARE(sys::sinalEncerramento(), sinal);
+        sys::esquecePedidoEncerramento();
+        // The request ended every loop and keeps new ones from running until
+        // the application's own loop runs again: let it, for the next tests.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        qApp->exec();
+        QCOMPARE(dmPrincipal(), nullptr);
+        QVERIFY(p.leArquivo("VEKOffline.log").contains(QStringLiteral("Encerramento pedido pelo sinal %1.").arg(sinal).toUtf8()));
+        verificaBancoLivre(p.banco());
+    }
+
+    // The real program, as a process, ends within seconds on a stop signal,
+    // whatever it is doing: showing its window, or a start-up error message
+    // (there nothing but SIGKILL used to end it). A server that accepts the
+    // connection and never answers holds the start only for the configured
+    // time-out, then the usual message comes.
+    void sinalProgramaReal_data()
+    {
+        QTest::addColumn<int>("sinal");
+        QTest::addColumn<QString>("situacao");
+        QTest::addColumn<int>("codigo");
+        QTest::newRow("SIGTERM, janela aberta") << SIGTERM << "janela" << CodigoSaida::Normal;
+        QTest::newRow("SIGINT, janela aberta") << SIGINT << "janela" << CodigoSaida::Normal;
+        QTest::newRow("SIGTERM, erro de abertura na tela") << SIGTERM << "sem-banco" << CodigoSaida::InicioRecusado;
+        QTest::newRow("SIGTERM, servidor mudo") << SIGTERM << "servidor-mudo" << CodigoSaida::InicioRecusado;
+    }
+    void sinalProgramaReal()
+    {
+        QFETCH(int, sinal);
+        QFETCH(QString, situacao);
+        QFETCH(int, codigo);
+        ProgramaTeste p;
+        QTcpServer mudo; // accepts (the kernel does), never answers
+        if (situacao == QLatin1String("sem-banco")) {
+            QFile::remove(p.banco());
+        } else if (situacao == QLatin1String("servidor-mudo")) {
+            QVERIFY(mudo.listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+            p.escreveIni(QStringLiteral("127.0.0.2"), QString::number(mudo.serverPort()), p.banco());
+            SetValoresIni(p.ini(), ChaveIni::SecaoParametros, ChaveIni::TempoLimiteConexao, QStringLiteral("2"));
+        }
+        QProcess prog;
+        prog.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer relogio;
+        relogio.start();
+        prog.start(bin("VEKOFFLINE"), {});
+        QVERIFY(prog.waitForStarted(15000));
+
+        if (situacao == QLatin1String("janela")) {
+            // Up and answering on its event loop with the database open.
+            QDeadlineTimer prazo(30000);
+            while (!sys::InstanciaUnica::pedeAtivacao(500) && !prazo.hasExpired())
+                QTest::qWait(50);
+            QVERIFY(!prazo.hasExpired());
+            QTest::qWait(500);
+        } else {
+            // The error is logged as its message goes up.
+            QDeadlineTimer prazo(30000);
+            while (!p.leArquivo("VEKOffline.log").contains("{825F84EF-50D0-4E9F-BF84-385B5AF42153}")
+                   && !prazo.hasExpired() && prog.state() == QProcess::Running)
+                QTest::qWait(50);
+            QVERIFY2(p.leArquivo("VEKOffline.log").contains("{825F84EF-50D0-4E9F-BF84-385B5AF42153}"),
+                     p.leArquivo("VEKOffline.log").constData());
+            if (situacao == QLatin1String("servidor-mudo")) {
+                QVERIFY2(relogio.elapsed() < 12000, qPrintable(QString::number(relogio.elapsed())));
+                QVERIFY(p.leArquivo("firebird/firebird.conf").contains("\nConnectionTimeout = 2\n"));
+            }
+            QTest::qWait(300); // the message box is up
+            QCOMPARE(prog.state(), QProcess::Running);
+        }
+        ::kill(pid_t(prog.processId()), sinal);
+        QVERIFY2(prog.waitForFinished(5000), "o programa seguiu rodando depois do sinal");
+        QCOMPARE(prog.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(prog.exitCode(), codigo);
+        const QByteArray log = p.leArquivo("VEKOffline.log");
+        QVERIFY2(log.contains(QStringLiteral("Encerramento pedido pelo sinal %1.").arg(sinal).toUtf8()), log.constData());
+        QVERIFY2(!log.contains("shutdown"), log.constData());
+        if (situacao == QLatin1String("janela"))
+            verificaBancoLivre(p.banco());
+    }
+
+private:
+    // The database opens, holds its data, and nobody else is attached.
+    static void verificaBancoLivre(const QString &banco)
+    {
+        auto c = db::Conexao::abre({banco, QStringLiteral("SYSDBA"), QString()});
+        auto t = c->iniciaTransacao();
+        db::Consulta outras(*t, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                "AND MON$SYSTEM_FLAG = 0");
+        outras.executa();
+        QVERIFY(outras.proxima());
+        QCOMPARE(outras.valor(0).inteiro(), qint64(0));
+        db::Consulta parametros(*t, "SELECT COUNT(*) FROM PARAMETROS");
+        parametros.executa();
+        QVERIFY(parametros.proxima());
+        QVERIFY(parametros.valor(0).inteiro() > 0);
     }
 };
 

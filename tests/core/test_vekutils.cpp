@@ -485,19 +485,24 @@ private slots:
     {
         QTest::addColumn<QString>("caminho");
         QTest::addColumn<bool>("disponivel");
-        QTest::newRow("200") << "/ok" << true;
-        QTest::newRow("302 seguido até 200") << "/redir" << true;
-        QTest::newRow("302 sem destino") << "/302-sem-destino" << true;
-        QTest::newRow("302 até 404") << "/redir-perdido" << false;
-        QTest::newRow("404") << "/perdido" << false;
-        QTest::newRow("mudo até o limite") << "/mudo" << false;
+        QTest::addColumn<int>("limiteMs");
+        // A server that answers must never lose to the limit on a loaded
+        // machine, or the case tests the limit instead of the answer; only
+        // the silent server waits for it, so its limit stays short.
+        QTest::newRow("200") << "/ok" << true << 30000;
+        QTest::newRow("302 seguido até 200") << "/redir" << true << 30000;
+        QTest::newRow("302 sem destino") << "/302-sem-destino" << true << 30000;
+        QTest::newRow("302 até 404") << "/redir-perdido" << false << 30000;
+        QTest::newRow("404") << "/perdido" << false << 30000;
+        QTest::newRow("mudo até o limite") << "/mudo" << false << 300;
     }
     void verificaURLDisponivel()
     {
         QFETCH(QString, caminho);
         QFETCH(bool, disponivel);
+        QFETCH(int, limiteMs);
         ServidorHttp servidor;
-        QCOMPARE(VerificaURLDisponivel(servidor.endereco(caminho), false, 300), disponivel);
+        QCOMPARE(VerificaURLDisponivel(servidor.endereco(caminho), false, limiteMs), disponivel);
         QCOMPARE(servidor.agente, QByteArray("InetURL:/1.0"));
     }
 
@@ -507,11 +512,14 @@ private slots:
         QVERIFY(livre.listen(QHostAddress::LocalHost));
         const quint16 porta = livre.serverPort();
         livre.close();
-        QVERIFY(!VerificaURLDisponivel(QStringLiteral("127.0.0.1:%1/ok").arg(porta), false, 300));
-        // TLS against a plain server fails.
+        // These two fail at once and for their own reason; a generous limit
+        // makes sure it is not the limit that answers.
+        QVERIFY(!VerificaURLDisponivel(QStringLiteral("127.0.0.1:%1/ok").arg(porta), false, 30000));
+        QVERIFY(!VerificaURLDisponivel(QString(), false, 30000));
+        // TLS against a plain server: the server waits for a request line
+        // that never comes, so this one ends at the limit.
         ServidorHttp servidor;
         QVERIFY(!VerificaURLDisponivel(servidor.endereco("/ok"), true, 300));
-        QVERIFY(!VerificaURLDisponivel(QString(), false, 300));
     }
 
     // ---- Files ------------------------------------------------------------------------

@@ -6,7 +6,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <atomic>
 #include <thread>
+#include <unistd.h>
+#include <sys/stat.h>
 
 using namespace vek::db;
 
@@ -192,6 +198,99 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Erro, Conexao::abre({m_pasta.filePath("nao-existe.fdb")}));
     }
 
+    // The engine's message of a very long path is longer than any fixed
+    // buffer: it comes whole, ends where the engine's text ends and holds
+    // nothing read past it.
+    void mensagemLonga()
+    {
+        const QString pasta = m_pasta.filePath(QString(5000, u'p'));
+        const QString banco = pasta + QStringLiteral("/nao-existe.fdb");
+        try {
+            Conexao::abre({banco});
+            QFAIL("abriu um banco que não existe");
+        } catch (const Erro &e) {
+            const QString m = e.mensagem();
+            QVERIFY2(m.size() > 2048, qPrintable(QString::number(m.size())));
+            QVERIFY(m.contains(QString(1000, u'p')));
+            // Every character is the engine's: printable text and line breaks.
+            for (QChar c : m)
+                QVERIFY2(c.isPrint() || c == u'\n', qPrintable(QStringLiteral("U+%1").arg(c.unicode(), 4, 16)));
+            // Twice the same error gives the same text (garbage would differ).
+            try {
+                Conexao::abre({banco});
+            } catch (const Erro &e2) {
+                QCOMPARE(e2.mensagem(), m);
+            }
+        }
+    }
+
+    // firebird.conf decides the engine's mode: whatever stands in its place
+    // is made our file again, or the start is refused with the reason.
+    void repararConfiguracao_data()
+    {
+        QTest::addColumn<QString>("forma");
+        QTest::addColumn<bool>("repara");
+        QTest::newRow("conteúdo alheio") << "outro" << true;
+        QTest::newRow("sem permissão") << "sem-permissao" << true;
+        QTest::newRow("pasta vazia") << "pasta" << true;
+        QTest::newRow("fifo") << "fifo" << true;
+        QTest::newRow("link") << "link" << true;
+        QTest::newRow("pasta com arquivos") << "pasta-cheia" << false;
+    }
+    void repararConfiguracao()
+    {
+        QFETCH(QString, forma);
+        QFETCH(bool, repara);
+        QTemporaryDir programa;
+        const QString raiz = programa.filePath("firebird");
+        QVERIFY(QDir().mkpath(raiz));
+        const QString conf = raiz + "/firebird.conf";
+        const QByteArray cf = QFile::encodeName(conf);
+        if (forma == "outro" || forma == "sem-permissao") {
+            QFile f(conf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("ServerMode = Super\n");
+            f.close();
+            if (forma == "sem-permissao")
+                QVERIFY(QFile::setPermissions(conf, {}));
+        } else if (forma == "pasta" || forma == "pasta-cheia") {
+            QVERIFY(QDir().mkpath(conf));
+            if (forma == "pasta-cheia") {
+                QFile f(conf + "/nota.txt");
+                QVERIFY(f.open(QIODevice::WriteOnly));
+            }
+        } else if (forma == "fifo") {
+            QCOMPARE(::mkfifo(cf.constData(), 0600), 0);
+        } else if (forma == "link") {
+            QFile alvo(programa.filePath("alvo.conf"));
+            QVERIFY(alvo.open(QIODevice::WriteOnly));
+            alvo.write("ServerMode = Super\n");
+            alvo.close();
+            QVERIFY(QFile::link(alvo.fileName(), conf));
+        }
+        OpcoesFirebird opcoes;
+        opcoes.tempoLimiteConexao = 7;
+        try {
+            preparaRaizFirebird(programa.path(), opcoes);
+            QVERIFY2(repara, "aceitou uma pasta com arquivos no lugar de firebird.conf");
+        } catch (const std::runtime_error &e) {
+            QVERIFY2(!repara, e.what());
+            QVERIFY2(QString::fromUtf8(e.what()).contains(conf + " é uma pasta"), e.what());
+            return;
+        }
+        const QFileInfo info(conf);
+        QVERIFY(info.isFile() && !info.isSymLink());
+        QFile f(conf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray lido = f.readAll();
+        QCOMPARE(lido, conteudoFirebirdConf(opcoes));
+        QVERIFY(lido.contains("ServerMode = SuperClassic\n"));
+        QVERIFY(lido.contains("\nConnectionTimeout = 7\n"));
+        QVERIFY(info.permissions().testFlag(QFile::ReadOwner));
+        if (forma == "link") // the file the link pointed at is left alone
+            QCOMPARE(QFile(programa.filePath("alvo.conf")).size(), qint64(19));
+    }
+
     // A committed row becomes visible to another attachment's open
     // transaction at its next statement.
     void leituraConfirmada()
@@ -230,7 +329,7 @@ private slots:
         ua.executa();
 
         std::optional<Erro> erroB;
-        bool terminou = false;
+        std::atomic<bool> terminou{false};
         std::thread outro([&] {
             auto b = Conexao::abre({a->banco()});
             auto tb = b->iniciaTransacao();
@@ -242,9 +341,15 @@ private slots:
             }
             terminou = true;
         });
-        QTest::qWait(200);
-        QVERIFY(!terminou); // waiting on the lock
+        // The other transaction must be waiting on the lock, not done: give it
+        // time to reach the row (its attach is the slow part), then check.
+        QTest::qWait(500);
+        QVERIFY(!terminou.load()); // waiting on the lock
         ta->commit();
+        QDeadlineTimer prazo(30000);
+        while (!terminou.load() && !prazo.hasExpired())
+            QTest::qWait(10);
+        QVERIFY(terminou.load()); // the commit released it
         outro.join();
         QVERIFY(erroB.has_value());
         QVERIFY(erroB->ehConflitoAtualizacao());

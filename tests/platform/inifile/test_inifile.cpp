@@ -73,7 +73,8 @@ private slots:
 
     void erro_pastaNoLugarDoArquivo();
     void erro_pastaInexistenteAoGravar();
-    void erro_arquivoSemPermissaoDeLeitura();
+    void erro_arquivoIlegivel_data();
+    void erro_arquivoIlegivel();
 
 private:
     std::unique_ptr<QTemporaryDir> m_pasta;
@@ -293,13 +294,38 @@ void TestIniFile::erro_pastaInexistenteAoGravar()
     QVERIFY(!QFile::exists(caminho));
 }
 
-void TestIniFile::erro_arquivoSemPermissaoDeLeitura()
+void TestIniFile::erro_arquivoIlegivel_data()
 {
-    if (::geteuid() == 0)
-        QSKIP("root lê qualquer arquivo");
-    gravaBytes(m_ini, kBase);
-    QVERIFY(QFile::setPermissions(m_ini, QFile::WriteOwner));
-    QVERIFY_THROWS_EXCEPTION(ErroIni, IniFile{m_ini});
+    QTest::addColumn<QString>("forma");
+    // Root reads any file whatever its permissions: the FIFO and the broken
+    // link are unreadable for everybody, so the case runs on CI too.
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("link sem destino") << "link";
+    QTest::newRow("sem permissão de leitura") << "permissao";
+}
+
+void TestIniFile::erro_arquivoIlegivel()
+{
+    QFETCH(QString, forma);
+    if (forma == QLatin1String("fifo")) {
+        // Opening a FIFO for reading waits for a writer: without the check
+        // this test would hang (and so would the program's start).
+        QCOMPARE(::mkfifo(QFile::encodeName(m_ini).constData(), 0600), 0);
+    } else if (forma == QLatin1String("link")) {
+        QVERIFY(QFile::link(m_pasta->filePath(QStringLiteral("nada.ini")), m_ini));
+    } else {
+        gravaBytes(m_ini, kBase);
+        QVERIFY(QFile::setPermissions(m_ini, QFile::WriteOwner));
+        if (::geteuid() == 0)
+            QSKIP("root lê qualquer arquivo; as outras linhas cobrem o caso");
+    }
+    try {
+        IniFile ini(m_ini);
+        QFAIL("um arquivo ilegível foi lido como INI");
+    } catch (const ErroIni &e) {
+        QVERIFY2(e.mensagem().startsWith(QStringLiteral("Não foi possível ler o arquivo ") + m_ini),
+                 qPrintable(e.mensagem()));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestIniFile)

@@ -3,13 +3,22 @@
 //       "primeira" and waits up to <ms> for an activation ("ativada", exit 0;
 //       none: exit 1), or prints "segunda" and asks the first one to come to
 //       the front ("ativacao pedida" / "ativacao falhou").
+//   instancia_unica_aux sinal <modo>    installs the stop-signal handlers,
+//       prints "pronto" and runs its event loop for up to 20 s. Modes:
+//       "laco" ends the loop on a stop signal and prints "encerrado <signal>"
+//       (exit 128 + signal); "laco-dialogo" does so from inside a nested
+//       loop (a modal dialog's) and also prints "dialogo terminou";
+//       "padrao" installs the handlers without handling the request, so the
+//       signal ends the process as by default.
 //   instancia_unica_aux depurador       forks a child that asks its parent to
 //       trace it and prints what the child saw: "depurado <0|1> <0|1>"
 //       (sobDepurador, execucaoDesenvolvedor) or "sem-ptrace".
 #include "platform/system/ExecucaoDesenvolvedor.h"
 #include "platform/system/InstanciaUnica.h"
+#include "platform/system/SinaisEncerramento.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <cstdio>
@@ -66,6 +75,38 @@ int main(int argc, char **argv)
     // Before any Qt object exists, so the process is single-threaded at fork.
     if (argc >= 2 && std::strcmp(argv[1], "depurador") == 0)
         return depurador();
+
+    if (argc >= 3 && std::strcmp(argv[1], "sinal") == 0) {
+        const bool padrao = std::strcmp(argv[2], "padrao") == 0;
+        const bool dialogo = std::strcmp(argv[2], "laco-dialogo") == 0;
+        if (padrao)
+            vek::sys::instalaSinaisEncerramento();
+        else
+            vek::sys::atendeSinaisEncerramento();
+        QCoreApplication app(argc, argv);
+        if (!padrao)
+            vek::sys::encerraLacosAoReceberSinal();
+        QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(1); });
+        if (dialogo) {
+            QTimer::singleShot(0, &app, [] {
+                QEventLoop dialogoModal; // as QDialog::exec runs one
+                linha("pronto");
+                dialogoModal.exec();
+                linha("dialogo terminou");
+                // Loops started after the request return at once.
+                QEventLoop outro;
+                QTimer::singleShot(20000, &outro, [&outro] { outro.exit(1); });
+                if (outro.exec() != 0)
+                    linha("outro laco retornou");
+            });
+        } else {
+            linha("pronto");
+        }
+        const int codigo = app.exec();
+        std::printf("encerrado %d\n", vek::sys::sinalEncerramento());
+        std::fflush(stdout);
+        return codigo;
+    }
 
     QCoreApplication app(argc, argv);
     if (argc < 3 || std::strcmp(argv[1], "instancia") != 0)

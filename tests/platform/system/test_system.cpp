@@ -5,14 +5,20 @@
 #include "platform/system/MarcadorReinicio.h"
 #include "platform/system/PastaPrograma.h"
 #include "platform/system/Rede.h"
+#include "platform/system/SinaisEncerramento.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QSysInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vek::sys;
@@ -98,6 +104,12 @@ private slots:
     void pedeAtivacaoSemPrimeira();
     void instanciaUnicaEntreProcessos();
     void travaDeProcessoMortoNaoBloqueia();
+    void pastaExecucaoAlheia_data();
+    void pastaExecucaoAlheia();
+    void travaSemDonoNaoBloqueia_data();
+    void travaSemDonoNaoBloqueia();
+    void sinalDeEncerramento_data();
+    void sinalDeEncerramento();
 };
 
 void TestSystem::pastaProgramaSemVariavel_data()
@@ -308,9 +320,121 @@ void TestSystem::pedeAtivacaoSemPrimeira()
     QCOMPARE(InstanciaUnica::pastaExecucao(), dir.path());
     QVERIFY(!InstanciaUnica::pedeAtivacao(500));
 
-    // A folder that does not exist is not used.
+    // A folder that does not exist is not used: a folder of our own in the
+    // temporary folder is, created for the user alone.
+    Ambiente guardaTemp("TMPDIR");
+    QTemporaryDir temp;
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("falta"))));
-    QCOMPARE(InstanciaUnica::pastaExecucao(), QDir::tempPath());
+    const QString propria = temp.filePath(QStringLiteral("VEKOFFLINE-%1").arg(::getuid()));
+    QCOMPARE(InstanciaUnica::pastaExecucao(), propria);
+    QFileInfo info(propria);
+    QVERIFY(info.isDir());
+    QCOMPARE(info.ownerId(), ::getuid());
+    QCOMPARE(int(info.permissions() & 0x0077), 0); // nothing for group and others
+    QVERIFY(!InstanciaUnica::pedeAtivacao(500));
+
+    // Nor is a runtime folder that others may write.
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::Permissions(0x7777)));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    QCOMPARE(InstanciaUnica::pastaExecucao(), propria);
+}
+
+// Without a runtime folder the lock lives in a fixed name in the shared
+// temporary folder. Another user who takes that name first must neither
+// block the start nor receive the lock and socket.
+void TestSystem::pastaExecucaoAlheia_data()
+{
+    QTest::addColumn<QString>("forma");
+    QTest::addColumn<bool>("usada"); // the fixed name is still used (made private)
+    QTest::newRow("de outro usuário") << "alheia" << false;
+    QTest::newRow("link para outra pasta") << "link" << false;
+    QTest::newRow("arquivo no lugar") << "arquivo" << false;
+    QTest::newRow("nossa, aberta a todos") << "aberta" << true;
+}
+
+void TestSystem::pastaExecucaoAlheia()
+{
+    QFETCH(QString, forma);
+    QFETCH(bool, usada);
+    Ambiente guardaXdg("XDG_RUNTIME_DIR");
+    Ambiente guardaTemp("TMPDIR");
+    Ambiente guardaCasa("HOME");
+    QTemporaryDir temp, casa;
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    qputenv("HOME", QFile::encodeName(casa.path()));
+    const QString fixa = temp.filePath(QStringLiteral("VEKOFFLINE-%1").arg(::getuid()));
+    const QByteArray f = QFile::encodeName(fixa);
+    if (forma == QLatin1String("alheia")) {
+        if (::geteuid() != 0)
+            QSKIP("só root cria uma pasta de outro usuário; o link e o arquivo cobrem o caso");
+        QVERIFY(QDir().mkpath(fixa));
+        QCOMPARE(::chown(f.constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(f.constData(), 0777), 0);
+    } else if (forma == QLatin1String("link")) {
+        QVERIFY(QDir().mkpath(temp.filePath(QStringLiteral("outra"))));
+        QVERIFY(QFile::link(temp.filePath(QStringLiteral("outra")), fixa));
+    } else if (forma == QLatin1String("arquivo")) {
+        QFile arq(fixa);
+        QVERIFY(arq.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(fixa));
+        QCOMPARE(::chmod(f.constData(), 0777), 0);
+    }
+
+    const QString pasta = InstanciaUnica::pastaExecucao();
+    if (usada) {
+        QCOMPARE(pasta, fixa);
+        QCOMPARE(int(QFileInfo(fixa).permissions() & 0x0077), 0);
+    } else {
+        QCOMPARE(pasta, casa.filePath(QStringLiteral(".cache/VEKOFFLINE/execucao")));
+        QCOMPARE(int(QFileInfo(pasta).permissions() & 0x0077), 0);
+    }
+    InstanciaUnica instancia;
+    QVERIFY(instancia.adquire());
+    QVERIFY(QFile::exists(InstanciaUnica::caminhoBase() + QStringLiteral(".lock")));
+    QVERIFY(InstanciaUnica::caminhoBase().startsWith(pasta + QLatin1Char('/')));
+}
+
+// The lock is the kernel's, not the file's content: a lock file left behind,
+// whatever it says (nothing, a live process's id, garbage), never blocks.
+void TestSystem::travaSemDonoNaoBloqueia_data()
+{
+    QTest::addColumn<QByteArray>("conteudo");
+    const QByteArray vivo = QByteArray::number(qint64(::getpid())) + '\n'
+                            + QFile::encodeName(QCoreApplication::applicationFilePath()) + '\n'
+                            + QSysInfo::machineHostName().toUtf8() + '\n';
+    QTest::newRow("vazia (queda de energia)") << QByteArray();
+    QTest::newRow("id de um processo vivo") << vivo;
+    QTest::newRow("lixo") << QByteArray("\x01\xff\x00lixo", 7);
+}
+
+void TestSystem::travaSemDonoNaoBloqueia()
+{
+    QFETCH(QByteArray, conteudo);
+    Ambiente guarda("XDG_RUNTIME_DIR");
+    QTemporaryDir dir;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    QFile trava(InstanciaUnica::caminhoBase() + QStringLiteral(".lock"));
+    QVERIFY(trava.open(QIODevice::WriteOnly));
+    trava.write(conteudo);
+    trava.close();
+
+    InstanciaUnica primeira;
+    QVERIFY(primeira.adquire());
+    // And it is really held now: a second one in another process is refused.
+    QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+    amb.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    QProcess outra;
+    outra.setProcessEnvironment(amb);
+    outra.start(programaAuxiliar(), {QStringLiteral("instancia"), QStringLiteral("100")});
+    QVERIFY(outra.waitForStarted(15000));
+    // The activation request is answered on this thread's event loop.
+    QDeadlineTimer prazo(15000);
+    while (outra.state() != QProcess::NotRunning && !prazo.hasExpired())
+        QTest::qWait(20);
+    QCOMPARE(outra.readAllStandardOutput(), QByteArray("segunda\nativacao pedida\n"));
 }
 
 void TestSystem::instanciaUnicaEntreProcessos()
@@ -384,6 +508,43 @@ void TestSystem::travaDeProcessoMortoNaoBloqueia()
     QVERIFY2(aguardaLinha(nova, "ativada\n", &saidaNova), saidaNova.constData());
     QVERIFY(nova.waitForFinished(15000));
     QCOMPARE(nova.exitCode(), 0);
+}
+
+// A stop signal becomes a request on the event loop: every loop ends (a
+// modal dialog's first), loops started afterwards return at once, and the
+// program returns 128 + the signal. A program that does not handle the
+// request is ended by the signal as by default, never left running.
+void TestSystem::sinalDeEncerramento_data()
+{
+    QTest::addColumn<QString>("modo");
+    QTest::addColumn<int>("sinal");
+    QTest::addColumn<QByteArray>("saida");
+    QTest::newRow("laço, SIGTERM") << "laco" << SIGTERM << QByteArray("pronto\nencerrado 15\n");
+    QTest::newRow("laço, SIGINT") << "laco" << SIGINT << QByteArray("pronto\nencerrado 2\n");
+    QTest::newRow("diálogo, SIGTERM") << "laco-dialogo" << SIGTERM
+                                     << QByteArray("pronto\ndialogo terminou\noutro laco retornou\nencerrado 15\n");
+    QTest::newRow("sem atendimento") << "padrao" << SIGTERM << QByteArray("pronto\n");
+}
+
+void TestSystem::sinalDeEncerramento()
+{
+    QFETCH(QString, modo);
+    QFETCH(int, sinal);
+    QFETCH(QByteArray, saida);
+    QProcess p;
+    p.start(programaAuxiliar(), {QStringLiteral("sinal"), modo});
+    QByteArray lido;
+    QVERIFY2(aguardaLinha(p, "pronto\n", &lido), lido.constData());
+    ::kill(pid_t(p.processId()), sinal);
+    QVERIFY(p.waitForFinished(5000));
+    lido += p.readAllStandardOutput();
+    QCOMPARE(lido, saida);
+    if (modo == QLatin1String("padrao")) {
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    } else {
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), codigoSaidaSinal(sinal));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSystem)
