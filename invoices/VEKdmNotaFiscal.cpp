@@ -890,9 +890,13 @@ void TdmNotaFiscal::insereNotaInvalida(const QString &chave, const QString &nume
     try {
         UnidadeTrabalho u(dm());
         {
+            // An earlier header of this very number (a former placeholder):
+            // that emitter's, in that series, never another series' invoice.
             db::Consulta q(u.transacao(), QStringLiteral("DELETE FROM NOTA_FISCAL WHERE NUMERO_NOTA = :NUMERO_NOTA "
-                                                         "AND COD_EMITENTE = :COD_EMITENTE"));
-            q.define(QStringLiteral("NUMERO_NOTA"), numero).define(QStringLiteral("COD_EMITENTE"), codEmitente);
+                                                         "AND COD_EMITENTE = :COD_EMITENTE AND SERIE_NOTA = :SERIE_NOTA"));
+            q.define(QStringLiteral("NUMERO_NOTA"), numero)
+                .define(QStringLiteral("COD_EMITENTE"), codEmitente)
+                .define(QStringLiteral("SERIE_NOTA"), serie);
             q.executa();
         }
         db::Consulta q(u.transacao(), QStringLiteral(

@@ -121,7 +121,7 @@ public:
     bool CorrigeNotasIncompletas();
     // The placeholder header of a number (status 7) under a free placeholder
     // key (ChaveInvalidaLivre), after deleting that emitter's headers of the
-    // number. Errors are logged and raised; nothing is kept then.
+    // number and series. Errors are logged and raised; nothing is kept then.
     void InsereNotaInvalida(const QString &numero, const QString &serie, const QString &codEmitente,
                             const QString &municipio, const QString &siglaUnidade, const QString &versao);
     // Placeholder header, parties and item under one free placeholder key,

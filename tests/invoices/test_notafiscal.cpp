@@ -460,6 +460,8 @@ private slots:
         }
         // A claim left by a terminal that died goes back to free on the way.
         a.d->numeros({.codEmitente = a.emi, .primeiro = 32, .ultimo = 32, .status = -12345});
+        // The same number in another series is another, complete invoice.
+        const QString outraSerie = a.d->nota({.codEmitente = a.emi, .numero = "000000030", .serie = "2", .itens = 1});
         a.d.reset();
         QVERIFY(a.nf.CorrigeNotasIncompletas());
         a.d.emplace(a.p);
@@ -473,11 +475,12 @@ private slots:
             QVERIFY2(chave.startsWith("XXXXXXXX-XXXX-XXXX-XXXX-000000030") && chave.size() <= 40, qPrintable(chave));
             QCOMPARE(contaChave(a, chave), (QList<qint64>{1, 1, 1, 1, 1}));
         }
-        QCOMPARE(a.conta("NOTA_FISCAL", "NUMERO_NOTA = '000000030' AND COD_EMITENTE = '" + a.emi + "'"), 1);
+        QCOMPARE(a.conta("NOTA_FISCAL", "NUMERO_NOTA = '000000030' AND COD_EMITENTE = '" + a.emi + "'"), 2);
         QCOMPARE(a.conta("NOTA_FISCAL", "NUMERO_NOTA = '000000030' AND COD_EMITENTE = '" + a.outro + "'"), 1);
         QCOMPARE(statusDoNumero(a, "000000030", a.emi).inteiro(), 7);
         QCOMPARE(statusDoNumero(a, "000000030", a.outro).inteiro(), 7);
         QCOMPARE(statusDoNumero(a, "000000032", a.emi).inteiro(), 1);
+        QCOMPARE(contaChave(a, outraSerie), (QList<qint64>{1, 1, 1, 1, 1}));
     }
 
     // A placeholder that cannot be written leaves the invoice and its number
