@@ -226,9 +226,15 @@ QString FormataMascara(int tipo, const QString &texto)
     case 3: return texto.isEmpty() ? QStringLiteral(" -- ") : texto;
     case 4: return AplicaMascara(QStringLiteral("R$ 000,000,000.0000;0"), texto);
     case 5: return AplicaMascara(QStringLiteral("000.000.000.0000;0"), texto);
-    case 6:
-        return AplicaMascara(QStringLiteral("999.999.990;0;0"),
-                             vek::text::formataNumero(paraInteiro(texto), 0, u"000000000"));
+    case 6: {
+        // At least nine digits, grouped by thousands; the sign and any digit
+        // beyond the ninth are kept (a fixed mask would drop them).
+        const qint64 v = paraInteiro(texto);
+        QString digitos = QString::number(v < 0 ? -v : v).rightJustified(9, u'0');
+        for (qsizetype i = digitos.size() - 3; i > 0; i -= 3)
+            digitos.insert(i, u'.');
+        return v < 0 ? u'-' + digitos : digitos;
+    }
     default: return {};
     }
 }
@@ -323,9 +329,13 @@ bool ValidaEmail(const QString &email)
 
 bool ValidaPlaca(const QString &placa)
 {
-    const QString p = placa.toUpper();
-    if (p.size() != 8)
+    // The text as typed, each character upper-cased on its own: upper-casing
+    // the whole text can change its length ("ß" becomes "SS").
+    if (placa.size() != 8)
         return false;
+    QString p = placa;
+    for (QChar &c : p)
+        c = c.toUpper();
     const auto letra = [&](int i) { return p[i] >= u'A' && p[i] <= u'Z'; };
     const auto numero = [&](int i) { return p[i] >= u'0' && p[i] <= u'9'; };
     return letra(0) && letra(1) && letra(2) && letra(5) && numero(4) && numero(6) && numero(7);

@@ -26,9 +26,10 @@ namespace vek::db { class Conexao; }
 // becomes '\'', U+001F goes; then blanks are trimmed from both ends.
 QString LimpaTexto(const QString &texto);
 // Display masks by kind: 0 CPF, 1 CNPJ, 2 CEP, 3 the text ("" becomes
-// " -- "), 4 money, 5 "000.000.000.0000", 6 integer in "999.999.990";
-// any other kind gives "". Kind 6 throws std::invalid_argument for a text
-// that is not an integer.
+// " -- "), 4 money, 5 "000.000.000.0000", 6 integer in at least nine
+// digits grouped by thousands ("000.001.234", "1.234.567.890", a negative
+// with "-" before); any other kind gives "". Kind 6 throws
+// std::invalid_argument for a text that is not an integer.
 QString FormataMascara(int tipo, const QString &texto);
 // An edit mask ("mask;save-literals;blank") applied to a value: '0', '9',
 // '#', 'L', 'l', 'A', 'a', 'C', 'c' take the next character of the value,
@@ -73,8 +74,8 @@ QString AcrescentaDVsModulo10e11(const QString &numero);
 // ---- Validation ---------------------------------------------------------------
 
 bool ValidaEmail(const QString &email);
-// Upper-cased, exactly 8 characters: letters at 1, 2, 3 and 6, digits at 5,
-// 7 and 8; the separator at 4 is not checked.
+// Exactly 8 characters as typed, compared upper-cased: letters (A-Z) at 1,
+// 2, 3 and 6, digits at 5, 7 and 8; the separator at 4 is not checked.
 bool ValidaPlaca(const QString &placa);
 
 // ---- Typing filters (the rule; the edit glue is in core/ui) -----------------

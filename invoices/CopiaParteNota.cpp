@@ -231,27 +231,33 @@ bool TdmCopiaParte::Existe(const QString &sqNotaFiscal)
 void TdmCopiaParte::InsereInvalido(const QString &numero, const QString &serie, const QString &codEmitente)
 {
     try {
+        InsereInvalidoNaChave(ChaveInvalida(numero), numero, serie, codEmitente);
+    } catch (const std::exception &) {
+        // logged where it failed
+    }
+}
+
+void TdmCopiaParte::InsereInvalidoNaChave(const QString &chave, const QString &numero, const QString &serie,
+                                          const QString &codEmitente)
+{
+    try {
         UnidadeTrabalho u(dm());
-        try {
-            db::Consulta q(u.transacao(),
-                           QStringLiteral("INSERT INTO %1 (SQ_NOTA_FISCAL, NUMERO_NOTA, SERIE_NOTA, COD_EMITENTE, %2, "
-                                          "CPF_CNPJ) VALUES (:SQ_NOTA_FISCAL, :NUMERO_NOTA, :SERIE_NOTA, "
-                                          ":COD_EMITENTE, :NOME, :CPF_CNPJ)")
-                               .arg(m_membro.tabela, m_membro.colunaNome));
-            q.define(QStringLiteral("SQ_NOTA_FISCAL"), ChaveInvalida(numero))
-                .define(QStringLiteral("NUMERO_NOTA"), numero)
-                .define(QStringLiteral("SERIE_NOTA"), serie)
-                .define(QStringLiteral("COD_EMITENTE"), codEmitente)
-                .define(QStringLiteral("NOME"), m_membro.nomeInvalido)
-                .define(QStringLiteral("CPF_CNPJ"), kCpfCnpjInvalido);
-            q.executa();
-        } catch (const std::exception &e) {
-            VEK_LOG_ERRO(m_membro.marcadores.insereInvalido, e);
-            u.cancela();
-        }
+        db::Consulta q(u.transacao(),
+                       QStringLiteral("INSERT INTO %1 (SQ_NOTA_FISCAL, NUMERO_NOTA, SERIE_NOTA, COD_EMITENTE, %2, "
+                                      "CPF_CNPJ) VALUES (:SQ_NOTA_FISCAL, :NUMERO_NOTA, :SERIE_NOTA, "
+                                      ":COD_EMITENTE, :NOME, :CPF_CNPJ)")
+                           .arg(m_membro.tabela, m_membro.colunaNome));
+        q.define(QStringLiteral("SQ_NOTA_FISCAL"), chave)
+            .define(QStringLiteral("NUMERO_NOTA"), numero)
+            .define(QStringLiteral("SERIE_NOTA"), serie)
+            .define(QStringLiteral("COD_EMITENTE"), codEmitente)
+            .define(QStringLiteral("NOME"), m_membro.nomeInvalido)
+            .define(QStringLiteral("CPF_CNPJ"), kCpfCnpjInvalido);
+        q.executa();
         u.confirma();
     } catch (const std::exception &e) {
         VEK_LOG_ERRO(m_membro.marcadores.insereInvalido, e);
+        throw;
     }
 }
 

@@ -90,6 +90,10 @@ public:
     // The placeholder row of a number voided without its invoice. Errors are
     // logged; never raises.
     void InsereInvalido(const QString &numero, const QString &serie, const QString &codEmitente);
+    // The same row under the given placeholder key; errors are logged and
+    // raised (the caller's unit then takes the whole placeholder back).
+    void InsereInvalidoNaChave(const QString &chave, const QString &numero, const QString &serie,
+                               const QString &codEmitente);
     // Restore from a backup packet: a row goes in only when the key has no
     // copy yet, the number is not empty and the invoice of that number and
     // key exists and is not a placeholder (status 7). Errors reach the
@@ -104,6 +108,8 @@ public:
                                          const QString &numero, const QString &bairro);
 
     // Placeholder key of a number: "XXXXXXXX-XXXX-XXXX-XXXX-" + number.
+    // Where two emitters void the same number the second placeholder takes
+    // "-2", "-3"... after it (TdmNotaFiscal::ChaveInvalidaLivre).
     static QString ChaveInvalida(const QString &numero);
     static inline const QString kCpfCnpjInvalido = QStringLiteral("-----------");
 

@@ -1,5 +1,6 @@
 #include "VEKdmItensNota.h"
 #include "core/URXRegistroConjunto.h"
+#include "CopiaParteNota.h"
 #include "VEKdmNotaFiscal.h"
 #include "core/BackupTabelas.h"
 #include "core/UnidadeTrabalho.h"
@@ -460,20 +461,25 @@ void TdmItensNota::ExcluiItensNotaExistente(const QString &sqNotaFiscal)
 void TdmItensNota::InsereItemInvalido(const QString &numero)
 {
     try {
+        InsereItemInvalidoNaChave(TdmCopiaParte::ChaveInvalida(numero));
+    } catch (const std::exception &) {
+        // logged where it failed
+    }
+}
+
+void TdmItensNota::InsereItemInvalidoNaChave(const QString &chave)
+{
+    try {
         UnidadeTrabalho u(dm());
-        try {
-            db::Consulta q(u.transacao(), QStringLiteral("INSERT INTO NF_ITENS_NOTA (SQ_NOTA_FISCAL, COD_GRUPO, COD_ORIGEM, "
-                                                         "DESC_ITEM) VALUES (:SQ_NOTA_FISCAL, 1, 1, :DESC_ITEM)"));
-            q.define(QStringLiteral("SQ_NOTA_FISCAL"), QStringLiteral("XXXXXXXX-XXXX-XXXX-XXXX-") + numero)
-                .define(QStringLiteral("DESC_ITEM"), QStringLiteral("[ITEM NOTA] INVÁLIDO"));
-            q.executa();
-        } catch (const std::exception &e) {
-            VEK_LOG_ERRO("{C0EF586A-1636-4D5A-9A5D-3D4D545EBF22}", e);
-            u.cancela();
-        }
+        db::Consulta q(u.transacao(), QStringLiteral("INSERT INTO NF_ITENS_NOTA (SQ_NOTA_FISCAL, COD_GRUPO, COD_ORIGEM, "
+                                                     "DESC_ITEM) VALUES (:SQ_NOTA_FISCAL, 1, 1, :DESC_ITEM)"));
+        q.define(QStringLiteral("SQ_NOTA_FISCAL"), chave)
+            .define(QStringLiteral("DESC_ITEM"), QStringLiteral("[ITEM NOTA] INVÁLIDO"));
+        q.executa();
         u.confirma();
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{C0EF586A-1636-4D5A-9A5D-3D4D545EBF22}", e);
+        throw;
     }
 }
 

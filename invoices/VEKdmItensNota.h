@@ -71,6 +71,9 @@ public:
     void ExcluiItensNotaExistente(const QString &sqNotaFiscal);
     // The placeholder item of a corrupt invoice's number. Errors are logged.
     void InsereItemInvalido(const QString &numero);
+    // The same item under the given placeholder key; errors are logged and
+    // raised.
+    void InsereItemInvalidoNaChave(const QString &chave);
 
     // Recovery: the items of the current emitter's invoice of that number go
     // into the working set under the new key and into the working copy file;

@@ -1,6 +1,7 @@
 #include "VEKdmNotaFiscal.h"
 #include "LeituraTexto.h"
 #include "core/URXRegistroConjunto.h"
+#include "core/ReconciliaErro.h"
 #include "VEKDatamoduleEmissaoNota.h"
 #include "VEKdmDestinatario.h"
 #include "VEKdmItensNota.h"
@@ -249,6 +250,9 @@ TdmNotaFiscal::TdmNotaFiscal(TdmPrincipal *dm, dataset::ConjuntoDados *cdsStatus
     cdsNotaFiscal.defineProvedor(prv);
     cdsNotaFiscal.defineSql(QStringLiteral("SELECT NF.* FROM NOTA_FISCAL NF ORDER BY NF.NUMERO_NOTA"));
     cdsNotaFiscal.defineAtualizacao(QStringLiteral("NOTA_FISCAL"), {QStringLiteral("SQ_NOTA_FISCAL")});
+    cdsNotaFiscal.aoErroAplicacao = [this](dataset::ConjuntoDados &c, const dataset::ErroAplicacao &e) {
+        return cdsNotaFiscalReconcileError(c, e);
+    };
     declaraCampos(cdsStatus);
     cdsNotaFiscal.defineOrdem({QStringLiteral("NUMERO_NOTA")});
     cdsNotaFiscal.aoNovoRegistro = [this](dataset::ConjuntoDados &c) { novoRegistro(c); };
@@ -402,6 +406,12 @@ void TdmNotaFiscal::declaraCampos(dataset::ConjuntoDados *cdsStatus)
             cdsNotaFiscal.declara(def);
         }
     }
+}
+
+dataset::AcaoReconciliacao TdmNotaFiscal::cdsNotaFiscalReconcileError(dataset::ConjuntoDados &conjunto,
+                                                                     const dataset::ErroAplicacao &erro)
+{
+    return ReconciliaErroAtualizacao(conjunto, erro);
 }
 
 TdmPrincipal &TdmNotaFiscal::dm() const { return exige(m_dm ? m_dm : dmPrincipal(), "dmPrincipal"); }
@@ -739,12 +749,38 @@ QString TdmNotaFiscal::URXCRCInvalida(const QString &numero)
     return QLatin1String(kMarcadorInvalida) + QStringLiteral("-") + numero;
 }
 
+namespace {
+// The invoice's own rows of every table, as one step of the caller's unit;
+// errors reach the caller. Rows of the header.
+quint64 excluiLinhasNota(db::Transacao &t, const QString &sqNotaFiscal)
+{
+    quint64 cabecalho = 0;
+    for (const char *tabela : {"NOTA_FISCAL", "NF_REMETENTE", "NF_DESTINATARIO", "NF_TRANSPORTADOR", "NF_ITENS_NOTA"}) {
+        db::Consulta q(t, QStringLiteral("DELETE FROM %1 WHERE SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL").arg(QLatin1String(tabela)));
+        q.define(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
+        q.executa();
+        if (qstrcmp(tabela, "NOTA_FISCAL") == 0)
+            cabecalho = q.linhasAfetadas();
+    }
+    return cabecalho;
+}
+} // namespace
+
 bool TdmNotaFiscal::CorrigeNotasIncompletas()
 {
     // Another terminal may be half-way through storing an invoice, which would
     // look incomplete from here.
     if (dm().ExistemOutrasConexoes())
         return false;
+    TdmSequenciaNumerica &seq = exige(dmSequenciaNumerica(), "dmSequenciaNumerica");
+    // Alone on the base, a number still marked by a claim belongs to a
+    // claimer that died: it goes back to free, or to used when its invoice
+    // got stored.
+    try {
+        seq.ResolveReservasAbandonadas();
+    } catch (const std::exception &e) {
+        VEK_LOG_ERRO("{708D559B-52C5-48A9-A2CC-0096C02FB432}", e);
+    }
     struct Incompleta {
         QString emitente, numero, serie, sq, municipio, sigla, versao;
     };
@@ -774,16 +810,14 @@ bool TdmNotaFiscal::CorrigeNotasIncompletas()
         VEK_LOG_ERRO("{708D559B-52C5-48A9-A2CC-0096C02FB432}", e);
         return true;
     }
-    TdmSequenciaNumerica &seq = exige(dmSequenciaNumerica(), "dmSequenciaNumerica");
-    TdmEmissaoNota &emissao = exige(dmEmissaoNota(), "dmEmissaoNota");
     for (const Incompleta &n : notas) {
         try {
-            // One invoice at a time, whole: its number is never left marked
-            // without its placeholder.
+            // One invoice at a time, whole: the invoice is deleted only
+            // together with its placeholder and its number's mark, and any
+            // failure leaves it as it was.
             UnidadeTrabalho u(dm());
             seq.AtualizaStatusNumero(99, n.numero, n.serie, n.emitente);
-            // Header, items and the three party copies.
-            if (!emissao.ExcluiNotaFiscal(n.sq))
+            if (excluiLinhasNota(u.transacao(), n.sq) == 0)
                 throw std::runtime_error(QStringLiteral("Falha ao excluir a nota %1").arg(n.numero).toStdString());
             SubstituiNotaInvalida(n.numero, n.serie, n.emitente, n.municipio, n.sigla, n.versao);
             u.confirma();
@@ -795,56 +829,97 @@ bool TdmNotaFiscal::CorrigeNotasIncompletas()
     return true;
 }
 
+QString TdmNotaFiscal::ChaveInvalidaLivre(db::Transacao &t, const QString &numero)
+{
+    static constexpr int kLarguraChave = 40; // SQ_NOTA_FISCAL
+    const QString base = TdmCopiaParte::ChaveInvalida(numero);
+    const auto livre = [&t](const QString &chave) {
+        for (const char *tabela : {"NOTA_FISCAL", "NF_REMETENTE", "NF_DESTINATARIO", "NF_TRANSPORTADOR", "NF_ITENS_NOTA"}) {
+            db::Consulta q(t, QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE SQ_NOTA_FISCAL = :SQ").arg(QLatin1String(tabela)));
+            q.define(QStringLiteral("SQ"), chave);
+            q.executa();
+            if (q.proxima())
+                return false;
+        }
+        return true;
+    };
+    if (base.size() <= kLarguraChave && livre(base))
+        return base;
+    for (int n = 2;; ++n) {
+        const QString chave = base + u'-' + QString::number(n);
+        if (chave.size() > kLarguraChave)
+            throw std::runtime_error(
+                QStringLiteral("Não há chave livre para a nota substituta do número %1").arg(numero).toStdString());
+        if (livre(chave))
+            return chave;
+    }
+}
+
 void TdmNotaFiscal::SubstituiNotaInvalida(const QString &numero, const QString &serie, const QString &codEmitente,
                                           const QString &municipio, const QString &siglaUnidade, const QString &versao)
 {
     try {
-        InsereNotaInvalida(numero, serie, codEmitente, municipio, siglaUnidade, versao);
-        exige(dmRemetente(), "dmRemetente").InsereRemetenteInvalido(numero, serie, codEmitente);
-        exige(dmDestinatario(), "dmDestinatario").InsereDestinatarioInvalido(numero, serie, codEmitente);
-        exige(dmTransportador(), "dmTransportador").InsereTransportadorInvalido(numero, serie, codEmitente);
-        exige(dmItensNota(), "dmItensNota").InsereItemInvalido(numero);
+        UnidadeTrabalho u(dm());
+        const QString chave = ChaveInvalidaLivre(u.transacao(), numero);
+        insereNotaInvalida(chave, numero, serie, codEmitente, municipio, siglaUnidade, versao);
+        exige(dmRemetente(), "dmRemetente").InsereInvalidoNaChave(chave, numero, serie, codEmitente);
+        exige(dmDestinatario(), "dmDestinatario").InsereInvalidoNaChave(chave, numero, serie, codEmitente);
+        exige(dmTransportador(), "dmTransportador").InsereInvalidoNaChave(chave, numero, serie, codEmitente);
+        exige(dmItensNota(), "dmItensNota").InsereItemInvalidoNaChave(chave);
         exige(dmSequenciaNumerica(), "dmSequenciaNumerica").AtualizaStatusNumero(7, numero, serie, codEmitente);
+        u.confirma();
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{0B6E2D43-8F51-4C6A-9D27-3E5A1C8B7F04}", e);
+        throw;
     }
 }
 
 void TdmNotaFiscal::InsereNotaInvalida(const QString &numero, const QString &serie, const QString &codEmitente,
                                        const QString &municipio, const QString &siglaUnidade, const QString &versao)
 {
+    UnidadeTrabalho u(dm());
+    insereNotaInvalida(ChaveInvalidaLivre(u.transacao(), numero), numero, serie, codEmitente, municipio, siglaUnidade,
+                       versao);
+    u.confirma();
+}
+
+void TdmNotaFiscal::insereNotaInvalida(const QString &chave, const QString &numero, const QString &serie,
+                                       const QString &codEmitente, const QString &municipio,
+                                       const QString &siglaUnidade, const QString &versao)
+{
     try {
         UnidadeTrabalho u(dm());
-        try {
-            {
-                db::Consulta q(u.transacao(), QStringLiteral("DELETE FROM NOTA_FISCAL WHERE NUMERO_NOTA = :NUMERO_NOTA "
-                                                             "AND COD_EMITENTE = :COD_EMITENTE"));
-                q.define(QStringLiteral("NUMERO_NOTA"), numero).define(QStringLiteral("COD_EMITENTE"), codEmitente);
-                q.executa();
-            }
-            db::Consulta q(u.transacao(), QStringLiteral(
-                "INSERT INTO NOTA_FISCAL (SQ_NOTA_FISCAL, NUMERO_NOTA, SERIE_NOTA, COD_EMITENTE, COD_STATUS, "
-                "EMIT_DESC_MUNICIP, EMIT_DESCRICAO_SRF, EMIT_ENTID_AUTORIZ_EMISSAO, NATUREZA_OPER, TIPO_NOTA, URXCRC, "
-                "VERSAO, DESC_REMETENTE, REMETENTE_CPF_CNPJ, DESC_DESTINATARIO, DESTINATARIO_CPF_CNPJ, "
-                "DESC_TRANSPORTADOR, TRANSPORTADOR_CPF_CNPJ) VALUES (:SQ, :NUMERO, :SERIE, :EMITENTE, 7, :MUNICIPIO, "
-                ":UNIDADE, :UNIDADE, ' -- ', ' -- ', :URXCRC, :VERSAO, '[REMETENTE] INVÁLIDO', :DOC, "
-                "'[DESTINATARIO] INVÁLIDO', :DOC, '[TRANSPORTADOR] INVÁLIDO', :DOC)"));
-            q.define(QStringLiteral("SQ"), TdmCopiaParte::ChaveInvalida(numero))
-                .define(QStringLiteral("NUMERO"), numero)
-                .define(QStringLiteral("SERIE"), serie)
-                .define(QStringLiteral("EMITENTE"), codEmitente)
-                .define(QStringLiteral("MUNICIPIO"), municipio)
-                .define(QStringLiteral("UNIDADE"), siglaUnidade)
-                .define(QStringLiteral("URXCRC"), URXCRCInvalida(numero))
-                .define(QStringLiteral("VERSAO"), versao)
-                .define(QStringLiteral("DOC"), TdmCopiaParte::kCpfCnpjInvalido);
+        {
+            // An earlier header of this very number (a former placeholder):
+            // that emitter's, in that series, never another series' invoice.
+            db::Consulta q(u.transacao(), QStringLiteral("DELETE FROM NOTA_FISCAL WHERE NUMERO_NOTA = :NUMERO_NOTA "
+                                                         "AND COD_EMITENTE = :COD_EMITENTE AND SERIE_NOTA = :SERIE_NOTA"));
+            q.define(QStringLiteral("NUMERO_NOTA"), numero)
+                .define(QStringLiteral("COD_EMITENTE"), codEmitente)
+                .define(QStringLiteral("SERIE_NOTA"), serie);
             q.executa();
-        } catch (const std::exception &e) {
-            VEK_LOG_ERRO("{55123A0C-3420-4913-9471-237000323D5C}", e);
         }
+        db::Consulta q(u.transacao(), QStringLiteral(
+            "INSERT INTO NOTA_FISCAL (SQ_NOTA_FISCAL, NUMERO_NOTA, SERIE_NOTA, COD_EMITENTE, COD_STATUS, "
+            "EMIT_DESC_MUNICIP, EMIT_DESCRICAO_SRF, EMIT_ENTID_AUTORIZ_EMISSAO, NATUREZA_OPER, TIPO_NOTA, URXCRC, "
+            "VERSAO, DESC_REMETENTE, REMETENTE_CPF_CNPJ, DESC_DESTINATARIO, DESTINATARIO_CPF_CNPJ, "
+            "DESC_TRANSPORTADOR, TRANSPORTADOR_CPF_CNPJ) VALUES (:SQ, :NUMERO, :SERIE, :EMITENTE, 7, :MUNICIPIO, "
+            ":UNIDADE, :UNIDADE, ' -- ', ' -- ', :URXCRC, :VERSAO, '[REMETENTE] INVÁLIDO', :DOC, "
+            "'[DESTINATARIO] INVÁLIDO', :DOC, '[TRANSPORTADOR] INVÁLIDO', :DOC)"));
+        q.define(QStringLiteral("SQ"), chave)
+            .define(QStringLiteral("NUMERO"), numero)
+            .define(QStringLiteral("SERIE"), serie)
+            .define(QStringLiteral("EMITENTE"), codEmitente)
+            .define(QStringLiteral("MUNICIPIO"), municipio)
+            .define(QStringLiteral("UNIDADE"), siglaUnidade)
+            .define(QStringLiteral("URXCRC"), URXCRCInvalida(numero))
+            .define(QStringLiteral("VERSAO"), versao)
+            .define(QStringLiteral("DOC"), TdmCopiaParte::kCpfCnpjInvalido);
+        q.executa();
         u.confirma();
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{55123A0C-3420-4913-9471-237000323D5C}", e);
+        throw;
     }
 }
 
@@ -892,22 +967,30 @@ void TdmNotaFiscal::RecuperaNota(const QString &numero, const QString &novaChave
 
 void TdmNotaFiscal::ExcluiNotaCompleta(const QString &sqNotaFiscal)
 {
-    QString numero;
-    ObtemNumeroNota(sqNotaFiscal, numero);
+    // The number row to delete is the invoice's own: its emitter (not the
+    // current one) and its series.
+    QString numero, serie, codEmitente;
+    try {
+        ConsultaPrincipal q(dm(), QStringLiteral("SELECT NUMERO_NOTA, SERIE_NOTA, COD_EMITENTE FROM NOTA_FISCAL "
+                                                 "WHERE SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL"));
+        q.define(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
+        q.executa();
+        if (q.proxima()) {
+            numero = q.valor(0).texto();
+            serie = q.valor(1).texto();
+            codEmitente = q.valor(2).texto();
+        }
+    } catch (const std::exception &e) {
+        VEK_LOG_ERRO("{360D5877-1621-4F75-8FA5-657350836D05}", e);
+        return;
+    }
     try {
         // One unit: a failure leaves the invoice whole rather than half gone.
         UnidadeTrabalho u(dm());
-        {
-            db::Consulta q(u.transacao(), QStringLiteral("DELETE FROM NOTA_FISCAL WHERE SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL"));
-            q.define(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
-            q.executa();
-        }
-        exige(dmRemetente(), "dmRemetente").ExcluiRemetenteNota(sqNotaFiscal);
-        exige(dmDestinatario(), "dmDestinatario").ExcluiDestinatarioNota(sqNotaFiscal);
-        exige(dmTransportador(), "dmTransportador").ExcluiTransportadorNota(sqNotaFiscal);
-        exige(dmItensNota(), "dmItensNota").ExcluiItensNota(sqNotaFiscal);
-        if (!numero.isEmpty() && !exige(dmSequenciaNumerica(), "dmSequenciaNumerica").ExcluiNumeroSequencia(numero))
-            throw std::runtime_error(QStringLiteral("Falha ao excluir o número %1").arg(numero).toStdString());
+        excluiLinhasNota(u.transacao(), sqNotaFiscal);
+        // A number row the purge already removed leaves nothing to delete.
+        if (!numero.isEmpty())
+            exige(dmSequenciaNumerica(), "dmSequenciaNumerica").ExcluiNumeroNota(numero, serie, codEmitente);
         u.confirma();
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{E3656A1C-12EE-4BFF-9343-1328CBF796F0}", e);

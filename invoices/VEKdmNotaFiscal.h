@@ -26,6 +26,7 @@
 class TdmPrincipal;
 class TdmSequenciaNumerica;
 namespace vek::backup { class RegistroTabela; }
+namespace vek::db { class Transacao; }
 class TNotaFiscal;
 class TRemetDestinTransp;
 
@@ -54,6 +55,11 @@ public:
     // (the valid CFOP, rate, product group, reduced base and presumed-credit
     // lookups of the tax tables).
     void DefineRecargaConsultas(std::function<void()> recarga) { m_recargaConsultas = std::move(recarga); }
+
+    // A change of cdsNotaFiscal the database refused while applying: the
+    // standard reconcile dialog decides (ReconciliaErroAtualizacao).
+    vek::dataset::AcaoReconciliacao cdsNotaFiscalReconcileError(vek::dataset::ConjuntoDados &conjunto,
+                                                                const vek::dataset::ErroAplicacao &erro);
 
     // cdsNotaFiscalBeforeOpen: the current emitter's headers.
     void AbreNotasEmitente();
@@ -103,19 +109,32 @@ public:
     bool CarregaNotaHash(const QString &numero, const QString &serie);
 
     // Replaces every issued invoice that lacks its sender, recipient, carrier
-    // or items by a placeholder (status 7), each invoice as one unit. Skipped
-    // (false) while other terminals are connected: an invoice one of them is
-    // storing would look incomplete. Counting them reopens the connection
-    // (TdmPrincipal::ExistemOutrasConexoes), so call it with no transaction
-    // open. The first error stops the walk (logged). True when it ran.
+    // or items by a placeholder (status 7), each invoice as one unit that
+    // either ends with the placeholder in place or leaves the invoice as it
+    // was. Skipped (false) while other terminals are connected: an invoice
+    // one of them is storing would look incomplete. Alone on the base it
+    // first resolves the claims of terminals that died
+    // (TdmSequenciaNumerica::ResolveReservasAbandonadas). Counting the
+    // terminals reopens the connection (TdmPrincipal::ExistemOutrasConexoes),
+    // so call it with no transaction open. The first error stops the walk
+    // (logged). True when it ran.
     bool CorrigeNotasIncompletas();
-    // The placeholder header of a number (status 7). Errors are logged.
+    // The placeholder header of a number (status 7) under a free placeholder
+    // key (ChaveInvalidaLivre), after deleting that emitter's headers of the
+    // number and series. Errors are logged and raised; nothing is kept then.
     void InsereNotaInvalida(const QString &numero, const QString &serie, const QString &codEmitente,
                             const QString &municipio, const QString &siglaUnidade, const QString &versao);
-    // Placeholder header, parties and item, and the number marked 7. Errors
-    // are logged.
+    // Placeholder header, parties and item under one free placeholder key,
+    // and the number marked 7, as one unit. Errors are logged and raised;
+    // nothing is kept then.
     void SubstituiNotaInvalida(const QString &numero, const QString &serie, const QString &codEmitente,
                                const QString &municipio, const QString &siglaUnidade, const QString &versao);
+    // The placeholder key of a number: "XXXXXXXX-XXXX-XXXX-XXXX-" + number,
+    // or, when another emitter's placeholder of the same number holds it,
+    // the first of that followed by "-2", "-3"... that no invoice table
+    // uses (the key keeps its prefix and fits the 40-character key column).
+    // Throws when none fits.
+    static QString ChaveInvalidaLivre(vek::db::Transacao &t, const QString &numero);
     // The checksum text of a placeholder header: 30 fixed hex digits, "-",
     // the number (never a computed checksum, which has 40 digits).
     static QString URXCRCInvalida(const QString &numero);
@@ -125,8 +144,10 @@ public:
     // old invoice's party copies and copies its items into the item working
     // set. Errors reach the caller.
     void RecuperaNota(const QString &numero, const QString &novaChave);
-    // Deletes header, party copies, items and the number of the key as one
-    // unit. Errors are logged (nothing is deleted then).
+    // Deletes header, party copies, items and the number row of the key as
+    // one unit. The number row is the invoice's own (its emitter and series,
+    // whoever is current); where there is none (purged) only the invoice
+    // goes. Errors are logged (nothing is deleted then).
     void ExcluiNotaCompleta(const QString &sqNotaFiscal);
     // Restore from a backup packet: a header with a number goes in under its
     // key unless its emitter already has a valid invoice of that number or
@@ -159,6 +180,9 @@ private:
     void novoRegistro(vek::dataset::ConjuntoDados &cds);
     void rolou();
     bool existeNotaNumero(const QString &numero, const QString &codEmitente);
+    void insereNotaInvalida(const QString &chave, const QString &numero, const QString &serie,
+                            const QString &codEmitente, const QString &municipio, const QString &siglaUnidade,
+                            const QString &versao);
 
     TdmPrincipal *m_dm;
     std::function<void()> m_recargaConsultas;

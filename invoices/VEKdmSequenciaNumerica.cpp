@@ -458,6 +458,82 @@ bool TdmSequenciaNumerica::ExcluiNumeroSequencia(const QString &numero)
     }
 }
 
+int TdmSequenciaNumerica::ExcluiNumeroNota(const QString &numero, const QString &serie, const QString &codEmitente)
+{
+    UnidadeTrabalho u(dm());
+    quint64 linhas;
+    {
+        QString sql = QStringLiteral("DELETE FROM SEQUENCIA_NUMERICA WHERE NUMERO_NOTA = :NUMERO_NOTA "
+                                     "AND COD_EMITENTE = :COD_EMITENTE");
+        if (!serie.isEmpty())
+            sql += QStringLiteral(" AND SERIE_NOTA = :SERIE_NOTA");
+        db::Consulta q(u.transacao(), sql);
+        q.define(QStringLiteral("NUMERO_NOTA"), numero).define(QStringLiteral("COD_EMITENTE"), codEmitente);
+        if (!serie.isEmpty())
+            q.define(QStringLiteral("SERIE_NOTA"), serie);
+        q.executa();
+        linhas = q.linhasAfetadas();
+    }
+    u.confirma();
+    for (int i = m_reservas.size() - 1; i >= 0; --i) {
+        const Reserva &r = m_reservas[i];
+        if (r.emitente == codEmitente && r.numero == numero && (serie.isEmpty() || r.serie == serie))
+            m_reservas.removeAt(i);
+    }
+    return int(linhas);
+}
+
+TdmSequenciaNumerica::ReservasResolvidas TdmSequenciaNumerica::ResolveReservasAbandonadas()
+{
+    struct Linha {
+        QString emitente, numero, serie;
+        qint64 token;
+        bool temNota;
+    };
+    QList<Linha> linhas;
+    UnidadeTrabalho u(dm());
+    {
+        db::Consulta q(u.transacao(), QStringLiteral(
+            "SELECT S.COD_EMITENTE, S.NUMERO_NOTA, S.SERIE_NOTA, S.COD_STATUS, "
+            "CASE WHEN EXISTS (SELECT 1 FROM NOTA_FISCAL N WHERE N.COD_EMITENTE = S.COD_EMITENTE "
+            "AND N.NUMERO_NOTA = S.NUMERO_NOTA) THEN 1 ELSE 0 END "
+            "FROM SEQUENCIA_NUMERICA S WHERE S.COD_STATUS BETWEEN :MENOR AND :MAIOR"));
+        q.define(QStringLiteral("MENOR"), sequencia::kMenorToken).define(QStringLiteral("MAIOR"), sequencia::kMaiorToken);
+        q.executa();
+        while (q.proxima())
+            linhas.append({q.valor(0).texto(), q.valor(1).texto(), q.valor(2).texto(), q.valor(3).inteiro(),
+                           q.valor(4).inteiro() != 0});
+    }
+    ReservasResolvidas r;
+    for (const Linha &l : linhas) {
+        // A claim this program still holds belongs to an issue in progress.
+        if (const int i = indiceReserva(l.emitente, l.numero, l.serie); i >= 0 && m_reservas[i].token == l.token)
+            continue;
+        const int status = l.temNota ? 2 : sequencia::kStatusLivre;
+        {
+            db::Consulta q(u.transacao(), QStringLiteral("UPDATE SEQUENCIA_NUMERICA SET COD_STATUS = :COD_STATUS "
+                                                         "WHERE COD_EMITENTE = :COD_EMITENTE AND NUMERO_NOTA = :NUMERO_NOTA "
+                                                         "AND SERIE_NOTA = :SERIE_NOTA AND COD_STATUS = :TOKEN"));
+            q.define(QStringLiteral("COD_STATUS"), status)
+                .define(QStringLiteral("COD_EMITENTE"), l.emitente)
+                .define(QStringLiteral("NUMERO_NOTA"), l.numero)
+                .define(QStringLiteral("SERIE_NOTA"), l.serie)
+                .define(QStringLiteral("TOKEN"), l.token);
+            q.executa();
+            if (q.linhasAfetadas() == 0)
+                continue;
+        }
+        gravaURXCRCNaTransacao(u.transacao(), l.emitente, l.numero, l.serie);
+        ++(l.temNota ? r.usadas : r.liberadas);
+        escreveLinhaLog(QStringLiteral(" [{3F6A0D2B-7C41-4E58-9B13-A5D0E7C2F946}] - Sequência numérica de número ")
+                        + l.numero + QStringLiteral(" reservada por um terminal que não terminou a emissão teve seu "
+                                                    "status alterado para ")
+                        + QString::number(status) + QStringLiteral("."));
+    }
+    u.confirma();
+    return r;
+}
+
 // ---- Queries ----------------------------------------------------------------------------
 
 bool TdmSequenciaNumerica::VerificaExistencia(int modo, const QString &codEmitente, const QString &numero,

@@ -84,6 +84,26 @@ public:
     // Deletes the current emitter's number (every series); false (logged) on
     // an error.
     bool ExcluiNumeroSequencia(const QString &numero);
+    // Deletes the number row an invoice carries: that emitter's row of the
+    // number and series (every series when `serie` is empty), never another
+    // emitter's row of the same number. No row is no error (the purge may
+    // have removed it). Joins the open unit; errors reach the caller. Rows
+    // deleted.
+    int ExcluiNumeroNota(const QString &numero, const QString &serie, const QString &codEmitente);
+
+    // Claims whose claimer died (killed, power cut) stay marked for ever.
+    // Run only while no other attachment exists (nobody can be half-way
+    // through an issue): every row still holding a claim token (any
+    // emitter) goes back to free (1) when no invoice of its emitter carries
+    // the number, and becomes used (2) when one does (the invoice was stored,
+    // the claimer died before marking it). This store's own open claims are
+    // left alone. Each changed row gets its checksum. One unit; errors reach
+    // the caller.
+    struct ReservasResolvidas {
+        int liberadas = 0;
+        int usadas = 0;
+    };
+    ReservasResolvidas ResolveReservasAbandonadas();
     // 0: a free number of any emitter exists; 1: the number and series exist
     // (any emitter); 2: the current emitter has an issued invoice not yet
     // transmitted; 3: `codEmitente` has free numbers. Any other mode: false.

@@ -1,4 +1,5 @@
 #include "VEKdmProdutos.h"
+#include "core/ReconciliaErro.h"
 #include "core/BackupTabelas.h"
 #include "core/UnidadeTrabalho.h"
 #include "core/VEKDatamodulePrincipal.h"
@@ -42,6 +43,12 @@ TdmProdutos::TdmProdutos(TdmPrincipal *dm)
     cdsProdutos.defineAtualizacao(QStringLiteral("PRODUTOS"), {QStringLiteral("COD_PRODUTO")});
     declaraProdutos(cdsProdutos, true);
 
+    const auto reconcilia = [this](dataset::ConjuntoDados &c, const dataset::ErroAplicacao &e) {
+        return cdsProdutosReconcileError(c, e);
+    };
+    cdsProdutos.aoErroAplicacao = reconcilia;
+    cdsLkpProdutos.aoErroAplicacao = reconcilia;
+
     cdsLkpProdutos.defineProvedor(provedor);
     cdsLkpProdutos.defineSql(kSqlProdutos);
     declaraProdutos(cdsLkpProdutos, false);
@@ -55,6 +62,12 @@ TdmProdutos::TdmProdutos(TdmPrincipal *dm)
         .nome = QStringLiteral("Produtos"),
         .exporta = [this] { return backup::PacoteDaConsulta(this->dm(), QStringLiteral("PRODUTOS"), kSqlProdutos); },
         .restaura = [this](const QString &arquivo) { return RestauraProdutos(arquivo); }});
+}
+
+dataset::AcaoReconciliacao TdmProdutos::cdsProdutosReconcileError(dataset::ConjuntoDados &conjunto,
+                                                                 const dataset::ErroAplicacao &erro)
+{
+    return ReconciliaErroAtualizacao(conjunto, erro);
 }
 
 TdmProdutos::~TdmProdutos()

@@ -29,6 +29,11 @@ public:
     // ORIGEM_PRODUTO_SERVICO: the origin list of the invoice items. Read only.
     vek::dataset::ConjuntoDados cdsOrigem_Produto_Servico;
 
+    // A change of cdsProdutos (or of the product list) the database refused
+    // while applying: the standard reconcile dialog decides
+    // (ReconciliaErroAtualizacao).
+    vek::dataset::AcaoReconciliacao cdsProdutosReconcileError(vek::dataset::ConjuntoDados &conjunto,
+                                                              const vek::dataset::ErroAplicacao &erro);
     // A new code from GEN_PRODUTO when the current row of cdsProdutos has none.
     void GeraCodigoProduto();
     // Reopens cdsLkpProdutos on the products of one group (code as text) and

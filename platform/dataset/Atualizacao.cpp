@@ -101,12 +101,17 @@ ComandoSql montaExclusao(const QString &tabela, const QList<ColunaGravavel> &col
     return cmd;
 }
 
-void executaComandos(db::Transacao &t, const QList<ComandoSql> &comandos)
+void executaComandos(db::Transacao &t, const QList<ComandoSql> &comandos, int *falhou)
 {
+    if (falhou)
+        *falhou = -1;
     db::Conexao &c = t.conexao();
     c.executaDireto(QStringLiteral("SAVEPOINT VEK_APLICA"), t);
     try {
-        for (const ComandoSql &cmd : comandos) {
+        for (int n = 0; n < comandos.size(); ++n) {
+            const ComandoSql &cmd = comandos[n];
+            if (falhou)
+                *falhou = n;
             if (cmd.sql.isEmpty())
                 continue;
             db::Consulta q(t, cmd.sql);
@@ -119,6 +124,8 @@ void executaComandos(db::Transacao &t, const QList<ComandoSql> &comandos)
                 throw Erro(QStringLiteral("A chave de atualização localizou %1 registros.").arg(q.linhasAfetadas()));
             }
         }
+        if (falhou)
+            *falhou = -1;
     } catch (...) {
         try {
             c.executaDireto(QStringLiteral("ROLLBACK TO SAVEPOINT VEK_APLICA"), t);

@@ -34,7 +34,8 @@ ComandoSql montaExclusao(const QString &tabela, const QList<ColunaGravavel> &col
 
 // Runs the commands in order under a savepoint of `t`: all of them take
 // effect or, on the first error, none (the error passes on). An UPDATE or
-// DELETE that reaches no row, or more than one, is an error.
-void executaComandos(db::Transacao &t, const QList<ComandoSql> &comandos);
+// DELETE that reaches no row, or more than one, is an error. `falhou`, when
+// given, receives the index of the command that failed (-1 before any).
+void executaComandos(db::Transacao &t, const QList<ComandoSql> &comandos, int *falhou = nullptr);
 
 } // namespace vek::dataset

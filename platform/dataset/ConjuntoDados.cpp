@@ -834,7 +834,28 @@ void ConjuntoDados::aplicaAtualizacoes()
         case ComandoSql::Exclusao: comandos << montaExclusao(m_tabela, colunas, valoresDe(p.linha->originais)); break;
         }
     }
-    m_provedor.executa([&comandos](db::Transacao &t) { executaComandos(t, comandos); });
+    int falhou = -1;
+    try {
+        m_provedor.executa([&comandos, &falhou](db::Transacao &t) { executaComandos(t, comandos, &falhou); });
+    } catch (const std::exception &e) {
+        if (!aoErroAplicacao)
+            throw;
+        ErroAplicacao erro;
+        erro.mensagem = QString::fromUtf8(e.what());
+        if (falhou >= 0 && size_t(falhou) < pendentes.size()) {
+            const Pendente &p = pendentes[size_t(falhou)];
+            erro.tipo = p.tipo;
+            erro.identificado = true;
+            const QList<Valor> valores =
+                valoresDe(p.tipo == ComandoSql::Exclusao ? p.linha->originais : p.linha->valores);
+            for (int i = 0; i < colunas.size(); ++i)
+                erro.registro.insert(colunas[i].coluna, valores[i]);
+        }
+        if (aoErroAplicacao(*this, erro) == AcaoReconciliacao::Abortar)
+            throw;
+        cancelaAtualizacoes();
+        return;
+    }
 
     for (const auto &l : m_todas) {
         l->originais = l->valores;

@@ -21,6 +21,7 @@
 // WHERE <old key>. A statement that reaches no row (the row went away under
 // us) is an error. The apply is all or nothing: it runs under a savepoint of
 // the transaction it is given, and on an error the change log stays as it was.
+#include "Atualizacao.h"
 #include "Campo.h"
 #include "Provedor.h"
 #include <QHash>
@@ -69,6 +70,21 @@ struct Marcador {
 
 struct Linha;
 class ConjuntoDados;
+
+// A change the database refused while the change log was applied.
+struct ErroAplicacao {
+    ComandoSql::Tipo tipo = ComandoSql::Atualizacao;
+    bool identificado = false;             // false: the failure came after every command (the commit)
+    QHash<QString, db::Valor> registro;    // the row's column values (the old ones for a deletion)
+    QString mensagem;                      // the engine's or the dataset's message
+};
+
+// What the apply does once its error handler has seen the error. The apply is
+// all or nothing, so both leave the database as it was.
+enum class AcaoReconciliacao {
+    Abortar,  // the change log stays as it was and the error reaches the caller
+    Cancelar, // every pending change is undone (the rows show what the database holds); no error
+};
 
 // A row as a filter sees it.
 class Registro {
@@ -120,6 +136,10 @@ public:
     Evento aposRolar;
     // Fills the calculated fields of the row at hand (set them with defineValor).
     Evento aoCalcularCampos;
+    // A change refused while applying (nothing applied then): the handler
+    // decides what becomes of the change log. Without one the error reaches
+    // the caller with the log kept (as Abortar).
+    std::function<AcaoReconciliacao(ConjuntoDados &, const ErroAplicacao &)> aoErroAplicacao;
 
     // ---- catalogue
     int quantidadeCampos() const { return int(m_campos.size()); }

@@ -8,7 +8,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QValidator>
 
 namespace vek::dataset {
@@ -466,6 +468,15 @@ VinculoGrade::VinculoGrade(QTableView *grade, FonteDados *fonte, const QList<Col
     grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     grade->setSelectionMode(QAbstractItemView::SingleSelection);
     grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One line per row: a long text ends in an ellipsis instead of wrapping.
+    grade->setWordWrap(false);
+    grade->setTextElideMode(Qt::ElideRight);
+    grade->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grade->verticalHeader()->setDefaultSectionSize(grade->fontMetrics().height() + 8);
+    // The main column takes the spare width, not the last one.
+    grade->horizontalHeader()->setStretchLastSection(false);
+    grade->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grade->viewport()->installEventFilter(this);
     if (fonte)
         connect(fonte, &FonteDados::conjuntoTrocado, this, &VinculoGrade::montaModelo);
     connect(grade->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int secao) {
@@ -505,7 +516,132 @@ void VinculoGrade::montaModelo()
                     dialogs::MessageDlg(QString::fromUtf8(e.what()), dialogs::Tipo::Erro, dialogs::Ok);
                 }
             });
-    connect(m_modelo, &QAbstractItemModel::modelReset, this, [this] { recarrega(); });
+    connect(m_modelo, &QAbstractItemModel::modelReset, this, [this] {
+        recarrega();
+        agendaAjuste();
+    });
+    connect(m_modelo, &QAbstractItemModel::rowsInserted, this, &VinculoGrade::agendaAjuste);
+    connect(m_modelo, &QAbstractItemModel::rowsRemoved, this, &VinculoGrade::agendaAjuste);
+    connect(m_modelo, &QAbstractItemModel::dataChanged, this, &VinculoGrade::agendaAjuste);
+    ajustaColunas();
+}
+
+void VinculoGrade::agendaAjuste()
+{
+    if (m_ajusteAgendado)
+        return;
+    m_ajusteAgendado = true;
+    QTimer::singleShot(0, this, [this] {
+        m_ajusteAgendado = false;
+        ajustaColunas();
+    });
+}
+
+bool VinculoGrade::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == m_grade->viewport() && evento->type() == QEvent::Resize)
+        agendaAjuste();
+    return Vinculo::eventFilter(objeto, evento);
+}
+
+void VinculoGrade::defineColunaPrincipal(const QString &campo)
+{
+    m_principal = campo;
+    agendaAjuste();
+}
+
+int VinculoGrade::colunaPrincipal() const
+{
+    if (!m_modelo)
+        return -1;
+    if (!m_principal.isEmpty())
+        if (const int i = m_modelo->colunaDoCampo(m_principal); i >= 0)
+            return i;
+    int principal = -1, maior = -1;
+    for (int i = 0; i < m_modelo->columnCount(); ++i) {
+        const Campo *c = m_modelo->campoDaColuna(i);
+        if (!c)
+            continue;
+        const bool texto = c->tipo() == db::Tipo::VarChar || c->tipo() == db::Tipo::Char
+                           || c->tipo() == db::Tipo::BlobTexto || c->natureza() == Natureza::Consulta;
+        if (texto && c->tamanho() >= maior) {
+            maior = c->tamanho();
+            principal = i;
+        }
+    }
+    return principal >= 0 ? principal : m_modelo->columnCount() - 1;
+}
+
+void VinculoGrade::ajustaColunas()
+{
+    if (!m_modelo)
+        return;
+    QHeaderView *titulos = m_grade->horizontalHeader();
+    const int colunas = m_modelo->columnCount();
+    if (colunas == 0)
+        return;
+    // Contents are measured over the first rows (enough to size by) and a
+    // column other than the main one never grows past about 40 characters.
+    constexpr int kLinhasMedidas = 500;
+    const QFontMetrics fm(m_grade->font());
+    const int limite = fm.averageCharWidth() * 40;
+    const int margem = 2 * (m_grade->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grade) + 1) + 8;
+    const int linhas = std::min(m_modelo->rowCount(), kLinhasMedidas);
+    const int principal = colunaPrincipal();
+    QList<int> larguras, titulosHint;
+    int total = 0;
+    for (int i = 0; i < colunas; ++i) {
+        QFont fonte = m_grade->font();
+        if (const QVariant f = m_modelo->headerData(i, Qt::Horizontal, Qt::FontRole); f.canConvert<QFont>())
+            fonte = f.value<QFont>();
+        int conteudo = 0;
+        for (int r = 0; r < linhas; ++r) {
+            const QModelIndex ind = m_modelo->index(r, i);
+            QFont fc = m_grade->font();
+            if (const QVariant f = m_modelo->data(ind, Qt::FontRole); f.canConvert<QFont>())
+                fc = f.value<QFont>();
+            conteudo = std::max(conteudo, QFontMetrics(fc).horizontalAdvance(m_modelo->data(ind).toString()) + margem);
+        }
+        const int titulo = titulos->sectionSizeHint(i);
+        const int largura = std::max(titulo, std::min(conteudo, limite));
+        larguras << largura;
+        titulosHint << titulo;
+        total += largura;
+    }
+    // What the grid asks for: every other column whole, the main one its title.
+    int pedida = total;
+    if (principal >= 0)
+        pedida += titulosHint[principal] - larguras[principal];
+    const int disponivel = m_grade->viewport()->width();
+    if (principal >= 0 && total <= disponivel) {
+        larguras[principal] += disponivel - total;
+    } else if (principal >= 0) {
+        // Too narrow: contents give way before titles, the main column's
+        // first, then the others' in turn; what the titles alone need more
+        // than the grid has, it scrolls.
+        int excesso = total - disponivel;
+        auto cede = [&](int i) {
+            const int corte = std::min(excesso, larguras[i] - titulosHint[i]);
+            larguras[i] -= corte;
+            excesso -= corte;
+        };
+        cede(principal);
+        for (int i = colunas - 1; i >= 0 && excesso > 0; --i)
+            if (i != principal)
+                cede(i);
+    }
+    for (int i = 0; i < colunas; ++i)
+        titulos->resizeSection(i, larguras[i]);
+
+    // Room for every column but the main one whole, the main one's title and
+    // a few rows, so a window laid out around the grid does not squeeze it
+    // (very wide grids still scroll).
+    const int moldura = 2 * m_grade->frameWidth();
+    const int barra = m_grade->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grade);
+    const int largura = std::min(pedida + m_grade->verticalHeader()->sizeHint().width() + moldura + barra, 1000);
+    const int altura = titulos->sizeHint().height() + 6 * m_grade->verticalHeader()->defaultSectionSize() + moldura + barra;
+    if (m_grade->minimumWidth() != largura || m_grade->minimumHeight() != altura)
+        m_grade->setMinimumSize(largura, altura);
 }
 
 void VinculoGrade::carrega()

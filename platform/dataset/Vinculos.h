@@ -217,6 +217,16 @@ private:
 
 // Grid (DBGrid): always read-only; the selected row follows the dataset's
 // current row and choosing a row moves the dataset there.
+//
+// The grid sizes itself as a user should see it: every column at least as
+// wide as its whole title and, up to a cap, its contents; the main text
+// column (defineColunaPrincipal, else the text field of the largest size,
+// the last one on a tie) takes whatever width is left, so no mostly empty
+// column stretches; where the grid is too narrow, the main column and then
+// the others give up contents (an ellipsis) before any title is clipped, and
+// only then does the grid scroll. Rows are one line high, never wrapped. The
+// grid asks for room for its titles and a few rows. Widths follow the rows
+// and the grid's size.
 class VinculoGrade : public Vinculo {
     Q_OBJECT
 public:
@@ -226,18 +236,27 @@ public:
     ModeloConjunto *modelo() const { return m_modelo; }
     // A click on a column title orders the dataset by that column's field.
     void ordenaAoClicarTitulo(bool ordena);
+    // The column that takes the spare width (-1 without columns).
+    int colunaPrincipal() const;
+    void defineColunaPrincipal(const QString &campo);
+    // Sizes the columns now (done by itself when rows or the size change).
+    void ajustaColunas();
 
 protected:
     void carrega() override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     void montaModelo();
+    void agendaAjuste();
 
     QTableView *m_grade;
     QList<ColunaGrade> m_colunas;
     ModeloConjunto *m_modelo = nullptr;
     bool m_sincronizando = false;
     bool m_ordenaTitulo = false;
+    bool m_ajusteAgendado = false;
+    QString m_principal;
 };
 
 } // namespace vek::dataset

@@ -1,18 +1,42 @@
 #include "Valor.h"
 #include <cmath>
+#include <stdexcept>
 
 namespace vek::db {
 
+namespace {
+// 10^n for 0 <= n <= 18 (the powers a qint64 holds).
+qint64 potencia10(int n)
+{
+    qint64 p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+} // namespace
+
 qint64 reescala(qint64 valor, int de, int para)
 {
-    while (de < para) {
-        valor *= 10;
-        ++de;
+    if (de < para) {
+        // More decimals: every step must still fit.
+        for (; de < para; ++de)
+            if (__builtin_mul_overflow(valor, qint64(10), &valor))
+                throw std::overflow_error("reescala: valor fora do intervalo de 64 bits");
+        return valor;
     }
     if (de > para) {
-        qint64 div = 1;
-        for (int i = para; i < de; ++i)
-            div *= 10;
+        // Fewer decimals: |valor| < 10^19, so beyond 19 places nothing is
+        // left, and at 19 only a half or more rounds to one.
+        const qint64 casas = qint64(de) - qint64(para);
+        if (casas > 19)
+            return 0;
+        if (casas == 19) {
+            const unsigned long long a = valor < 0 ? 0ULL - (unsigned long long)valor : (unsigned long long)valor;
+            if (a >= 5000000000000000000ULL)
+                return valor < 0 ? -1 : 1;
+            return 0;
+        }
+        const qint64 div = potencia10(int(casas));
         const qint64 q = valor / div, r = valor % div;
         // halves away from zero
         if (2 * (r < 0 ? -r : r) >= div)
@@ -23,18 +47,22 @@ qint64 reescala(qint64 valor, int de, int para)
 }
 
 namespace {
+// Exact text of any scaled value, whatever its scale (a negative scale adds
+// zeros), without overflowing.
 QString textoDecimal(Decimal d)
 {
-    if (d.escala <= 0)
-        return QString::number(d.escalado);
-    qint64 div = 1;
-    for (int i = 0; i < d.escala; ++i)
-        div *= 10;
-    const qint64 a = d.escalado < 0 ? -d.escalado : d.escalado;
-    return QStringLiteral("%1%2.%3")
-        .arg(d.escalado < 0 ? QStringLiteral("-") : QString())
-        .arg(a / div)
-        .arg(a % div, d.escala, 10, QLatin1Char('0'));
+    const unsigned long long a = d.escalado < 0 ? 0ULL - (unsigned long long)d.escalado : (unsigned long long)d.escalado;
+    QString digitos = QString::number(a);
+    const QString sinal = d.escalado < 0 ? QStringLiteral("-") : QString();
+    if (d.escala <= 0) {
+        if (a != 0 && d.escala < 0)
+            digitos += QString(qsizetype(-qint64(d.escala)), u'0');
+        return sinal + digitos;
+    }
+    const qsizetype escala = d.escala;
+    if (digitos.size() <= escala)
+        digitos.prepend(QString(escala - digitos.size() + 1, u'0'));
+    return sinal + digitos.left(digitos.size() - escala) + u'.' + digitos.right(escala);
 }
 } // namespace
 
@@ -91,7 +119,7 @@ Decimal Valor::decimal(int escala) const
 double Valor::real() const
 {
     if (auto p = std::get_if<double>(&m_v)) return *p;
-    if (auto p = std::get_if<Decimal>(&m_v)) return double(p->escalado) / std::pow(10.0, p->escala);
+    if (auto p = std::get_if<Decimal>(&m_v)) return double(p->escalado) / std::pow(10.0, double(p->escala));
     if (auto p = std::get_if<QString>(&m_v)) return p->trimmed().toDouble();
     return double(inteiro());
 }

@@ -65,7 +65,8 @@ private:
     std::variant<std::monostate, qint64, bool, double, Decimal, QString, QDate, QTime, QDateTime, QByteArray> m_v;
 };
 
-// Rescales a scaled integer, rounding halves away from zero.
+// Rescales a scaled integer, rounding halves away from zero. Any scales are
+// safe; a result beyond 64 bits throws std::overflow_error.
 qint64 reescala(qint64 valor, int de, int para);
 
 } // namespace vek::db

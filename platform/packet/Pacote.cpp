@@ -24,6 +24,66 @@ enum Etiqueta : quint8 {
 
 constexpr qint64 kDataInvalida = std::numeric_limits<qint64>::min();
 
+// A NUMERIC is a 64-bit scaled integer: at most 18 decimals.
+constexpr int kMaiorEscala = 18;
+
+[[noreturn]] void recusaValor(const QString &coluna, const QString &motivo)
+{
+    throw ErroPacote(QStringLiteral("Pacote danificado: valor inválido na coluna %1 (%2).").arg(coluna, motivo));
+}
+
+// The column's description as the engine can give it: a scale only on
+// NUMERIC, and within what a scaled 64-bit integer holds; no negative size.
+void verificaColuna(const ColunaPacote &c)
+{
+    const bool escalaValida = c.tipo == db::Tipo::Numeric ? c.escala >= 0 && c.escala <= kMaiorEscala : c.escala == 0;
+    if (!escalaValida || c.tamanho < 0)
+        throw ErroPacote(QStringLiteral("Pacote danificado: descrição da coluna %1 inválida.").arg(c.nome));
+}
+
+// A number must be one its column's kind holds (other values pass as they
+// are: a restore checks them row by row). Decimals keep 0..18 decimals in
+// every column, which is all the arithmetic on them relies on.
+void verificaValor(const ColunaPacote &c, const db::Valor &v)
+{
+    if (v.ehDecimal()) {
+        const db::Decimal d = v.comoDecimal();
+        if (d.escala < 0 || d.escala > kMaiorEscala)
+            recusaValor(c.nome, QStringLiteral("escala %1").arg(d.escala));
+        switch (c.tipo) {
+        case db::Tipo::SmallInt:
+        case db::Tipo::Integer:
+        case db::Tipo::BigInt: recusaValor(c.nome, QStringLiteral("decimal em coluna inteira"));
+        case db::Tipo::Numeric:
+            if (d.escala != c.escala)
+                recusaValor(c.nome, QStringLiteral("escala %1 em coluna de escala %2").arg(d.escala).arg(c.escala));
+            break;
+        default: break;
+        }
+    } else if (v.ehInteiro()) {
+        const qint64 x = v.inteiro();
+        switch (c.tipo) {
+        case db::Tipo::SmallInt:
+            if (x < std::numeric_limits<qint16>::min() || x > std::numeric_limits<qint16>::max())
+                recusaValor(c.nome, QStringLiteral("fora de SMALLINT"));
+            break;
+        case db::Tipo::Integer:
+            if (x < std::numeric_limits<qint32>::min() || x > std::numeric_limits<qint32>::max())
+                recusaValor(c.nome, QStringLiteral("fora de INTEGER"));
+            break;
+        case db::Tipo::Numeric: {
+            // As the column's scaled integer it must still fit 64 bits.
+            qint64 escalado = x;
+            for (int i = 0; i < c.escala; ++i)
+                if (__builtin_mul_overflow(escalado, qint64(10), &escalado))
+                    recusaValor(c.nome, QStringLiteral("fora de NUMERIC"));
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
 // Fixed codes: the file must not depend on the order of db::Tipo.
 quint8 codigoTipo(db::Tipo t)
 {
@@ -369,6 +429,7 @@ Pacote Pacote::desserializa(const QByteArray &dados)
         if (anulavel > 1)
             throw ErroPacote(QStringLiteral("Pacote danificado: descrição de coluna inválida."));
         c.anulavel = anulavel == 1;
+        verificaColuna(c);
         p.colunas.append(c);
     }
     const quint32 nLinhas = l.inteiro<quint32>();
@@ -380,8 +441,10 @@ Pacote Pacote::desserializa(const QByteArray &dados)
     for (quint32 r = 0; r < nLinhas; ++r) {
         QList<db::Valor> linha;
         linha.reserve(qsizetype(nColunas));
-        for (quint32 c = 0; c < nColunas; ++c)
+        for (quint32 c = 0; c < nColunas; ++c) {
             linha.append(l.valor());
+            verificaValor(p.colunas[int(c)], linha.constLast());
+        }
         p.linhas.append(std::move(linha));
     }
     if (!l.fim())

@@ -41,7 +41,12 @@
 // Reading checks the header, the version, every tag and length against the
 // bytes present, that every row has one value per column, that nothing
 // follows the trailer, and the CRC: a damaged or truncated packet is refused
-// as a whole (ErroPacote), never read in part.
+// as a whole (ErroPacote), never read in part. The CRC has no key, so a
+// packet may also be crafted: the reader also refuses what the engine could
+// never have given (a scale on a column other than NUMERIC, a NUMERIC scale
+// outside 0..18, a negative size, a decimal value with a scale outside
+// 0..18 or other than its NUMERIC column's, a decimal in an integer column,
+// an integer outside its SMALLINT, INTEGER or scaled NUMERIC column).
 #include "platform/db/Consulta.h"
 #include "platform/db/Valor.h"
 #include <QByteArray>

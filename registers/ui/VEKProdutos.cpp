@@ -75,10 +75,10 @@ TfrmProdutos::TfrmProdutos(TdmProdutos *produtos, TdmGruposProdutos *grupos, QWi
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    new dataset::VinculoGrade(DBGrid1, dsAncestral,
-                              {{QStringLiteral("DESC_GRUPO"), QStringLiteral("GRUPOS"), {}, false},
-                               {QStringLiteral("DESC_PRODUTO"), QStringLiteral("DESCRIÇÃO DO PRODUTO"), {}, false}});
+    auto *grade = new dataset::VinculoGrade(DBGrid1, dsAncestral,
+                                            {{QStringLiteral("DESC_GRUPO"), QStringLiteral("GRUPOS"), {}, false},
+                                             {QStringLiteral("DESC_PRODUTO"), QStringLiteral("DESCRIÇÃO DO PRODUTO"), {}, false}});
+    grade->defineColunaPrincipal(QStringLiteral("DESC_PRODUTO"));
     layout->addWidget(DBGrid1, 1);
 
     connect(actAncestralAjuda, &QAction::triggered, this, [] { SolicitaAjuda(); });

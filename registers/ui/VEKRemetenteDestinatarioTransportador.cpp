@@ -98,7 +98,6 @@ TfrmRemetenteDestinatarioTransportador::TfrmRemetenteDestinatarioTransportador(Q
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
     auto *grade = new dataset::VinculoGrade(DBGrid1, dsAncestral,
                                             {{QStringLiteral("DESC_REMET_DESTIN_TRANSP"), {}, {}, false},
                                              {QStringLiteral("LKP_TIPO_CADASTRADO"), {}, {}, false},

@@ -193,7 +193,10 @@ private slots:
         QTest::newRow("tipo 5") << 5 << "1234567890123" << "123.456.789.0123";
         QTest::newRow("inteiro") << 6 << "1234" << "000.001.234";
         QTest::newRow("inteiro com brancos antes") << 6 << "  987654321" << "987.654.321";
-        QTest::newRow("inteiro de 10 dígitos") << 6 << "1234567890" << "123.456.789";
+        QTest::newRow("inteiro de 10 dígitos") << 6 << "1234567890" << "1.234.567.890";
+        QTest::newRow("inteiro negativo") << 6 << "-1234" << "-000.001.234";
+        QTest::newRow("inteiro negativo de 10 dígitos") << 6 << "-2147483648" << "-2.147.483.648";
+        QTest::newRow("inteiro zero") << 6 << "0" << "000.000.000";
         QTest::newRow("tipo desconhecido") << 7 << "123" << "";
     }
     void formataMascara()
@@ -352,6 +355,8 @@ private slots:
         QTest::newRow("dígito na terceira") << "AB1-1D23" << false;
         QTest::newRow("letra na quinta") << "ABC-XD23" << false;
         QTest::newRow("acento") << "ÁBC-1D23" << false;
+        QTest::newRow("ß vira SS ao maiusculizar") << QString::fromUtf8("ßAB1C23") << false;
+        QTest::newRow("ß no lugar de letra") << QString::fromUtf8("ßBC-1D23") << false;
     }
     void validaPlaca()
     {

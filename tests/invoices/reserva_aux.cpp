@@ -1,9 +1,11 @@
 // A second program claiming numbers from the same database file:
-//   reserva_aux <database> <emitter> <count>
+//   reserva_aux <database> <emitter> <count> [espera]
 // Attaches, prints "PRONTO", waits for one line on its input (so that several
 // claimers start together), then claims up to <count> numbers, fewer when the
 // emitter has no free number left, printing "<number> <series> <token>" per claim. Exit 0 when done, 1 on
-// an error (printed to stderr).
+// an error (printed to stderr). With "espera" it prints "FEITO" after the
+// claims and stays attached until its input ends (a test kills it there, as a
+// terminal dying half-way through an issue).
 #include "invoices/ReservaNumero.h"
 #include "platform/db/Conexao.h"
 #include <QCoreApplication>
@@ -40,6 +42,12 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         }
         std::fflush(stdout);
+        if (argc > 4 && std::string(argv[4]) == "espera") {
+            std::puts("FEITO");
+            std::fflush(stdout);
+            while (std::getline(std::cin, linha)) {
+            }
+        }
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -389,6 +389,118 @@ private slots:
         QCOMPARE(statusDoNumero(a, "000000095", a.outro).inteiro(), 2);
     }
 
+    // A refused change of the working set goes to the standard reconcile
+    // dialog (cdsNotaFiscalReconcileError); Cancelar undoes it.
+    void erroAoGravarVaiAoDialogo()
+    {
+        AmbienteNotas a;
+        const QString sq = a.d->nota({.codEmitente = a.emi, .numero = "000000097", .itens = 1});
+        a.nf.AbreNotasEmitente();
+        QVERIFY(a.nf.cdsNotaFiscal.localiza("SQ_NOTA_FISCAL", sq));
+        const db::Valor antes = a.nf.cdsNotaFiscal.valor("NATUREZA_OPER");
+        a.nf.cdsNotaFiscal.edita();
+        a.nf.cdsNotaFiscal.defineValor("NATUREZA_OPER", "OUTRA");
+        a.nf.cdsNotaFiscal.grava();
+        a.d->executa("DELETE FROM NOTA_FISCAL WHERE SQ_NOTA_FISCAL = :SQ", {{"SQ", sq}});
+        a.roteiro.responde(dialogs::Cancelar);
+        a.nf.cdsNotaFiscal.aplicaAtualizacoes();
+        QCOMPARE(a.nf.cdsNotaFiscal.quantidadeAlteracoes(), 0);
+        QCOMPARE(a.nf.cdsNotaFiscal.valor("NATUREZA_OPER"), antes);
+        QCOMPARE(a.roteiro.mostradas().size(), 1);
+        QVERIFY2(a.roteiro.mostradas()[0].texto.startsWith("Erro ao alterar o registro (NOTA_FISCAL):"),
+                 qPrintable(a.roteiro.mostradas()[0].texto));
+    }
+
+    // The number row deleted is the invoice's own: its emitter and series,
+    // whoever is current. No row for it (purged, or never held by the
+    // current emitter) still deletes the invoice; the current emitter's row
+    // of the same number is never touched.
+    void exclusaoCompletaSegueEmitente_data()
+    {
+        QTest::addColumn<bool>("daOutro");        // the invoice is the other emitter's
+        QTest::addColumn<bool>("linhaDoDono");    // its emitter has the number row
+        QTest::addColumn<bool>("linhaDoAtual");   // the current emitter has a row of that number
+        QTest::newRow("do atual, sem linha (expurgada)") << false << false << true;
+        QTest::newRow("do atual, sem linha de ninguém") << false << false << false;
+        QTest::newRow("do outro, com linha") << true << true << true;
+        QTest::newRow("do outro, sem linha") << true << false << true;
+    }
+    void exclusaoCompletaSegueEmitente()
+    {
+        QFETCH(bool, daOutro);
+        QFETCH(bool, linhaDoDono);
+        QFETCH(bool, linhaDoAtual);
+        AmbienteNotas a;
+        const QString dono = daOutro ? a.outro : a.emi;
+        if (linhaDoDono)
+            a.d->numeros({.codEmitente = dono, .primeiro = 96, .ultimo = 96, .status = 5});
+        if (linhaDoAtual && (daOutro || !linhaDoDono))
+            a.d->numeros({.codEmitente = daOutro ? a.emi : a.outro, .primeiro = 96, .ultimo = 96, .status = 2});
+        const QString sq = a.d->nota({.codEmitente = dono, .numero = "000000096", .itens = 2});
+        a.nf.ExcluiNotaCompleta(sq);
+        QCOMPARE(contaChave(a, sq), (QList<qint64>{0, 0, 0, 0, 0}));
+        QVERIFY(statusDoNumero(a, "000000096", dono).ehNulo());
+        if (linhaDoAtual)
+            QCOMPARE(statusDoNumero(a, "000000096", daOutro ? a.emi : a.outro).inteiro(), 2);
+        QVERIFY2(!a.log().contains("{E3656A1C-12EE-4BFF-9343-1328CBF796F0}"), qPrintable(a.log()));
+    }
+
+    // Two emitters with incomplete invoices of the same number: each gets
+    // its own placeholder (keys that cannot collide, the same prefix), no
+    // invoice is lost.
+    void reparoMesmoNumeroDoisEmitentes()
+    {
+        AmbienteNotas a;
+        QStringList chaves;
+        for (const QString &emi : {a.emi, a.outro}) {
+            a.d->numeros({.codEmitente = emi, .primeiro = 30, .ultimo = 30, .status = 2});
+            const QString sq = a.d->nota({.codEmitente = emi, .numero = "000000030", .itens = 1});
+            a.d->executa("DELETE FROM NF_DESTINATARIO WHERE SQ_NOTA_FISCAL = :SQ", {{"SQ", sq}});
+            chaves << sq;
+        }
+        // A claim left by a terminal that died goes back to free on the way.
+        a.d->numeros({.codEmitente = a.emi, .primeiro = 32, .ultimo = 32, .status = -12345});
+        // The same number in another series is another, complete invoice.
+        const QString outraSerie = a.d->nota({.codEmitente = a.emi, .numero = "000000030", .serie = "2", .itens = 1});
+        a.d.reset();
+        QVERIFY(a.nf.CorrigeNotasIncompletas());
+        a.d.emplace(a.p);
+        for (const QString &sq : chaves)
+            QCOMPARE(a.conta("NOTA_FISCAL", "SQ_NOTA_FISCAL = '" + sq + "'"), 0);
+        const QStringList subst = a.d->coluna("SELECT SQ_NOTA_FISCAL FROM NOTA_FISCAL WHERE NUMERO_NOTA = '000000030' "
+                                              "AND COD_STATUS = 7 ORDER BY COD_EMITENTE");
+        QCOMPARE(subst.size(), 2);
+        QVERIFY(subst[0] != subst[1]);
+        for (const QString &chave : subst) {
+            QVERIFY2(chave.startsWith("XXXXXXXX-XXXX-XXXX-XXXX-000000030") && chave.size() <= 40, qPrintable(chave));
+            QCOMPARE(contaChave(a, chave), (QList<qint64>{1, 1, 1, 1, 1}));
+        }
+        QCOMPARE(a.conta("NOTA_FISCAL", "NUMERO_NOTA = '000000030' AND COD_EMITENTE = '" + a.emi + "'"), 2);
+        QCOMPARE(a.conta("NOTA_FISCAL", "NUMERO_NOTA = '000000030' AND COD_EMITENTE = '" + a.outro + "'"), 1);
+        QCOMPARE(statusDoNumero(a, "000000030", a.emi).inteiro(), 7);
+        QCOMPARE(statusDoNumero(a, "000000030", a.outro).inteiro(), 7);
+        QCOMPARE(statusDoNumero(a, "000000032", a.emi).inteiro(), 1);
+        QCOMPARE(contaChave(a, outraSerie), (QList<qint64>{1, 1, 1, 1, 1}));
+    }
+
+    // A placeholder that cannot be written leaves the invoice and its number
+    // as they were (nothing committed after the error), and the walk stops.
+    void reparoComFalhaNaoPerdeNota()
+    {
+        AmbienteNotas a;
+        a.d->numeros({.codEmitente = a.emi, .primeiro = 31, .ultimo = 31, .status = 2});
+        const QString sq = a.d->nota({.codEmitente = a.emi, .numero = "000000031", .itens = 2});
+        a.d->executa("DELETE FROM NF_TRANSPORTADOR WHERE SQ_NOTA_FISCAL = :SQ", {{"SQ", sq}});
+        a.falhaQuando("NF_ITENS_NOTA", "BEFORE INSERT", "NEW.DESC_ITEM = '[ITEM NOTA] INVÁLIDO'");
+        a.d.reset();
+        QVERIFY(a.nf.CorrigeNotasIncompletas());
+        a.d.emplace(a.p);
+        QCOMPARE(contaChave(a, sq), (QList<qint64>{1, 1, 1, 2, 0}));
+        QCOMPARE(a.conta("NOTA_FISCAL", "COD_STATUS = 7"), 0);
+        QCOMPARE(statusDoNumero(a, "000000031", a.emi).inteiro(), 2);
+        QVERIFY(a.log().contains("{708D559B-52C5-48A9-A2CC-0096C02FB432}"));
+    }
+
     // Restore: a header with a number goes in under its key unless its
     // emitter has a valid invoice of that number or the key exists; what it
     // brings is kept, its checksum is made afresh, party copies and the

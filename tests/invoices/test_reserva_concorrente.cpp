@@ -117,6 +117,62 @@ class TestReservaConcorrente : public QObject
         QVERIFY(!sequencia::reservaNumero(a.d.conexao(), a.emi, sequencia::sorteiaToken()).valido());
     }
 
+    // A claimer killed after its claims leaves them marked; alone on the
+    // base, those with no invoice go back to free and the one whose invoice
+    // got stored becomes used. Another emitter's rows, a transmitted row
+    // (-1) and this program's own open claim stay.
+    void reservasDeTerminalMorto()
+    {
+        Ambiente a;
+        a.numeros(a.emi, 1, 6);
+        a.numeros(a.outro, 1, 2);
+        a.d.executa("UPDATE SEQUENCIA_NUMERICA SET COD_STATUS = -1 WHERE COD_EMITENTE = :E AND NUMERO_NOTA = :N",
+                    {{"E", a.outro}, {"N", n9(2)}});
+        QProcess p;
+        p.start(qEnvironmentVariable("VEK_TEST_BIN") + QStringLiteral("/reserva_aux"),
+                {a.p.banco(), a.emi, QStringLiteral("4"), QStringLiteral("espera")});
+        QVERIFY2(p.waitForStarted(10000), qPrintable(p.errorString()));
+        auto linha = [&p] {
+            while (!p.canReadLine())
+                if (!p.waitForReadyRead(20000))
+                    return QByteArray();
+            return p.readLine().trimmed();
+        };
+        QCOMPARE(linha(), QByteArray("PRONTO"));
+        p.write("\n");
+        QStringList reservados;
+        for (QByteArray l = linha(); l != "FEITO"; l = linha()) {
+            QVERIFY2(!l.isEmpty(), p.readAllStandardError().constData());
+            reservados << QString::fromLatin1(l.split(' ').value(0));
+        }
+        QCOMPARE(reservados, (QStringList{n9(1), n9(2), n9(3), n9(4)}));
+        p.kill();
+        QVERIFY(p.waitForFinished(10000));
+        // The claimer stored its invoice of number 3 but died before marking it.
+        a.d.nota({.codEmitente = a.emi, .numero = n9(3), .itens = 1});
+        // This program's own claim is an issue still in progress.
+        QString proprio;
+        a.seq.ReservaProximoNumero(proprio);
+        QCOMPARE(proprio, n9(5));
+        QCOMPARE(a.conta(QStringLiteral("COD_EMITENTE = '%1' AND COD_STATUS < -1").arg(a.emi)), 5);
+
+        const auto r = a.seq.ResolveReservasAbandonadas();
+        QCOMPARE(r.liberadas, 3);
+        QCOMPARE(r.usadas, 1);
+        for (int n : {1, 2, 4, 6})
+            QCOMPARE(a.status(n9(n)).inteiro(), 1);
+        QCOMPARE(a.status(n9(3)).inteiro(), 2);
+        QVERIFY(a.status(n9(5)).inteiro() < -1);
+        for (int n : {1, 2, 3, 4})
+            QVERIFY(a.crcValido(n9(n)));
+        QCOMPARE(a.status(n9(2), "1", a.outro).inteiro(), -1);
+        QCOMPARE(a.status(n9(1), "1", a.outro).inteiro(), 1);
+        // The freed numbers are claimed again, lowest first.
+        QString n;
+        a.seq.ReservaProximoNumero(n);
+        QCOMPARE(n, n9(1));
+    }
+
     void processos()
     {
         // Two other programs (70 numbers each at most) and this one's own

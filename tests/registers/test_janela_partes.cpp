@@ -9,6 +9,7 @@
 #include "registers/ui/VEKRemetenteDestinatarioTransportador.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -58,6 +59,53 @@ class TestJanelaPartes : public QObject {
 
 private slots:
     void initTestCase() { preparaMotorTestes(); }
+
+    // The grid as a user sees it: whole titles, the name column takes the
+    // spare width (not the last, mostly empty one), long names stay on one
+    // line. The picture goes to $VEK_CAPTURAS (else the program folder).
+    void gradeComoUsuarioVe()
+    {
+        ProgramaTeste programa;
+        dialogs::DialogosRoteirizados roteiro;
+        TdmPrincipal dm;
+        defineDmPrincipal(&dm);
+        TModulosTabelas tabelas(&dm);
+        TdmLogradouro logradouro(&dm);
+        defineDmLogradouro(&logradouro);
+        TdmRemetDestTransp partes(&dm);
+        defineDmRemetDestTransp(&partes);
+        DadosTeste dados(programa);
+        const QString emitente = dados.emitente();
+        dm.SetCodEmitenteAtual(emitente);
+        dados.parte({.codEmitente = emitente, .inscEstadual = "131234567",
+                     .nome = "COOPERATIVA AGROPECUÁRIA DOS PRODUTORES RURAIS DO VALE DO RIO VERDE LTDA"});
+        dados.parte({.codEmitente = emitente, .tipoCadastrado = 2, .nome = "TRANSPORTES RÁPIDOS SÃO JOÃO"});
+        dados.parte({.codEmitente = emitente, .identificacao = "PESSOA FÍSICA", .cpfCnpj = "52998224725",
+                     .nome = "JOSÉ DA SILVA"});
+        {
+            auto j = TURXfrmAncestral::Cria<TfrmRemetenteDestinatarioTransportador>();
+            j->show();
+            QVERIFY(QTest::qWaitForWindowExposed(j.get()));
+            QTest::qWait(50);
+            QTableView *g = j->DBGrid1;
+            QHeaderView *h = g->horizontalHeader();
+            QCOMPARE(g->model()->rowCount(), 3);
+            QCOMPARE(g->model()->columnCount(), 4);
+            for (int i = 0; i < 4; ++i)
+                QVERIFY2(h->sectionSize(i) >= h->sectionSizeHint(i),
+                         qPrintable(g->model()->headerData(i, Qt::Horizontal).toString()));
+            for (int i = 1; i < 4; ++i)
+                QVERIFY(h->sectionSize(0) > h->sectionSize(i));
+            QVERIFY(h->sectionSize(3) < g->viewport()->width() / 3);
+            QVERIFY(!g->wordWrap());
+            QVERIFY(g->rowHeight(0) < 2 * g->fontMetrics().height());
+            const QString pasta = qEnvironmentVariable("VEK_CAPTURAS", programa.pasta());
+            QVERIFY(j->grab().save(pasta + "/janela_partes.png"));
+        }
+        defineDmRemetDestTransp(nullptr);
+        defineDmLogradouro(nullptr);
+        defineDmPrincipal(nullptr);
+    }
 
     // Include a party through the window, fill both pages, save, find it by
     // name; then an edit to a company identification is refused at save for

@@ -10,8 +10,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableView>
+#include <QHeaderView>
 #include <QTest>
 #include <QToolButton>
+#include <tuple>
 
 using namespace vek;
 using dataset::Estado;
@@ -41,6 +43,47 @@ class TestJanelaProdutos : public QObject {
 
 private slots:
     void initTestCase() { preparaMotorTestes(); }
+
+    // The grid as a user sees it: whole titles, the description takes the
+    // spare width, rows one line high. The picture goes to $VEK_CAPTURAS
+    // (else the program folder).
+    void gradeComoUsuarioVe()
+    {
+        ProgramaTeste programa;
+        dialogs::DialogosRoteirizados roteiro;
+        TdmPrincipal dm;
+        defineDmPrincipal(&dm);
+        TModulosTabelas tabelas(&dm);
+        TdmProdutos produtos(&dm);
+        defineDmProdutos(&produtos);
+        DadosTeste dados(programa);
+        int codigo = 0;
+        for (const auto &[grupo, desc, descGrupo] : std::initializer_list<std::tuple<int, const char *, const char *>>{
+                 {1, "MILHO EM ESPIGA", "PRODUTOS AGRÍCOLAS"},
+                 {12, "QUEIJO MINAS FRESCAL ARTESANAL MATURADO EM CÂMARA FRIA POR SESSENTA DIAS", "LEITE E LATICÍNIOS"},
+                 {12, "LEITE PASTEURIZADO", "LEITE E LATICÍNIOS"}})
+            dados.executa("INSERT INTO PRODUTOS (COD_GRUPO, COD_PRODUTO, DESC_PRODUTO, DESC_GRUPO) VALUES (:G, :C, :D, :DG)",
+                          {{"G", grupo}, {"C", ++codigo}, {"D", QString::fromUtf8(desc)}, {"DG", QString::fromUtf8(descGrupo)}});
+        {
+            auto j = TURXfrmAncestral::Cria<TfrmProdutos>();
+            j->show();
+            QVERIFY(QTest::qWaitForWindowExposed(j.get()));
+            QTest::qWait(50);
+            QTableView *g = j->DBGrid1;
+            QHeaderView *h = g->horizontalHeader();
+            QCOMPARE(g->model()->rowCount(), 3);
+            for (int i = 0; i < 2; ++i)
+                QVERIFY(h->sectionSize(i) >= h->sectionSizeHint(i));
+            QVERIFY(h->sectionSize(1) > h->sectionSize(0)); // the description is the main column
+            QVERIFY(h->sectionSize(0) >= g->fontMetrics().horizontalAdvance(QStringLiteral("PRODUTOS AGRÍCOLAS")));
+            QVERIFY(!g->wordWrap());
+            QVERIFY(g->rowHeight(0) < 2 * g->fontMetrics().height());
+            const QString pasta = qEnvironmentVariable("VEK_CAPTURAS", programa.pasta());
+            QVERIFY(j->grab().save(pasta + "/janela_produtos.png"));
+        }
+        defineDmProdutos(nullptr);
+        defineDmPrincipal(nullptr);
+    }
 
     // Include a product through the window: choose the group, type the
     // description, save; the row is in the database with its group's name

@@ -76,6 +76,43 @@ class TestProdutos : public QObject {
 private slots:
     void initTestCase() { preparaMotorTestes(); }
 
+    // A change of cdsProdutos the database refuses goes to the standard
+    // reconcile dialog; its answer decides: Abortar keeps the change (the
+    // error goes on), Cancelar undoes it. Nothing is written.
+    void erroAoGravarVaiAoDialogo_data()
+    {
+        QTest::addColumn<int>("resposta");
+        QTest::newRow("abortar") << int(dialogs::Abortar);
+        QTest::newRow("cancelar") << int(dialogs::Cancelar);
+    }
+    void erroAoGravarVaiAoDialogo()
+    {
+        QFETCH(int, resposta);
+        Ambiente a;
+        a.cds().abre();
+        QVERIFY(a.posiciona(2));
+        a.cds().edita();
+        a.cds().defineValor("DESC_PRODUTO", "QUEIJO PRATO");
+        a.cds().grava();
+        a.dados.executa("DELETE FROM PRODUTOS WHERE COD_PRODUTO = 2"); // gone under us
+        a.roteiro.responde(dialogs::Botao(resposta));
+        if (resposta == dialogs::Abortar) {
+            QVERIFY_THROWS_EXCEPTION(std::exception, a.cds().aplicaAtualizacoes());
+            QCOMPARE(a.cds().quantidadeAlteracoes(), 1);
+        } else {
+            a.cds().aplicaAtualizacoes();
+            QCOMPARE(a.cds().quantidadeAlteracoes(), 0);
+            QVERIFY(a.posiciona(2));
+            QCOMPARE(a.cds().valor("DESC_PRODUTO").texto(), QStringLiteral("QUEIJO MINAS"));
+        }
+        QCOMPARE(a.roteiro.mostradas().size(), 1);
+        const auto &m = a.roteiro.mostradas()[0];
+        QCOMPARE(m.tipo, dialogs::Tipo::Erro);
+        QCOMPARE(m.botoes, dialogs::Botoes(dialogs::Abortar | dialogs::Cancelar));
+        QVERIFY2(m.texto.startsWith("Erro ao alterar o registro (PRODUTOS):"), qPrintable(m.texto));
+        QCOMPARE(a.produto(2), QString());
+    }
+
     void declaracao()
     {
         Ambiente a;

@@ -101,6 +101,69 @@ private slots:
     }
     void cleanup() { m_con.reset(); }
 
+    // A refused change reaches the apply-error handler with its kind and
+    // row; Abortar keeps the log and raises, Cancelar undoes every pending
+    // change without an error; nothing is applied either way.
+    void erroAoAplicar_data()
+    {
+        QTest::addColumn<int>("acao");
+        QTest::newRow("abortar") << int(AcaoReconciliacao::Abortar);
+        QTest::newRow("cancelar") << int(AcaoReconciliacao::Cancelar);
+    }
+    void erroAoAplicar()
+    {
+        QFETCH(int, acao);
+        auto d = produtos(*m_con);
+        d->abre();
+        d->anexa();
+        d->defineValor("COD", 7);
+        d->defineValor("NOME", "KIWI");
+        d->grava();
+        d->anexa();
+        d->defineValor("COD", 1); // the key MORANGO holds
+        d->defineValor("NOME", "REPETIDO");
+        d->grava();
+        QList<ErroAplicacao> vistos;
+        d->aoErroAplicacao = [&](ConjuntoDados &c, const ErroAplicacao &e) {
+            if (&c == d.get())
+                vistos << e;
+            return AcaoReconciliacao(acao);
+        };
+        if (acao == int(AcaoReconciliacao::Abortar)) {
+            QVERIFY_THROWS_EXCEPTION(db::Erro, d->aplicaAtualizacoes());
+            QCOMPARE(d->quantidadeAlteracoes(), 2);
+            QCOMPARE(d->quantidade(), 5);
+        } else {
+            d->aplicaAtualizacoes();
+            QCOMPARE(d->quantidadeAlteracoes(), 0);
+            QCOMPARE(codigos(*d), (QList<qint64>{1, 2, 3}));
+        }
+        QCOMPARE(vistos.size(), 1);
+        QVERIFY(vistos[0].identificado);
+        QCOMPARE(vistos[0].tipo, ComandoSql::Insercao);
+        QCOMPARE(vistos[0].registro.value("NOME"), Valor("REPETIDO"));
+        QVERIFY(!vistos[0].mensagem.isEmpty());
+        QCOMPARE(conta(*m_con), 3);
+
+        // A deletion reports the row's old values.
+        d->cancelaAtualizacoes();
+        d->localiza("COD", 2);
+        d->exclui();
+        {
+            auto t = m_con->iniciaTransacao();
+            m_con->executaDireto("DELETE FROM PRODUTO WHERE COD = 2", *t);
+            t->commit();
+        }
+        vistos.clear();
+        try {
+            d->aplicaAtualizacoes();
+        } catch (const Erro &) {
+        }
+        QCOMPARE(vistos.size(), 1);
+        QCOMPARE(vistos[0].tipo, ComandoSql::Exclusao);
+        QCOMPARE(vistos[0].registro.value("NOME"), Valor("ALFACE"));
+    }
+
     void catalogo()
     {
         auto d = produtos(*m_con);

@@ -9,6 +9,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -291,6 +292,54 @@ private slots:
         QCOMPARE(f.grade->model()->data(f.grade->model()->index(0, 0)).toString(), QStringLiteral("BRUNO"));
         QCOMPARE(f.grade->currentIndex().row(), 0);
         QCOMPARE(le("SELECT NOME FROM CLIENTE"), Valor("BRUNO"));
+    }
+
+    // A grid as a user sees it: whole titles, contents up to a cap, the
+    // main text column (NOME, the largest text field) takes the spare width
+    // rather than the last column, rows one line high even for long texts.
+    void gradeDimensionada()
+    {
+        {
+            auto t = m_con->iniciaTransacao();
+            m_con->executaDireto("UPDATE CLIENTE SET NOME = 'COOPERATIVA DOS PRODUTORES DO VALE VERDE' WHERE COD = 1", *t);
+            t->commit();
+        }
+        QWidget janela;
+        auto *l = new QVBoxLayout(&janela);
+        auto *grade = new QTableView(&janela);
+        l->addWidget(grade);
+        auto *v = new VinculoGrade(grade, m_fonte.get(),
+                                   {{"NOME", {}, {}, false},
+                                    {"CEP", "CÓDIGO DE ENDEREÇAMENTO POSTAL", {}, false},
+                                    {"ATIVO", "SITUAÇÃO DO CADASTRO", {}, false}});
+        m_clientes->abre();
+        janela.resize(900, 300);
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        QCoreApplication::processEvents();
+        QHeaderView *h = grade->horizontalHeader();
+        QCOMPARE(v->colunaPrincipal(), 0);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(h->sectionSize(i) >= h->sectionSizeHint(i), qPrintable(QString::number(i)));
+        const QFontMetrics fm(grade->font());
+        QVERIFY(h->sectionSize(0) > fm.horizontalAdvance("COOPERATIVA DOS PRODUTORES DO VALE VERDE"));
+        // No mostly empty column stretches: the last one keeps its title's width.
+        QCOMPARE(h->sectionSize(2), h->sectionSizeHint(2));
+        QCOMPARE(h->sectionSize(0) + h->sectionSize(1) + h->sectionSize(2), grade->viewport()->width());
+        QVERIFY(!grade->wordWrap());
+        QVERIFY(grade->rowHeight(0) < 2 * fm.height());
+
+        // The grid asks for room for its titles and a few rows: squeezed, it
+        // keeps every title whole and the main column gives up its contents.
+        janela.resize(100, 100);
+        QTRY_VERIFY(h->sectionSize(0) < fm.horizontalAdvance("COOPERATIVA DOS PRODUTORES"));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(h->sectionSize(i) >= h->sectionSizeHint(i));
+        QVERIFY(h->sectionSize(0) + h->sectionSize(1) + h->sectionSize(2) <= grade->viewport()->width());
+        QVERIFY(grade->height() >= 6 * grade->rowHeight(0));
+        // Wider, the main column takes the difference.
+        janela.resize(1200, 300);
+        QTRY_COMPARE(h->sectionSize(0) + h->sectionSize(1) + h->sectionSize(2), grade->viewport()->width());
     }
 
     void caixa()

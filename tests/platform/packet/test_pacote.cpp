@@ -3,9 +3,12 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <QtEndian>
+
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace vek;
 using db::Valor;
@@ -49,6 +52,77 @@ Pacote exemplo()
     return p;
 }
 
+
+// CRC-32 (ISO-HDLC) as the trailer holds it.
+quint32 crc32(const QByteArray &b)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char ch : b) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// The body with a correct trailer (anyone can compute it: it has no key).
+QByteArray comCrc(QByteArray corpo)
+{
+    char b[4];
+    qToLittleEndian<quint32>(crc32(corpo), b);
+    corpo.append(b, 4);
+    return corpo;
+}
+
+// A packet written field by field, so that any field can be hostile.
+struct Bruto {
+    QByteArray b{"VEKPCT\r\n"};
+    Bruto() { i<quint16>(1); str(QStringLiteral("T")); }
+    template <class T>
+    Bruto &i(T v)
+    {
+        char x[sizeof(T)];
+        qToLittleEndian(v, x);
+        b.append(x, sizeof(T));
+        return *this;
+    }
+    Bruto &u8(quint8 v) { b.append(char(v)); return *this; }
+    Bruto &str(const QString &s)
+    {
+        i<quint32>(quint32(s.size()));
+        for (QChar c : s)
+            i<quint16>(c.unicode());
+        return *this;
+    }
+    Bruto &colunas(quint32 n) { return i<quint32>(n); }
+    Bruto &coluna(quint8 tipo, qint32 tamanho = 8, qint32 escala = 0)
+    {
+        return str(QStringLiteral("C")).u8(tipo).i<qint32>(tamanho).i<qint32>(escala).u8(1);
+    }
+    Bruto &linhas(quint32 n) { return i<quint32>(n); }
+    Bruto &decimal(qint64 v, qint32 escala) { return u8(4).i<qint64>(v).i<qint32>(escala); }
+    Bruto &inteiro(qint64 v) { return u8(1).i<qint64>(v); }
+    QByteArray pronto() const { return comCrc(b); }
+};
+
+// Every use of every value a read packet holds: none may end in a signal.
+void usaValores(const Pacote &p)
+{
+    for (const auto &linha : p.linhas)
+        for (const Valor &v : linha) {
+            (void)v.texto();
+            (void)v.real();
+            (void)v.comoDecimal();
+            (void)v.paraVariant();
+            try {
+                (void)v.inteiro();
+                (void)v.decimal(4);
+                (void)v.decimal(0);
+            } catch (const std::overflow_error &) {
+            }
+        }
+}
+
 } // namespace
 
 class TestPacote : public QObject {
@@ -66,6 +140,12 @@ private slots:
     void outrosDadosRecusados();
     void linhaIncompletaNaoSeGrava();
     void arquivoAusente();
+    void pacoteHostilRecusado_data();
+    void pacoteHostilRecusado();
+    void decimaisNosLimitesAceitos();
+    void decimalSemSinal_data();
+    void decimalSemSinal();
+    void pacotesMutadosSoDaoErro();
 };
 
 void TestPacote::valorVoltaIgual_data()
@@ -220,6 +300,168 @@ void TestPacote::arquivoAusente()
     } catch (const ErroPacote &e) {
         QVERIFY(e.mensagem().contains(QStringLiteral("Emitente.xml")));
     }
+}
+
+
+void TestPacote::pacoteHostilRecusado_data()
+{
+    QTest::addColumn<QByteArray>("dados");
+    // scale of a decimal value
+    for (qint32 escala : {64, 19, -30, -1, 1000000, std::numeric_limits<qint32>::min()})
+        QTest::addRow("decimal de escala %d", escala) << Bruto().colunas(1).coluna(6, 8, 4).linhas(1).decimal(1, escala).pronto();
+    QTest::newRow("decimal de escala 64 em coluna sem tipo")
+        << Bruto().colunas(1).coluna(0, 0, 0).linhas(1).decimal(-1, 64).pronto();
+    QTest::newRow("decimal de escala 19 em texto") << Bruto().colunas(1).coluna(2, 10, 0).linhas(1).decimal(1, 19).pronto();
+    QTest::newRow("escala diferente da coluna") << Bruto().colunas(1).coluna(6, 8, 4).linhas(1).decimal(1, 2).pronto();
+    QTest::newRow("decimal em coluna inteira") << Bruto().colunas(1).coluna(4, 4, 0).linhas(1).decimal(15, 1).pronto();
+    // scale and size of a column
+    QTest::newRow("NUMERIC de escala 19") << Bruto().colunas(1).coluna(6, 8, 19).linhas(0).pronto();
+    QTest::newRow("NUMERIC de escala -30") << Bruto().colunas(1).coluna(6, 8, -30).linhas(0).pronto();
+    QTest::newRow("escala em VARCHAR") << Bruto().colunas(1).coluna(2, 10, 4).linhas(0).pronto();
+    QTest::newRow("tamanho negativo") << Bruto().colunas(1).coluna(2, -5, 0).linhas(0).pronto();
+    // integers outside their kind
+    QTest::newRow("SMALLINT estourado") << Bruto().colunas(1).coluna(3, 2).linhas(1).inteiro(40000).pronto();
+    QTest::newRow("INTEGER estourado") << Bruto().colunas(1).coluna(4, 4).linhas(1).inteiro(qint64(1) << 31).pronto();
+    QTest::newRow("inteiro que o NUMERIC não escala")
+        << Bruto().colunas(1).coluna(6, 8, 18).linhas(1).inteiro(100).pronto();
+    // lengths
+    QTest::newRow("texto de comprimento enorme")
+        << Bruto().colunas(1).coluna(2, 10).linhas(1).u8(5).i<quint32>(0x7FFFFFFF).pronto();
+    QTest::newRow("binário de comprimento enorme")
+        << Bruto().colunas(1).coluna(13, 8).linhas(1).u8(9).i<quint32>(0xFFFFFFFF).pronto();
+    QTest::newRow("nome de tabela enorme") << comCrc(QByteArray("VEKPCT\r\n\x01\x00\xff\xff\xff\xff", 14));
+    // counts
+    QTest::newRow("colunas demais") << Bruto().colunas(0xFFFFFFFF).pronto();
+    QTest::newRow("linhas demais") << Bruto().colunas(1).coluna(4, 4).linhas(0xFFFFFFFF).inteiro(1).pronto();
+    QTest::newRow("linhas sem colunas") << Bruto().colunas(0).linhas(3).pronto();
+    QTest::newRow("linha a menos") << Bruto().colunas(2).coluna(4, 4).coluna(4, 4).linhas(1).inteiro(1).pronto();
+    // kinds
+    QTest::newRow("tipo de coluna 15") << Bruto().colunas(1).coluna(15).linhas(0).pronto();
+    QTest::newRow("tipo de coluna 255") << Bruto().colunas(1).coluna(255).linhas(0).pronto();
+    QTest::newRow("etiqueta de valor 10") << Bruto().colunas(1).coluna(0).linhas(1).u8(10).pronto();
+    QTest::newRow("lógico 2") << Bruto().colunas(1).coluna(14, 1).linhas(1).u8(2).u8(2).pronto();
+    QTest::newRow("fuso de tipo 4")
+        << Bruto().colunas(1).coluna(11).linhas(1).u8(8).i<qint64>(2460000).i<qint32>(0).u8(4).i<qint32>(0).pronto();
+    QTest::newRow("hora além do dia") << Bruto().colunas(1).coluna(10, 4).linhas(1).u8(7).i<qint32>(86400000).pronto();
+}
+
+void TestPacote::pacoteHostilRecusado()
+{
+    QFETCH(QByteArray, dados);
+    try {
+        usaValores(Pacote::desserializa(dados));
+        QFAIL("pacote aceito");
+    } catch (const ErroPacote &e) {
+        QVERIFY(!e.mensagem().isEmpty());
+    }
+}
+
+void TestPacote::decimaisNosLimitesAceitos()
+{
+    const QByteArray dados = Bruto()
+                                 .colunas(3)
+                                 .coluna(6, 8, 18)
+                                 .coluna(6, 8, 0)
+                                 .coluna(3, 2)
+                                 .linhas(1)
+                                 .decimal(std::numeric_limits<qint64>::min(), 18)
+                                 .inteiro(std::numeric_limits<qint64>::max())
+                                 .inteiro(-32768)
+                                 .pronto();
+    const Pacote p = Pacote::desserializa(dados);
+    QCOMPARE(p.linhas[0][0].texto(), QStringLiteral("-9.223372036854775808"));
+    QCOMPARE(p.linhas[0][0].decimal(4), (db::Decimal{-92234, 4}));
+    QCOMPARE(p.linhas[0][1].texto(), QStringLiteral("9223372036854775807"));
+    QCOMPARE(p.linhas[0][2].inteiro(), -32768);
+}
+
+// Whatever a value holds, its arithmetic ends in a value or an overflow
+// error, never a signal or a wrapped result.
+void TestPacote::decimalSemSinal_data()
+{
+    QTest::addColumn<Valor>("valor");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<qint64>("inteiro"); // -1: overflow
+    QTest::newRow("escala 64") << Valor(db::Decimal{5, 64}) << ("0." + QString(63, '0') + "5") << qint64(0);
+    QTest::newRow("escala 19") << Valor(db::Decimal{std::numeric_limits<qint64>::max(), 19})
+                               << "0.9223372036854775807" << qint64(1);
+    QTest::newRow("escala 19 negativo") << Valor(db::Decimal{std::numeric_limits<qint64>::min(), 19})
+                                        << "-0.9223372036854775808" << qint64(-1);
+    QTest::newRow("escala -30") << Valor(db::Decimal{1, -30}) << ("1" + QString(30, '0')) << qint64(-1);
+    QTest::newRow("mínimo") << Valor(db::Decimal{std::numeric_limits<qint64>::min(), 0}) << "-9223372036854775808"
+                            << std::numeric_limits<qint64>::min();
+}
+
+void TestPacote::decimalSemSinal()
+{
+    QFETCH(Valor, valor);
+    QFETCH(QString, texto);
+    QFETCH(qint64, inteiro);
+    QCOMPARE(valor.texto(), texto);
+    if (inteiro == -1 && valor.comoDecimal().escala < 0)
+        QVERIFY_THROWS_EXCEPTION(std::overflow_error, valor.inteiro());
+    else
+        QCOMPARE(valor.inteiro(), inteiro);
+}
+
+// Mutated packets with their CRC made right again: each one is read whole or
+// refused with the packet error; what is read can be used. Bounded and
+// seeded, so a failure repeats.
+void TestPacote::pacotesMutadosSoDaoErro()
+{
+    Pacote todos;
+    todos.colunas = {{"I", db::Tipo::Integer, 4, 0, true},   {"N", db::Tipo::Numeric, 8, 4, true},
+                     {"S", db::Tipo::SmallInt, 2, 0, true},  {"T", db::Tipo::VarChar, 20, 0, true},
+                     {"D", db::Tipo::Date, 4, 0, true},      {"H", db::Tipo::Time, 4, 0, true},
+                     {"DH", db::Tipo::Timestamp, 8, 0, true}, {"B", db::Tipo::Blob, 8, 0, true},
+                     {"L", db::Tipo::Boolean, 1, 0, true},   {"R", db::Tipo::Double, 8, 0, true}};
+    todos.linhas = {{Valor(qint64(7)), Valor(db::Decimal{-123456, 4}), Valor(qint64(-2)), Valor("AÇÃO"),
+                     Valor(QDate(2023, 9, 4)), Valor(QTime(10, 30)), Valor(QDateTime(QDate(2024, 1, 1), QTime(1, 2), Qt::UTC)),
+                     Valor::binario("\x01\x02"), Valor(true), Valor(0.5)},
+                    {Valor(), Valor(db::Decimal{1, 4}), Valor(), Valor(""), Valor(), Valor(), Valor(), Valor(),
+                     Valor(false), Valor()}};
+    const QList<QByteArray> bases{exemplo().serializa(), todos.serializa()};
+    // Values that tend to reach edge cases once written over a field.
+    const QList<qint64> notaveis{0, 1, -1, 18, 19, 64, -30, 127, 128, 255, 0x7FFF, 0x8000, 0x7FFFFFFF,
+                                 qint64(0x80000000), std::numeric_limits<qint64>::max(),
+                                 std::numeric_limits<qint64>::min()};
+    std::mt19937 gerador(20231204);
+    int lidos = 0, recusados = 0;
+    for (int iteracao = 0; iteracao < 20000; ++iteracao) {
+        const QByteArray &base = bases[iteracao % bases.size()];
+        QByteArray corpo = base.left(base.size() - 4);
+        const int mutacoes = 1 + int(gerador() % 3);
+        for (int m = 0; m < mutacoes; ++m) {
+            const qsizetype pos = qsizetype(gerador() % quint32(corpo.size()));
+            switch (gerador() % 4) {
+            case 0: corpo[pos] = char(gerador()); break;
+            case 1: corpo[pos] = char(corpo[pos] ^ (1 << (gerador() % 8))); break;
+            case 2: {
+                const qint64 v = notaveis[gerador() % notaveis.size()];
+                const int largura = (gerador() % 2) ? 4 : 8;
+                char b[8];
+                qToLittleEndian(v, b);
+                for (int k = 0; k < largura && pos + k < corpo.size(); ++k)
+                    corpo[pos + k] = b[k];
+                break;
+            }
+            default:
+                if (gerador() % 2)
+                    corpo.truncate(std::max<qsizetype>(pos, 10));
+                else
+                    corpo.insert(pos, char(gerador()));
+                break;
+            }
+        }
+        try {
+            usaValores(Pacote::desserializa(comCrc(corpo)));
+            ++lidos;
+        } catch (const ErroPacote &) {
+            ++recusados;
+        }
+    }
+    QCOMPARE(lidos + recusados, 20000);
+    QVERIFY(recusados > 0);
 }
 
 QTEST_GUILESS_MAIN(TestPacote)
