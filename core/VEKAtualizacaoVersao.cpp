@@ -5,6 +5,7 @@
 #include "VEKDatamodulePrincipal.h"
 #include "VEKUtils.h"
 #include "VEKdmParamentros.h"
+#include "VersaoBase.h"
 #include "log/Log.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Script.h"
@@ -323,7 +324,7 @@ bool ExecutaAtualizacao(TdmPrincipal &dm, const Progresso &progresso)
     try {
         if (progresso.etapa)
             progresso.etapa(0);
-        QString versao = dmParamentros()->RetornaParametro(QStringLiteral("Versao"));
+        QString versao = VersaoBaseArmazenada(dm);
         int n = 0;
         for (const Passo &p : cadeia()) {
             ++n;
@@ -337,7 +338,7 @@ bool ExecutaAtualizacao(TdmPrincipal &dm, const Progresso &progresso)
                     sucesso = PreparaVersao1_00_00(dm, progresso) && (dm.*p.executa)();
                 else
                     sucesso = (dm.*p.executa)();
-                versao = dmParamentros()->RetornaParametro(QStringLiteral("Versao"));
+                versao = VersaoBaseArmazenada(dm);
             }
             if (progresso.etapa)
                 progresso.etapa(10 * n);

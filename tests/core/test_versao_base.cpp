@@ -8,6 +8,7 @@
 #include "platform/dialogs/Dialogos.h"
 #include "platform/system/Rede.h"
 #include <QTest>
+#include <memory>
 
 using namespace vek;
 
@@ -25,6 +26,7 @@ class TestVersaoBase : public QObject
         QTest::addColumn<bool>("segue");
         QTest::addColumn<int>("tipo");
         QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<bool>("outraConexao");
 
         const QString incompativel =
             QStringLiteral("Versão do Sistema (1.04.01) incompatível com a versão do banco de dados (%1).\r"
@@ -36,14 +38,22 @@ class TestVersaoBase : public QObject
         const int aviso = int(dialogs::Tipo::Aviso);
         const int erro = int(dialogs::Tipo::Erro);
 
-        QTest::newRow("servidor, mesma versao") << true << "1.04.01" << true << 0 << "";
-        QTest::newRow("servidor, base antiga") << true << "1.03.00" << false << aviso << incompativel.arg("1.03.00");
-        QTest::newRow("servidor, base mais nova") << true << "1.05.00" << false << aviso << incompativel.arg("1.05.00");
-        QTest::newRow("servidor, sem versao") << true << "-" << false << aviso << incompativel.arg("");
-        QTest::newRow("terminal, mesma versao") << false << "1.04.01" << true << 0 << "";
-        QTest::newRow("terminal, base antiga") << false << "1.03.00" << false << erro << desatualizada.arg("1.03.00");
+        const QString conectados =
+            QStringLiteral("Existem 1 usuários conectados a esta base. Solicite que os mesmos finalizem a aplicação "
+                           "para que a base de dados seja atualizada.");
+
+        // (The upgrade itself is the upgrade test's: here no step can run.)
+        QTest::newRow("servidor, mesma versao") << true << "1.04.01" << true << 0 << "" << true;
+        QTest::newRow("servidor, base antiga com outra conexao")
+            << true << "1.03.00" << false << aviso << conectados << true;
+        QTest::newRow("servidor, base mais nova") << true << "1.05.00" << false << aviso << incompativel.arg("1.05.00")
+                                                  << true;
+        QTest::newRow("servidor, sem versao") << true << "-" << false << aviso << incompativel.arg("") << false;
+        QTest::newRow("terminal, mesma versao") << false << "1.04.01" << true << 0 << "" << true;
+        QTest::newRow("terminal, base antiga") << false << "1.03.00" << false << erro << desatualizada.arg("1.03.00")
+                                               << true;
         QTest::newRow("terminal, base mais nova")
-            << false << "1.05.00" << false << erro << desatualizada.arg("1.05.00");
+            << false << "1.05.00" << false << erro << desatualizada.arg("1.05.00") << true;
     }
     void portao()
     {
@@ -52,13 +62,16 @@ class TestVersaoBase : public QObject
         QFETCH(bool, segue);
         QFETCH(int, tipo);
         QFETCH(QString, mensagem);
+        QFETCH(bool, outraConexao);
 
         ProgramaTeste p;
-        DadosTeste d(p);
+        auto d = std::make_unique<DadosTeste>(p);
         if (versaoBase == QLatin1String("-"))
-            d.executa("DELETE FROM PARAMETROS WHERE CAMPO = 'Versao'");
+            d->executa("DELETE FROM PARAMETROS WHERE CAMPO = 'Versao'");
         else
-            d.executa("UPDATE PARAMETROS SET VALOR = :V WHERE CAMPO = 'Versao'", {{"V", versaoBase}});
+            d->executa("UPDATE PARAMETROS SET VALOR = :V WHERE CAMPO = 'Versao'", {{"V", versaoBase}});
+        if (!outraConexao)
+            d.reset();
 
         dialogs::DialogosRoteirizados roteiro;
         TdmPrincipal dm;
