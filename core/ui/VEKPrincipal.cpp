@@ -1,5 +1,10 @@
 #include "VEKPrincipal.h"
+#include "VEKLogin.h"
+#include "core/EncerraPrograma.h"
 #include "core/VEKDatamodulePrincipal.h"
+#include "core/VEKLoginRN.h"
+#include "platform/dialogs/Dialogos.h"
+#include "platform/system/ExecucaoDesenvolvedor.h"
 #include <QLabel>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -28,9 +33,33 @@ TfrmPrincipalVEK::TfrmPrincipalVEK(TdmPrincipal &dm, QWidget *parent) : QMainWin
     m_lblMaquina->setObjectName(QStringLiteral("lblMaquina"));
     statusBar()->addWidget(m_lblBanco, 1);
     statusBar()->addPermanentWidget(m_lblMaquina);
+}
 
-    // There is no login window yet: every start is accepted.
-    m_loginAceito = true;
+void TfrmPrincipalVEK::EfetuaLogin()
+{
+    m_loginAceito = false;
+    if (vek::sys::execucaoDesenvolvedor()) {
+        switch (TLoginRN().LoginAutomatico()) {
+        case TLoginRN::Resultado::Aceito:
+            m_loginAceito = true;
+            return;
+        case TLoginRN::Resultado::Invalido:
+            return;
+        case TLoginRN::Resultado::UsuarioAlterado:
+            vek::dialogs::MessageDlg(TLoginRN::MensagemUsuarioAlterado(), vek::dialogs::Tipo::Erro,
+                                     vek::dialogs::Ok);
+            throw EncerraPrograma(CodigoSaida::InicioRecusado);
+        case TLoginRN::Resultado::BaseAlterada:
+            vek::dialogs::MessageDlg(TLoginRN::MensagemBaseAlterada(), vek::dialogs::Tipo::Erro, vek::dialogs::Ok);
+            throw EncerraPrograma(CodigoSaida::InicioRecusado);
+        }
+        return;
+    }
+    TfrmLogin login(this);
+    login.exec();
+    if (login.Encerramento())
+        throw EncerraPrograma(CodigoSaida::InicioRecusado);
+    m_loginAceito = login.LoginEfetuado();
 }
 
 void TfrmPrincipalVEK::trazParaFrente()
