@@ -34,13 +34,14 @@ void declaraUsuarios(ConjuntoDados &c)
     c.declara({.nome = "EMAIL", .rotulo = "E-MAIL", .tag = 1});
     c.declara({.nome = "LOGIN", .rotulo = "LOGIN", .tag = 1});
     // The window's edits take 20 and 50 characters; the columns are wider
-    // because they hold hashes.
-    c.declara({.nome = "SENHA", .rotulo = "SENHA", .tamanho = 20});
+    // because they hold hashes. Not required in the record: while editing,
+    // blank keeps the stored hash (the post checks what a new row needs).
+    c.declara({.nome = "SENHA", .rotulo = "SENHA", .obrigatorio = false, .tamanho = 20});
     c.declara({.nome = "COD_PERFIL", .rotulo = "PERFIL"});
     c.declara({.nome = "CP01", .rotulo = "PERGUNTA 01"});
     c.declara({.nome = "CP02", .rotulo = "PERGUNTA 02"});
-    c.declara({.nome = "CR01", .rotulo = "RESPOSTA DE SEGURANÇA 01", .tamanho = 50});
-    c.declara({.nome = "CR02", .rotulo = "RESPOSTA DE SEGURANÇA 02", .tamanho = 50});
+    c.declara({.nome = "CR01", .rotulo = "RESPOSTA DE SEGURANÇA 01", .obrigatorio = false, .tamanho = 50});
+    c.declara({.nome = "CR02", .rotulo = "RESPOSTA DE SEGURANÇA 02", .obrigatorio = false, .tamanho = 50});
     c.declara({.nome = "URXCRC", .obrigatorio = false});
 }
 

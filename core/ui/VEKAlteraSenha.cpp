@@ -133,6 +133,7 @@ void TfrmAlterarSenha::showEvent(QShowEvent *evento)
     cds.abre();
     cds.primeiro();
     limpaEdicoes();
+    DBGrid1->setColumnWidth(0, 300);
     edtSenhaAtual->setFocus();
 }
 

@@ -97,7 +97,7 @@ TfrmLogin::TfrmLogin(QWidget *parent) : QDialog(parent)
 
     connect(sbtnEfetuaLogin, &QPushButton::clicked, this, [this] { sbtnEfetuaLoginClick(); });
     connect(bbtnSair, &QPushButton::clicked, this, [this] { bbtnSairClick(); });
-    connect(edtSenha, &QLineEdit::returnPressed, this, [this] { sbtnEfetuaLoginClick(); });
+    // Enter (in the password edit too) presses the default button, Confirmar.
 
     setFixedSize(360, sizeHint().height());
     if (parent)
