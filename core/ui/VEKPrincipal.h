@@ -24,7 +24,14 @@ public:
     // Brings the window to the front (a second start asked for it).
     void trazParaFrente();
 
+    // ---- menu handlers (administrators and the built-in account only)
+    void actManterUsuariosExecute();
+    void actAlterarSenhaExecute();
+
 private:
+    // Says "Usuário sem privilégio..." when the logged-in user may not
+    // administer.
+    bool UsuarioPrivilegiado();
     bool m_loginAceito = false;
     QLabel *m_lblBanco;
     QLabel *m_lblMaquina;

@@ -76,7 +76,7 @@ private slots:
     }
 
     // Leaving the login window ends the program without its main window;
-    // a broken settings digest ends it after its message.
+    // a broken settings digest or user row ends it after its message.
     void loginRecusado()
     {
         // The main window of an earlier start, closed, left the application
@@ -93,12 +93,19 @@ private slots:
             for (QWidget *w : QApplication::topLevelWidgets())
                 QVERIFY(w->objectName() != QLatin1String("frmPrincipalVEK") || !w->isVisible());
         }
-        {
+        const struct {
+            const char *alteracao;
+            const char *mensagem;
+        } casos[] = {
+            {"UPDATE PARAMETROS SET VALOR = '3' WHERE CAMPO = 'IntervaloBackup'", "Base de dados alterada"},
+            {"UPDATE USUARIOS SET DESC_USUARIO = 'OUTRO' WHERE COD_USUARIO = 0", "Usuário alterado inadequadamente"},
+        };
+        for (const auto &caso : casos) {
             ProgramaTeste p;
             {
                 auto c = db::Conexao::abre({p.banco()});
                 auto t = c->iniciaTransacao();
-                db::Consulta q(*t, "UPDATE PARAMETROS SET VALOR = '3' WHERE CAMPO = 'IntervaloBackup'");
+                db::Consulta q(*t, caso.alteracao);
                 q.executa();
                 t->commit();
             }
@@ -107,7 +114,7 @@ private slots:
             respondeLogin(login);
             QCOMPARE(executaPrograma(*qApp), CodigoSaida::InicioRecusado);
             QCOMPARE(roteiro.mostradas().size(), 1);
-            QVERIFY(roteiro.mostradas()[0].texto.startsWith(QStringLiteral("Base de dados alterada")));
+            QVERIFY(roteiro.mostradas()[0].texto.startsWith(QString::fromUtf8(caso.mensagem)));
         }
     }
 

@@ -5,6 +5,7 @@
 #include "core/ui/VEKAlteraSenha.h"
 #include "core/ui/VEKEsqueciSenha.h"
 #include "core/ui/VEKLogin.h"
+#include "core/ui/VEKPrincipal.h"
 #include "core/ui/VEKUsuarios.h"
 #include <QApplication>
 #include <QComboBox>
@@ -270,6 +271,25 @@ private slots:
         const QString nova = msg.section(QStringLiteral("Nova senha é "), 1).section(' ', 0, 0);
         QCOMPARE(TLoginRN().Autentica("JOAO", nova), Resultado::Aceito);
         QVERIFY(TLoginRN().SenhaProvisoria(QString::number(joao)));
+    }
+
+    // The main window opens the users and password windows for
+    // administrators and the built-in account only.
+    void menusPrivilegiados()
+    {
+        AmbienteUsuarios a;
+        a.cria({});
+        const int joao = a.cria(a.emissor());
+        TfrmPrincipalVEK principal(a.dm);
+        a.dm.SetCodUsuarioLogado(QString::number(joao));
+        principal.actManterUsuariosExecute();
+        principal.actAlterarSenhaExecute();
+        QCOMPARE(textos(a.roteiro), QStringList(2, QStringLiteral("Usuário sem privilégio para usar esta funcionalidade.")));
+        a.dm.SetCodUsuarioLogado(QStringLiteral("0"));
+        comJanelaModal("frmUsuarios", [](QWidget *j) { j->close(); }, [&] { principal.actManterUsuariosExecute(); });
+        comJanelaModal("frmAlterarSenha", [](QWidget *j) { clica(j, "btnSair"); },
+                       [&] { principal.actAlterarSenhaExecute(); });
+        QCOMPARE(a.roteiro.mostradas().size(), 2);
     }
 
     // The users register: include through the controls (the password and
