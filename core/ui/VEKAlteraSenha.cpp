@@ -115,7 +115,10 @@ TfrmAlterarSenha::TfrmAlterarSenha(int codUsuarioUnico, QWidget *parent, TdmUsua
         if (!c)
             limpaEdicoes();
     });
-    resize(520, m_codUsuarioUnico >= 0 ? 220 : 420);
+    if (m_codUsuarioUnico >= 0)
+        resize(520, layout->sizeHint().height());
+    else
+        resize(520, 420);
 }
 
 TfrmAlterarSenha::~TfrmAlterarSenha()

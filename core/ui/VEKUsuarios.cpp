@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <stdexcept>
+#include <tuple>
 
 using namespace vek;
 using dataset::ConjuntoDados;
@@ -312,9 +313,15 @@ void TfrmUsuarios::actdbAncestralGravarExecute()
         edtConfirmarSenha->setFocus();
         return fim();
     }
-    if (inserindo)
-        for (const auto &[edicao, rotuloCampo] :
-             {std::pair{dbedtResp01, "RESPOSTA DE SEGURANÇA 01"}, std::pair{dbedtResp02, "RESPOSTA DE SEGURANÇA 02"}})
+    // A new row needs both answers; an edit needs the answer of a question
+    // that changed (the stored answer belongs to the old question).
+    const auto perguntaMudou = [&](const QString &campo) {
+        return inserindo || dataset::comparaValores(c->valor(campo), c->campo(campo).valorAntigo()) != 0;
+    };
+    for (const auto &[edicao, rotuloCampo, pergunta] :
+         {std::tuple{dbedtResp01, "RESPOSTA DE SEGURANÇA 01", QStringLiteral("CP01")},
+          std::tuple{dbedtResp02, "RESPOSTA DE SEGURANÇA 02", QStringLiteral("CP02")}})
+        if (perguntaMudou(pergunta))
             if (edicao->text().trimmed().isEmpty()) {
                 erro(QStringLiteral("Campo ( '%1') de preenchimento OBRIGATÓRIO!").arg(QString::fromUtf8(rotuloCampo)));
                 edicao->setFocus();

@@ -350,6 +350,11 @@ private slots:
         QCOMPARE(j->cbbPergunta02->currentIndex(), 3);
         digita(j.get(), "dbedtUsuario", "ana pereira lima");
         fotografa(j.get(), QStringLiteral("frmUsuarios_edicao"));
+        // Another question needs its answer.
+        escolhe(j.get(), "cbbPergunta01", 2);
+        clica(j.get(), "sBtnSalvar");
+        QCOMPARE(ultima(a.roteiro), QStringLiteral("Campo ( 'RESPOSTA DE SEGURANÇA 01') de preenchimento OBRIGATÓRIO!"));
+        escolhe(j.get(), "cbbPergunta01", 0);
         a.roteiro.limpa();
         clica(j.get(), "sBtnSalvar");
         QCOMPARE(textos(a.roteiro), QStringList{"INFORMAÇÕES CADASTRADAS/ALTERADAS COM SUCESSO!"});
