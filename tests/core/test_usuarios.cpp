@@ -90,6 +90,22 @@ private slots:
         }
     }
 
+    // The automatic login of a developer run goes through the same checks
+    // (outside a developer run the local-login setting still refuses it).
+    void loginAutomatico()
+    {
+        AmbienteUsuarios a;
+        QString codigo;
+        QCOMPARE(TLoginRN().LoginAutomatico(&codigo), Resultado::Aceito);
+        QCOMPARE(codigo, QStringLiteral("0"));
+        a.parametros.AtualizaParametro(QStringLiteral("SolicitarLoginLocal"), QStringLiteral("1"));
+        QCOMPARE(TLoginRN().LoginAutomatico(), Resultado::Invalido);
+        a.parametros.AtualizaParametro(QStringLiteral("SolicitarLoginLocal"), QStringLiteral("0"));
+        a.executaFora("UPDATE PARAMETROS SET VALOR = '3' WHERE CAMPO = 'IntervaloBackup'");
+        QCOMPARE(TLoginRN().LoginAutomatico(), Resultado::BaseAlterada);
+        QVERIFY(a.dm.CodUsuarioLogado().isEmpty());
+    }
+
     // The forgotten-password reset: both answers to both questions in their
     // order; every wrong try counts, and at the limit the right answers no
     // longer help until an administrator resets the password.
