@@ -5,6 +5,8 @@
 #include "core/Localidade.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "core/VEKdmParamentros.h"
+#include "core/VEKdmUsuarios.h"
+#include "core/ui/VEKLogin.h"
 #include "core/VEKdmSembrio.h"
 #include "core/ui/VEKSembrio.h"
 #include "platform/inscricao/InscricaoEstadual.h"
@@ -26,6 +28,7 @@ namespace {
 struct Modulos {
     std::unique_ptr<TdmParamentros> parametros;
     std::unique_ptr<TdmPrincipal> principal;
+    std::unique_ptr<TdmUsuarios> usuarios;
     std::unique_ptr<TfrmPrincipalVEK> janela;
     std::unique_ptr<TdmSembrio> sembrio;
     std::unique_ptr<ModulosPrograma> cadastros;
@@ -35,6 +38,8 @@ struct Modulos {
         defineDmSembrio(nullptr);
         sembrio.reset();
         janela.reset();
+        defineDmUsuarios(nullptr);
+        usuarios.reset();
         defineDmPrincipal(nullptr);
         principal.reset();
         defineDmParamentros(nullptr);
@@ -78,6 +83,9 @@ int executaPrograma(QApplication &app)
     }
 
     dialogs::defineTituloAplicacao(QStringLiteral("Nota Fiscal Tessira"));
+    // Scripts log in through standard input, never through the command line.
+    if (app.arguments().contains(QStringLiteral("--login-stdin")))
+        TfrmLogin::LeLoginRoteirizadoEntradaPadrao();
     // Without the registration check every registration typed is refused;
     // the program still starts (the message says so).
     inscricao::carregaBibliotecaInscricao();
@@ -88,7 +96,10 @@ int executaPrograma(QApplication &app)
         defineDmParamentros(m.parametros.get());
         m.principal = std::make_unique<TdmPrincipal>();
         defineDmPrincipal(m.principal.get());
+        m.usuarios = std::make_unique<TdmUsuarios>(m.principal.get());
+        defineDmUsuarios(m.usuarios.get());
         m.janela = std::make_unique<TfrmPrincipalVEK>(*m.principal);
+        m.janela->EfetuaLogin();
         m.sembrio = std::make_unique<TdmSembrio>(*m.principal);
         defineDmSembrio(m.sembrio.get());
         m.cadastros = std::make_unique<ModulosPrograma>(*m.principal);

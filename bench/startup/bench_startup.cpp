@@ -1,4 +1,5 @@
-// Start-up time of VEKOFFLINE (process start to first window shown, offscreen)
+// Start-up time of VEKOFFLINE (process start to main window shown, offscreen,
+// the login included: its password check is slow on purpose, about 0.3 s)
 // beside a baseline that only creates a Qt window and attaches the same
 // database. Prints both medians and their ratio (goal: at most 1.3).
 //   bench_startup [runs]
@@ -26,7 +27,10 @@ static double executa(const QString &programa, const QProcessEnvironment &env)
     p.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
-    p.start(programa, {});
+    // The program logs in with the built-in account through standard input.
+    p.start(programa, {QStringLiteral("--login-stdin")});
+    p.write("ZURIDO\nVEKOFFLINE\n");
+    p.closeWriteChannel();
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
         std::fprintf(stderr, "%s falhou (código %d)\n", qPrintable(programa), p.exitCode());
         std::exit(1);

@@ -12,14 +12,26 @@ class TfrmPrincipalVEK : public QMainWindow {
 public:
     explicit TfrmPrincipalVEK(TdmPrincipal &dm, QWidget *parent = nullptr);
 
-    // Set by the login in the window's creation; the program body enters the
-    // message loop only when it is set.
+    // The login of the start: in a developer run the built-in account logs
+    // in by itself, otherwise the login window is shown. Sets LoginAceito.
+    // Ends the program (EncerraPrograma) after the message of a failed
+    // integrity check of the user row or of the settings.
+    void EfetuaLogin();
+    // Set by the login; the program body enters the message loop only when
+    // it is set.
     bool LoginAceito() const { return m_loginAceito; }
 
     // Brings the window to the front (a second start asked for it).
     void trazParaFrente();
 
+    // ---- menu handlers (administrators and the built-in account only)
+    void actManterUsuariosExecute();
+    void actAlterarSenhaExecute();
+
 private:
+    // Says "Usuário sem privilégio..." when the logged-in user may not
+    // administer.
+    bool UsuarioPrivilegiado();
     bool m_loginAceito = false;
     QLabel *m_lblBanco;
     QLabel *m_lblMaquina;

@@ -42,11 +42,15 @@ INSERT INTO PERFIL (COD_PERFIL, DESC_PERFIL, PRIVILEGIADO) VALUES (0, 'INTERNO',
 INSERT INTO PERFIL (COD_PERFIL, DESC_PERFIL, PRIVILEGIADO) VALUES (1, 'ADMINISTRADOR', 'S');
 INSERT INTO PERFIL (COD_PERFIL, DESC_PERFIL, PRIVILEGIADO) VALUES (2, 'EMISSOR', 'N');
 
-/* The built-in account (code 0, profile 0). Its password and answers are
-   "*", which no password hash equals: the program stores the hash of the
-   built-in password (a program setting) and the row checksum. */
+/* The built-in account (code 0, profile 0). Its password is a program
+   setting (VEKOFFLINE_SENHA_MESTRE, default "VEKOFFLINE"); the row holds the
+   salted PBKDF2-HMAC-SHA256 hash of the default's scrambled form and the row
+   checksum over the row as written here. Its answers are "*", which no hash
+   equals: the built-in account has no forgotten-password reset. */
 INSERT INTO USUARIOS (COD_USUARIO, DESC_USUARIO, CPF, EMAIL, LOGIN, SENHA, COD_PERFIL, CP01, CP02, CR01, CR02, URXCRC)
-  VALUES (0, 'ZURIDO', '00000000000', NULL, 'ZURIDO', '*', 0, 0, 0, '*', '*', NULL);
+  VALUES (0, 'ZURIDO', '00000000000', NULL, 'ZURIDO',
+          'PBKDF2-SHA256$600000$SImgSRfSJbK6iza72+XZng==$2AXi/R/hAQDSGvsD8DcaVgOFOmSRp7U61+Wdc6TuqFk=',
+          0, 0, 0, '*', '*', 'D2007949339ED987A85695ADD176F0B5557B0E5F');
 
 /* ---------------------------------------------------------------- statuses
    Of an invoice and, where the code exists there too, of a number. */

@@ -127,6 +127,17 @@ CREATE TABLE USUARIOS (
 
 CREATE GENERATOR GEN_USUARIO;
 
+/* Wrong answers to the security questions, per login typed (known or not,
+   so the count tells nothing about which logins exist). At the limit the
+   forgotten-password reset of that login stays locked until an
+   administrator resets its password. */
+CREATE TABLE TENTATIVAS_SENHA (
+  LOGIN VARCHAR(60) NOT NULL,
+  QTDE INTEGER NOT NULL,
+  DATA_HORA TIMESTAMP,
+  CONSTRAINT PK_TENTATIVAS_SENHA PRIMARY KEY (LOGIN)
+);
+
 /* ----------------------------------------------- tax and place references */
 
 CREATE TABLE STATUS (

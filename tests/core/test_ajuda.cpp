@@ -4,7 +4,10 @@
 #include "core/VEKLibHelp.h"
 #include "core/VEKdmSembrio.h"
 #include "core/ui/VEKAncestralLocal.h"
+#include "core/VEKdmUsuarios.h"
+#include "core/ui/VEKAlteraSenha.h"
 #include "core/ui/VEKPrincipal.h"
+#include "core/ui/VEKUsuarios.h"
 #include "core/ui/VEKSembrio.h"
 #include "platform/dialogs/Dialogos.h"
 #include <QApplication>
@@ -28,6 +31,7 @@ struct Ambiente {
     dialogs::DialogosRoteirizados roteiro;
     TdmPrincipal dm;
     TdmSembrio sembrio{dm};
+    TdmUsuarios usuarios{&dm};
     Ambiente()
     {
         defineDmPrincipal(&dm);
@@ -56,6 +60,10 @@ QMap<QString, Fabrica> janelasConstruidas()
     return {
         {QStringLiteral("frmPrincipalVEK"),
          [](Ambiente &a) { return std::make_unique<TfrmPrincipalVEK>(a.dm); }},
+        {QStringLiteral("frmUsuarios"),
+         [](Ambiente &a) { return TURXfrmAncestral::Cria<TfrmUsuarios>(&a.usuarios); }},
+        {QStringLiteral("frmAlterarSenha"),
+         [](Ambiente &a) { return std::make_unique<TfrmAlterarSenha>(-1, nullptr, &a.usuarios); }},
     };
 }
 

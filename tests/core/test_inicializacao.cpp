@@ -14,7 +14,11 @@
 #include <csignal>
 #include <QFile>
 #include <QLocale>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
+#include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +29,26 @@ class TestInicializacao : public QObject {
     Q_OBJECT
 
     static QString bin(const QString &nome) { return qEnvironmentVariable("VEK_TEST_BIN") + "/" + nome; }
+
+    // Answers the login window as a person would, through its controls:
+    // the built-in account (a new database asks for no local login), or Sair
+    // when `sair`.
+    static void respondeLogin(QTimer &vigia, bool sair = false)
+    {
+        QObject::connect(&vigia, &QTimer::timeout, qApp, [&vigia, sair] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmLogin") && w->isVisible()) {
+                    vigia.stop();
+                    if (!sair) {
+                        w->findChild<QLineEdit *>("edtLogin")->setText("zurido");
+                        w->findChild<QLineEdit *>("edtSenha")->setText("vekoffline");
+                    }
+                    w->findChild<QPushButton *>(sair ? "bbtnSair" : "sbtnEfetuaLogin")->click();
+                    return;
+                }
+        });
+        vigia.start(10);
+    }
 
 private slots:
     void initTestCase() { preparaMotorTestes(); }
@@ -49,6 +73,8 @@ private slots:
                 }
         });
         vigia.start(10);
+        QTimer login;
+        respondeLogin(login);
         QCOMPARE(executaPrograma(*qApp), CodigoSaida::Normal);
         QVERIFY(visivel);
         QCOMPARE(legenda, QStringLiteral("' - VEK ZEZEDIV - Versão 1.04.01 - 04/09/2023"));
@@ -56,6 +82,49 @@ private slots:
         QVERIFY(QFile::exists(p.ini()));
         QCOMPARE(QLocale().toString(1234567.5, 'f', 2), QStringLiteral("1.234.567,50"));
         QCOMPARE(QLocale().toString(QDate(2023, 9, 4), QLocale::ShortFormat), QStringLiteral("04/09/2023"));
+    }
+
+    // Leaving the login window ends the program without its main window;
+    // a broken settings digest or user row ends it after its message.
+    void loginRecusado()
+    {
+        // The main window of an earlier start, closed, left the application
+        // a quit request that would end the login window at once.
+        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+        {
+            ProgramaTeste p;
+            dialogs::DialogosRoteirizados roteiro;
+            QTimer login;
+            respondeLogin(login, true);
+            QCOMPARE(executaPrograma(*qApp), CodigoSaida::Normal);
+            QVERIFY(!login.isActive()); // the window was there and answered
+            QVERIFY(roteiro.mostradas().isEmpty());
+            for (QWidget *w : QApplication::topLevelWidgets())
+                QVERIFY(w->objectName() != QLatin1String("frmPrincipalVEK") || !w->isVisible());
+        }
+        const struct {
+            const char *alteracao;
+            const char *mensagem;
+        } casos[] = {
+            {"UPDATE PARAMETROS SET VALOR = '3' WHERE CAMPO = 'IntervaloBackup'", "Base de dados alterada"},
+            {"UPDATE USUARIOS SET DESC_USUARIO = 'OUTRO' WHERE COD_USUARIO = 0", "Usuário alterado inadequadamente"},
+        };
+        for (const auto &caso : casos) {
+            ProgramaTeste p;
+            {
+                auto c = db::Conexao::abre({p.banco()});
+                auto t = c->iniciaTransacao();
+                db::Consulta q(*t, caso.alteracao);
+                q.executa();
+                t->commit();
+            }
+            dialogs::DialogosRoteirizados roteiro;
+            QTimer login;
+            respondeLogin(login);
+            QCOMPARE(executaPrograma(*qApp), CodigoSaida::InicioRecusado);
+            QCOMPARE(roteiro.mostradas().size(), 1);
+            QVERIFY(roteiro.mostradas()[0].texto.startsWith(QString::fromUtf8(caso.mensagem)));
+        }
     }
 
     // A second start shows its message, asks the running one to come to the
@@ -100,12 +169,25 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VEK_BENCH_SAIR_AO_EXIBIR", "1");
         prog.setProcessEnvironment(env);
-        prog.start(bin("VEKOFFLINE"), {});
+        prog.start(bin("VEKOFFLINE"), {"--login-stdin"});
+        prog.write("ZURIDO\nVEKOFFLINE\n");
+        prog.closeWriteChannel();
         QVERIFY(prog.waitForFinished(30000));
         QCOMPARE(prog.exitStatus(), QProcess::NormalExit);
         QCOMPARE(prog.exitCode(), 0);
         QVERIFY(QFile::exists(p.ini()));
         QVERIFY(QFile::exists(p.log()));
+
+        // A wrong password: the window closes and the program ends without
+        // its main window (the benchmark switch would end it there).
+        QProcess recusado;
+        recusado.setProcessEnvironment(env);
+        recusado.start(bin("VEKOFFLINE"), {"--login-stdin"});
+        recusado.write("ZURIDO\nerrada\n");
+        recusado.closeWriteChannel();
+        QVERIFY(recusado.waitForFinished(30000));
+        QCOMPARE(recusado.exitCode(), 0);
+        QVERIFY(!p.leArquivo("VEKOffline.log").contains("errada"));
     }
 
     // A stop signal while the main window is up ends the run: the loop

@@ -1,0 +1,85 @@
+#include "HashSenha.h"
+#include <QByteArray>
+#include <QStringList>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <stdexcept>
+
+namespace vek::senha {
+
+namespace {
+
+const QString kPrefixo = QStringLiteral("PBKDF2-SHA256");
+const QString kPrefixoProvisoria = QStringLiteral("PBKDF2-SHA256-T");
+constexpr int kTamanhoSal = 16;
+constexpr int kTamanhoDigest = 32;
+constexpr int kMaximoIteracoes = 10'000'000;
+int g_iteracoes = 600'000;
+
+QByteArray aleatorios(int n)
+{
+    QByteArray b(n, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(b.data()), n) != 1)
+        throw std::runtime_error("gerador aleatório indisponível");
+    return b;
+}
+
+QByteArray deriva(const QString &embaralhada, const QByteArray &sal, int iteracoes)
+{
+    const QByteArray texto = embaralhada.toUtf8();
+    QByteArray saida(kTamanhoDigest, '\0');
+    if (PKCS5_PBKDF2_HMAC(texto.constData(), int(texto.size()), reinterpret_cast<const unsigned char *>(sal.constData()),
+                          int(sal.size()), iteracoes, EVP_sha256(), kTamanhoDigest,
+                          reinterpret_cast<unsigned char *>(saida.data())) != 1)
+        throw std::runtime_error("falha ao calcular o hash da senha");
+    return saida;
+}
+
+} // namespace
+
+int iteracoes() { return g_iteracoes; }
+void defineIteracoes(int n) { g_iteracoes = qBound(1, n, kMaximoIteracoes); }
+
+QString gera(const QString &embaralhada, bool provisoria)
+{
+    const QByteArray sal = aleatorios(kTamanhoSal);
+    const QByteArray digest = deriva(embaralhada, sal, g_iteracoes);
+    return QStringList{provisoria ? kPrefixoProvisoria : kPrefixo, QString::number(g_iteracoes),
+                       QString::fromLatin1(sal.toBase64()), QString::fromLatin1(digest.toBase64())}
+        .join(QLatin1Char('$'));
+}
+
+bool confere(const QString &embaralhada, const QString &armazenada)
+{
+    const QStringList partes = armazenada.trimmed().split(QLatin1Char('$'));
+    if (partes.size() != 4 || (partes[0] != kPrefixo && partes[0] != kPrefixoProvisoria))
+        return false;
+    bool ok = false;
+    const int n = partes[1].toInt(&ok);
+    if (!ok || n < 1 || n > kMaximoIteracoes)
+        return false;
+    const QByteArray sal = QByteArray::fromBase64(partes[2].toLatin1());
+    const QByteArray esperado = QByteArray::fromBase64(partes[3].toLatin1());
+    if (sal.isEmpty() || esperado.size() != kTamanhoDigest)
+        return false;
+    const QByteArray obtido = deriva(embaralhada, sal, n);
+    return CRYPTO_memcmp(obtido.constData(), esperado.constData(), kTamanhoDigest) == 0;
+}
+
+bool provisoria(const QString &armazenada)
+{
+    return armazenada.trimmed().startsWith(kPrefixoProvisoria + QLatin1Char('$'));
+}
+
+QString geraProvisoria()
+{
+    static const QString alfabeto = QStringLiteral("23456789ABCDEFGHJKLMNPQRSTUVWXYZ"); // 32 symbols
+    const QByteArray bytes = aleatorios(8);
+    QString s;
+    for (char b : bytes)
+        s += alfabeto.at(static_cast<unsigned char>(b) % 32);
+    return s;
+}
+
+} // namespace vek::senha
