@@ -1,0 +1,437 @@
+// The invoice window offscreen on a real database: the ten tabs in order
+// with their Tag page indexes, the mode table, navigation, the item editor
+// with its totals (items stay with the draft), the transport tab driven by
+// its rules, refused typing (plate, hour) kept with the message, a sender
+// picked through the search. With VEK_FOTOS set, every tab of a filled
+// draft is saved as a picture.
+#include "AmbienteNotas.h"
+#include "invoices/EstadoEmissaoNota.h"
+#include "invoices/RegrasTransporte.h"
+#include "invoices/ui/GrupoOpcoes.h"
+#include "invoices/ui/VEKBuscaRemetenteDestinatario.h"
+#include "invoices/ui/VEKEmissaoNota.h"
+#include "invoices/VEKdmRequerente.h"
+#include "registers/VEKModulosTabelas.h"
+#include "registers/VEKdmProdutos.h"
+#include "registers/VEKdmRemetenteDestinatarioTransportador.h"
+#include "registers/VEKdmLogradouro.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace testes;
+using vek::dataset::tagDe;
+
+namespace {
+
+// The modules the window's lists come from, on the fixture's database.
+struct AmbienteJanela {
+    AmbienteNotas a;
+    TModulosTabelas tabelas{&a.dm};
+    TdmLogradouro logradouro{&a.dm};
+    TdmRemetDestTransp partes{&a.dm};
+    TdmProdutos produtos{&a.dm};
+    TdmRequerente requerente{&a.dm};
+    EstadoEmissaoNota estado;
+    std::unique_ptr<TfrmEmissaoNota> j;
+
+    AmbienteJanela()
+    {
+        defineDmLogradouro(&logradouro);
+        defineDmRemetDestTransp(&partes);
+        defineDmProdutos(&produtos);
+        defineDmRequerente(&requerente);
+        j = TURXfrmAncestral::Cria<TfrmEmissaoNota>(nullptr, &estado);
+        j->resize(1024, 768);
+    }
+    ~AmbienteJanela()
+    {
+        j.reset();
+        defineDmRequerente(nullptr);
+        defineDmProdutos(nullptr);
+        defineDmRemetDestTransp(nullptr);
+        defineDmLogradouro(nullptr);
+    }
+
+    // A new draft as the include leaves it for the tabs built here.
+    void mostra()
+    {
+        j->show();
+        QApplication::setActiveWindow(j.get());
+        QVERIFY(QTest::qWaitForWindowActive(j.get()));
+    }
+
+    void rascunho(const QString &natureza = u"VENDA"_s)
+    {
+        mostra();
+        auto &n = a.nf.cdsNotaFiscal;
+        n.anexa();
+        estado.SQNotaAtual = DadosTeste::novoGuid();
+        n.defineValor(u"SQ_NOTA_FISCAL"_s, estado.SQNotaAtual);
+        n.defineValor(u"COD_EMITENTE"_s, a.emi);
+        n.defineValor(u"COD_STATUS"_s, 4);
+        n.defineValor(u"NATUREZA_OPER"_s, natureza);
+        n.defineValor(u"TIPO_NOTA"_s, u"SAÍDA"_s);
+        n.defineValor(u"DESC_TIPO_REQUERENTE"_s, u"PESSOA JURÍDICA INSCRITA EM VELMORA"_s);
+        n.defineValor(u"DESC_TIPO_CIRC"_s, u"INTERNA"_s);
+        j->PreparaEscrita(true);
+    }
+
+    template <class T = QWidget>
+    T *w(const QString &nome) const
+    {
+        T *r = j->findChild<T *>(nome);
+        if (!r)
+            qWarning("sem controle %s", qPrintable(nome));
+        return r;
+    }
+    // The control's tab made current, as a user would before clicking.
+    void mostraAba(QWidget *c)
+    {
+        for (QWidget *p = c; p; p = p->parentWidget())
+            if (j->abas.contains(p))
+                j->pgc1->setCurrentWidget(p);
+    }
+    void clica(const QString &nome)
+    {
+        mostraAba(w(nome));
+        QTest::mouseClick(w<QToolButton>(nome), Qt::LeftButton);
+    }
+    void escolhe(const QString &grupo, int item)
+    {
+        auto *g = w<TGrupoOpcoes>(grupo);
+        mostraAba(g);
+        QTest::mouseClick(g->findChildren<QRadioButton *>().at(item), Qt::LeftButton);
+    }
+    void digita(const QString &nome, const QString &texto)
+    {
+        auto *e = w<QLineEdit>(nome);
+        mostraAba(e);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, texto);
+    }
+    // Focus elsewhere: the box's exit runs.
+    void sai() { j->pgc1->setFocus(); }
+    QString nota(const QString &campo) const { return a.nf.cdsNotaFiscal.valor(campo).texto().trimmed(); }
+    QString dinheiro(const QString &campo) const
+    {
+        return Money::deValor(a.nf.cdsNotaFiscal.valor(campo)).formata(u"0.00");
+    }
+
+    // An item through the editor: choices set on the working set, amounts
+    // typed, then "Gravar".
+    void item(const QString &descricao, const QString &quantidade, const QString &unitario)
+    {
+        clica(u"sBtnAdicionaItensNota"_s);
+        auto &c = a.itens.cdsItens_Nota;
+        QVERIFY2(c.emEdicao(), qPrintable(u"nota %1 botão %2"_s.arg(int(a.nf.cdsNotaFiscal.estado())).arg(w(u"sBtnAdicionaItensNota"_s)->isEnabled())));
+        c.defineValor(u"COD_GRUPO"_s, 1);
+        c.defineValor(u"DESC_ITEM"_s, descricao);
+        c.defineValor(u"COD_ORIGEM"_s, 0);
+        c.defineValor(u"SIGLA_UND"_s, u"UN"_s);
+        c.defineValor(u"COD_CST"_s, 0);
+        c.defineValor(u"COD_ALIQ_ICMS_ITEM"_s, 2);
+        c.defineValor(u"COD_BS_CALC_REDUZ_ITEM"_s, 53);
+        c.defineValor(u"COD_CRED_PRESUMIDO_ITEM"_s, 54);
+        digita(u"dbedtQuantidade"_s, quantidade);
+        digita(u"dbedtValor_Unitario"_s, unitario);
+        sai();
+        clica(u"sBtnConfirmaItensNota"_s);
+    }
+};
+
+void fotografa(QWidget &janela, QTabWidget &abas, const QString &rotulo)
+{
+    const QString pasta = qEnvironmentVariable("VEK_FOTOS");
+    if (pasta.isEmpty())
+        return;
+    for (int i = 0; i < abas.count(); ++i) {
+        if (!abas.isTabVisible(i))
+            continue;
+        abas.setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        janela.grab().save(u"%1/emissao-%2-%3.png"_s.arg(pasta, rotulo, abas.widget(i)->objectName()));
+    }
+}
+
+} // namespace
+
+class TestJanelaEmissao : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { preparaMotorTestes(); }
+
+    void abasEmOrdem()
+    {
+        AmbienteJanela t;
+        const QStringList nomes{u"ts1"_s, u"ts2"_s, u"ts3"_s, u"ts4"_s, u"ts5"_s,
+                                u"ts6"_s, u"ts9"_s, u"ts7"_s, u"ts8"_s, u"ts10"_s};
+        const QStringList titulos{u"Cadastro / Pesquisa Nota Pendente"_s, u"Identificação"_s, u"Dados Iniciais"_s,
+                                  u"Remetente"_s, u"Destinatário"_s, u"Dados Complementares"_s, u"Transporte"_s,
+                                  u"Dados Produtos / Serviços"_s, u"Dados Imposto"_s, u"Dados Adicionais"_s};
+        QCOMPARE(t.j->pgc1->count(), 10);
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(t.j->pgc1->widget(i)->objectName(), nomes[i]);
+            QCOMPARE(t.j->pgc1->tabText(i), titulos[i]);
+        }
+        // The Tag of each bound control is its tab's index.
+        const std::pair<const char *, int> tags[] = {
+            {"dblkcbxTipoRequerente", 1}, {"dblkcbbDESC_CFOP", 2}, {"JvDBDateEdit1", 2},
+            {"dblkcbxMunicipioInicioTransp", 5}, {"dbrgrpDESTI_IND_COOP", 5}, {"dbrgrpTRANSP_TIPO", 6},
+            {"dbedtVLR_FRETE", 6}, {"dbedtTRANSP_PLACA", 6}, {"dblkcbxCST", 7}, {"dbedtQuantidade", 7},
+            {"dbedtCERTIF_CREDTO_PR", 8}, {"dbedtVLR_TOTAL_VEK", 8}, {"dbmmoDADOS_ADICS_COMPLEM", 9},
+            {"dbedtDADOS_ADIC_GTA", 9}, {"dbgrdNotasCadastradas", 0}};
+        for (const auto &[nome, tag] : tags)
+            QCOMPARE(tagDe(t.w(QLatin1String(nome))), tag);
+        for (int n = 2; n <= 10; ++n)
+            QVERIFY(t.w(u"sBtnAntAba%1"_s.arg(n, 2, 10, QLatin1Char('0'))));
+        for (int n = 2; n <= 9; ++n)
+            QVERIFY(t.w(u"sBtnPrxAba%1"_s.arg(n, 2, 10, QLatin1Char('0'))));
+        QVERIFY(!t.j->findChild<QWidget *>(u"sBtnPrxAba10"_s));
+        QCOMPARE(t.w<QLineEdit>(u"jvtmdtHoraSaida"_s)->toolTip(), u"Formato de horas: HH:mm (ex: 03:59)"_s);
+        QCOMPARE(t.w<QLineEdit>(u"medtRecuperaNota"_s)->toolTip(), u"Número Nota Fiscal"_s);
+        QCOMPARE(t.w<QToolButton>(u"btnIncluirProduto"_s)->toolTip(), u"Cadastro de Produtos"_s);
+    }
+
+    void modos_data()
+    {
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<bool>("registro");
+        QTest::addColumn<bool>("cancelar");
+        QTest::addColumn<bool>("consultar");
+        QTest::newRow("emissão") << 0 << u"..: Emissão Nota Fiscal"_s << true << false << false;
+        QTest::newRow("cancelamento") << 1 << u"..: Cancelamento Nota Fiscal"_s << false << true << false;
+        QTest::newRow("consulta") << 2 << u"..: Consulta de Nota Fiscal"_s << false << false << true;
+    }
+    void modos()
+    {
+        QFETCH(int, modo);
+        AmbienteJanela t;
+        t.a.d->nota({.codEmitente = t.a.emi, .numero = DadosTeste::numero9(7), .status = 2});
+        t.j->DefineModo(modo);
+        t.j->show();
+        QTEST(t.j->windowTitle(), "titulo");
+        QTEST(t.j->sBtnIncluir->isVisible(), "registro");
+        QTEST(t.j->btnRecuperarNota->isVisible(), "registro");
+        QTEST(t.j->sBtnReimprimirNF->isVisible(), "registro");
+        QTEST(t.j->sBtnCancelarNotaEmitida->isVisible(), "cancelar");
+        QTEST(t.j->sBtnConsultaNotaFiscal->isVisible(), "consultar");
+        QVERIFY(t.j->pgc1->isTabVisible(0));
+        for (int i = 1; i < 10; ++i)
+            QVERIFY(!t.j->pgc1->isTabVisible(i));
+        QCOMPARE(t.a.nf.cdsNotaFiscal.quantidade(), 1);
+    }
+
+    // While writing, "Anterior" on the first visible tab goes to the last.
+    void navegacao()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        QVERIFY(!t.j->pgc1->isTabVisible(0));
+        QCOMPARE(t.j->pgc1->currentIndex(), 1);
+        t.clica(u"sBtnAntAba02"_s);
+        QCOMPARE(t.j->pgc1->currentIndex(), 9);
+        t.clica(u"sBtnAntAba10"_s);
+        QCOMPARE(t.j->pgc1->currentIndex(), 8);
+        t.j->ProximaSheet();
+        t.j->ProximaSheet();
+        QCOMPARE(t.j->pgc1->currentIndex(), 1);
+    }
+
+    // Items added through the editor: totals on the header, the grid, the
+    // duplicate refused, a delete renumbering; nothing stored meanwhile.
+    void itens()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.item(u"MILHO"_s, u"25000"_s, u"1000"_s); // 2,5000 x 0,1000 typed as digits
+        QVERIFY(t.a.mostrou(u"PRODUTO/SERVIÇO cadastrado com sucesso!"_s));
+        QCOMPARE(t.a.itens.cdsItens_Nota.quantidade(), 1);
+        QCOMPARE(Money::deValor(t.a.itens.cdsItens_Nota.valor(u"VLR_TOTAL_ITEM"_s)).formata(u"0.00"), u"0,25"_s);
+        t.item(u"SOJA"_s, u"10000"_s, u"1000000"_s); // 1 x 100,00
+        QCOMPARE(t.dinheiro(u"VLR_TOTAL_PROD_PREST"_s), u"100,25"_s);
+        QCOMPARE(t.dinheiro(u"VLR_ICMS_OPER_PREST"_s), u"12,03"_s); // 0.03 + 12.00
+        QCOMPARE(t.dinheiro(u"VLR_TOTAL_VEK"_s), u"100,25"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtTotalNota"_s)->text(), u"100,2500"_s);
+        QVERIFY(t.estado.ItensConfirmados);
+        QVERIFY(t.w(u"sBtnEditaItensNota"_s)->isEnabled());
+        QVERIFY(!t.w(u"sBtnConfirmaItensNota"_s)->isEnabled());
+        QVERIFY(!t.w(u"dblkcbxCST"_s)->isEnabled());
+
+        t.item(u"SOJA"_s, u"10000"_s, u"100"_s);
+        QVERIFY(t.a.mostrou(u"Produto / Serviço já existente na lista."_s));
+        QVERIFY(!t.estado.ItensConfirmados);
+        QVERIFY(t.a.itens.cdsItens_Nota.emEdicao());
+        t.a.roteiro.responde(vek::dialogs::Sim);
+        t.clica(u"sBtnCancelarItens"_s);
+        QCOMPARE(t.a.itens.cdsItens_Nota.quantidade(), 2);
+        QVERIFY(t.estado.ItensConfirmados);
+
+        t.a.itens.cdsItens_Nota.primeiro();
+        t.a.roteiro.responde(vek::dialogs::Sim);
+        t.clica(u"sBtnDeletaItensNota"_s);
+        QCOMPARE(t.a.itens.cdsItens_Nota.quantidade(), 1);
+        QCOMPARE(t.a.itens.cdsItens_Nota.valor(u"ITEM_NOTA"_s).inteiro(), 1);
+        QCOMPARE(t.dinheiro(u"VLR_TOTAL_PROD_PREST"_s), u"100,00"_s);
+        // The items stay with the draft until the whole invoice is stored.
+        QCOMPARE(t.a.conta(u"NF_ITENS_NOTA"_s), 0);
+    }
+
+    // A missing choice: the required-field message names it and the item
+    // stays in editing.
+    void itemIncompleto()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.clica(u"sBtnAdicionaItensNota"_s);
+        t.clica(u"sBtnConfirmaItensNota"_s);
+        QVERIFY(t.a.roteiro.mostradas().size() == 1);
+        QVERIFY(t.a.roteiro.mostradas().first().texto.contains(u") de preenchimento OBRIGATÓRIO!"_s));
+        QVERIFY(t.a.itens.cdsItens_Nota.emEdicao());
+        QVERIFY(!t.estado.ItensConfirmados);
+    }
+
+    void transporte()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        QCOMPARE(t.nota(u"TRANSP_TIPO"_s), u"PRÓPRIO"_s);
+        QVERIFY(t.w(u"dbedtTRANSP_PLACA"_s)->isEnabled());
+        QVERIFY(!t.w(u"dbedtVLR_FRETE"_s)->isEnabled());
+        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2); // DE TERCEIROS
+        QCOMPARE(t.nota(u"TRANSP_TIPO"_s), u"DE TERCEIROS"_s);
+        QCOMPARE(t.nota(u"TRANSP_JA_CONTRATADO"_s), u"NÃO"_s);
+        QCOMPARE(t.nota(u"TRANSP_FRETE_POR_CONTA"_s), u"OUTROS"_s);
+        QVERIFY(t.w(u"dbedtVLR_FRETE"_s)->isEnabled());
+        QVERIFY(!t.w(u"dbedtTRANSP_PLACA"_s)->isEnabled());
+        QVERIFY(!t.w(u"btnPesquisaTransportador"_s)->isEnabled());
+        QCOMPARE(t.a.nf.cdsNotaFiscal.campo(u"VLR_FRETE"_s).tag, 2);
+        QVERIFY(t.a.nf.cdsNotaFiscal.campo(u"VLR_FRETE"_s).obrigatorio);
+
+        // Freight typed and left: the freight ICMS from the stored keys.
+        t.a.nf.cdsNotaFiscal.defineValor(u"VLR_ALIQ_FRETE"_s, 2);
+        t.a.nf.cdsNotaFiscal.defineValor(u"VLR_CREDTO_PRES"_s, 31);
+        t.digita(u"dbedtVLR_FRETE"_s, u"10000"_s);
+        t.sai();
+        QCOMPARE(t.dinheiro(u"VLR_FRETE"_s), u"100,00"_s);
+        QCOMPARE(t.dinheiro(u"VLR_ICMS_FRTE"_s), u"9,60"_s);
+
+        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 3); // TANGIDO/ SEM TRANSPORTE
+        QCOMPARE(t.nota(u"TRANSP_TIPO"_s), u"TANGIDO"_s);
+        QCOMPARE(t.dinheiro(u"VLR_FRETE"_s), u"0,00"_s);
+        for (const QString &c : vek::transporte::ControlesTransporte())
+            if (c != vek::transporte::controle::GrupoTipo)
+                QVERIFY2(!t.w(c)->isEnabled(), qPrintable(c));
+    }
+
+    void naturezaTransporte()
+    {
+        AmbienteJanela t;
+        t.rascunho(u"PRESTAÇÃO DE SERVIÇO DE TRANSPORTE"_s);
+        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2);
+        QVERIFY(t.a.mostrou(vek::transporte::kMensagemTipoNatureza));
+        QCOMPARE(t.nota(u"TRANSP_TIPO"_s), u"PRÓPRIO"_s);
+        QCOMPARE(t.w<TGrupoOpcoes>(u"dbrgrpTRANSP_TIPO"_s)->ItemIndex(), 0);
+    }
+
+    // A refused plate: the message, the typed text kept, nothing stored.
+    void placa()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.digita(u"dbedtTRANSP_PLACA"_s, u"AB12"_s);
+        t.sai();
+        QVERIFY(t.a.mostrou(vek::transporte::kMensagemPlaca));
+        QCOMPARE(t.w<QLineEdit>(u"dbedtTRANSP_PLACA"_s)->text(), u"AB12"_s);
+        QCOMPARE(t.nota(u"TRANSP_PLACA"_s), QString());
+        t.digita(u"dbedtTRANSP_PLACA"_s, u"abc-1234"_s);
+        t.sai();
+        QCOMPARE(t.nota(u"TRANSP_PLACA"_s), u"ABC-1234"_s);
+        t.digita(u"dbedtTRANSP_PLACA"_s, u"BRA2E19"_s);
+        t.sai();
+        QCOMPARE(t.nota(u"TRANSP_PLACA"_s), u"BRA2E19"_s);
+        QCOMPARE(t.a.roteiro.mostradas().size(), 1);
+    }
+
+    void hora()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.digita(u"jvtmdtHoraSaida"_s, u"25:99"_s);
+        t.sai();
+        QVERIFY(t.a.mostrou(u"Formato de horas: HH:mm (ex: 03:59)"_s));
+        QCOMPARE(t.w<QLineEdit>(u"jvtmdtHoraSaida"_s)->text(), u"25:99"_s);
+        QVERIFY(!t.j->ValidaHora());
+        t.digita(u"jvtmdtHoraSaida"_s, u"03:59"_s);
+        QVERIFY(t.j->ValidaHora());
+    }
+
+    // The sender picked through the search: boxes, header, the transport
+    // start, and the transport tab opened for the place.
+    void remetentePelaBusca()
+    {
+        AmbienteJanela t;
+        const QString ana = t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA D'ÁVILA"_s, .municipio = 774});
+        const QString bia = t.a.d->parte({.codEmitente = t.a.emi, .nome = u"BIA"_s});
+        t.rascunho();
+        t.j->ExecutaBusca = [&](TfrmBuscaRemetenteDestinatario &busca) {
+            busca.show();
+            return busca.ConjuntoBuscado()->localiza(u"COD_REMET_DEST_TRANSP"_s, ana);
+        };
+        t.clica(u"btnPesquisaRemetente"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtRemDescricao"_s)->text(), u"ANA D'ÁVILA"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtRemCpfCnpj"_s)->text(), u"11.444.777/0001-61"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtRemTipo"_s)->text(), u"REMETENTE"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtRemCep"_s)->text(), u"12345-678"_s);
+        QCOMPARE(t.nota(u"DESC_REMETENTE"_s), u"ANA D'ÁVILA"_s);
+        QCOMPARE(t.nota(u"REMETENTE_CPF_CNPJ"_s), u"11444777000161"_s);
+        QCOMPARE(t.nota(u"COD_MUNICIP_INI_TRANSP"_s), u"774"_s);
+        QCOMPARE(t.nota(u"DESC_MUNICIP_INI_TRANSP"_s), u"SÃO JOÃO DAS PALMEIRAS"_s);
+        QCOMPARE(t.estado.ObjRemetente->CodRemetDestTransp(), ana);
+        QVERIFY(t.w(u"btnPesquisaTransportador"_s)->isEnabled());
+
+        // The recipient in the same place (by code): no transport.
+        t.j->ExecutaBusca = [&](TfrmBuscaRemetenteDestinatario &busca) {
+            busca.show();
+            return busca.ConjuntoBuscado()->localiza(u"COD_REMET_DEST_TRANSP"_s, ana);
+        };
+        t.clica(u"btnPesquisaDestinatario"_s);
+        QCOMPARE(t.nota(u"TRANSP_TIPO"_s), QString());
+        QVERIFY(!t.w(u"dbrgrpTRANSP_TIPO"_s)->isEnabled());
+        Q_UNUSED(bia);
+    }
+
+    // Every tab of a filled draft at 1024x768 (pictures only with VEK_FOTOS).
+    void fotografias()
+    {
+        AmbienteJanela t;
+        t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA D'ÁVILA"_s, .municipio = 774});
+        t.a.d->nota({.codEmitente = t.a.emi, .numero = DadosTeste::numero9(12), .status = 2});
+        t.j->show();
+        fotografa(*t.j, *t.j->pgc1, u"lista"_s);
+        t.rascunho();
+        t.j->ExecutaBusca = [&](TfrmBuscaRemetenteDestinatario &busca) {
+            busca.show();
+            return !busca.ConjuntoBuscado()->vazio();
+        };
+        t.clica(u"btnPesquisaRemetente"_s);
+        t.item(u"MILHO EM GRÃOS"_s, u"25000"_s, u"123456"_s);
+        t.item(u"SOJA"_s, u"10000"_s, u"1000000"_s);
+        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2);
+        fotografa(*t.j, *t.j->pgc1, u"rascunho"_s);
+        QVERIFY(t.j->isVisible());
+    }
+};
+
+QTEST_MAIN(TestJanelaEmissao)
+#include "test_janela_emissao.moc"
