@@ -43,11 +43,37 @@ using dataset::FonteDados;
 
 namespace vek::emissao {
 
+namespace {
+
+// A bound edit that shows numbers in their display format ("15,70", not
+// "15,7"), which is also the form the typing filters rebuild.
+class VinculoEdicaoValor : public dataset::VinculoEdicao {
+public:
+    VinculoEdicaoValor(QLineEdit *e, FonteDados *f, const QString &campo) : VinculoEdicao(e, f, campo), m_e(e)
+    {
+        recarrega();
+    }
+
+protected:
+    void carrega() override
+    {
+        VinculoEdicao::carrega();
+        const dataset::Campo *c = campo();
+        if (c && c->ehNumero() && !c->formato.isEmpty() && !c->ehNulo())
+            m_e->setText(c->textoExibicao());
+    }
+
+private:
+    QLineEdit *m_e;
+};
+
+} // namespace
+
 QLineEdit *edicao(QWidget *pai, const QString &nome, FonteDados *f, const QString &campo, int maximo)
 {
     auto *e = new QLineEdit(pai);
     e->setObjectName(nome);
-    new dataset::VinculoEdicao(e, f, campo);
+    new VinculoEdicaoValor(e, f, campo);
     if (maximo > 0)
         e->setMaxLength(maximo);
     return e;
@@ -169,6 +195,9 @@ TfrmEmissaoNota::TfrmEmissaoNota(QWidget *parent, EstadoEmissaoNota *estado)
     layout->setContentsMargins(0, 0, 0, 0);
     pgc1 = new QTabWidget(AreaCliente());
     pgc1->setObjectName(QStringLiteral("pgc1"));
+    // Nine captions side by side at 1024 pixels: compact tabs, none elided.
+    pgc1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
+    pgc1->setElideMode(Qt::ElideNone);
     layout->addWidget(pgc1);
     struct Aba {
         const char *nome;
@@ -351,6 +380,7 @@ void TfrmEmissaoNota::montaDadosIniciais(QWidget *aba)
     linha(gc, 0, 0, QStringLiteral("CFOP:."), cfop, 3);
     JvDBDateEdit1 = new QDateEdit(compl_);
     JvDBDateEdit1->setObjectName(QStringLiteral("JvDBDateEdit1"));
+    JvDBDateEdit1->setMinimumWidth(130);
     auto *data = new dataset::VinculoData(JvDBDateEdit1, dsAncestral, QStringLiteral("DATA_SAIDA_ENTRADA"));
     data->defineIntervalo(vek::hoje(), vek::hoje().addDays(10));
     linha(gc, 1, 0, QStringLiteral("Data Saída/Entrada:."), JvDBDateEdit1);

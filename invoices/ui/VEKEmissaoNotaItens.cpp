@@ -139,6 +139,10 @@ void TfrmEmissaoNota::montaProdutos(QWidget *aba)
                                {QStringLiteral("VLR_BS_CALC_REDUZ_ITEM"), QStringLiteral("BC REDUZIDA"), {}, false},
                                {QStringLiteral("VLR_ALIQ_ICMS_ITEM"), QStringLiteral("ICMS"), {}, false},
                                {QStringLiteral("VLR_CRED_PRESUMIDO_ITEM"), QStringLiteral("CRÉDITO PRESUMIDO"), {}, false}});
+    auto *cabecalho = dbgrdProdutos->horizontalHeader();
+    cabecalho->setSectionResizeMode(QHeaderView::ResizeToContents);
+    cabecalho->setSectionResizeMode(1, QHeaderView::Stretch);
+    cabecalho->setStretchLastSection(false);
     l->addWidget(dbgrdProdutos, 1);
 
     auto *soma = new QHBoxLayout;
