@@ -5,6 +5,7 @@
 #include "VEKBuscaRemetenteDestinatario.h"
 #include "VEKEmissaoNotaComum.h"
 #include "invoices/EstadoEmissaoNota.h"
+#include "invoices/RegrasCreditoPresumido.h"
 #include "invoices/TotalizadorNota.h"
 #include "invoices/VEKdmDestinatario.h"
 #include "invoices/VEKdmItensNota.h"
@@ -352,6 +353,10 @@ void TfrmEmissaoNota::montaIdentificacao(QWidget *aba)
                                                              {tipoNota, "edtTipoNotaFiscal"},
                                                              {circulacao, "edtTipoCirculacao"},
                                                              {natureza, "edtNaturezaOperacao"}};
+    // The requester and the nature decide whether a presumed credit may be chosen.
+    for (QComboBox *c : {requerente, natureza})
+        connect(c, &QComboBox::activated, this,
+                [this] { Guarda("{AFC1E367-8092-44B5-9F61-7D8E9FA0B1C6}", [this] { AvaliaCreditoPresumido(); }); });
     for (const auto &[combo, nome] : espelhos) {
         const QString destino = QLatin1String(nome);
         connect(combo, &QComboBox::activated, this, [this, combo, destino] {
@@ -417,6 +422,7 @@ void TfrmEmissaoNota::montaAdicionais(QWidget *aba)
     memo->setObjectName(QStringLiteral("dbmmoDADOS_ADICS_COMPLEM"));
     memo->setStyleSheet(QStringLiteral("QPlainTextEdit { color: navy; font-weight: bold; }"));
     new dataset::VinculoMemo(memo, dsAncestral, QStringLiteral("DADOS_ADICS_COMPLEM"), 500);
+    memo->installEventFilter(this);
     li->addWidget(memo);
     l->addWidget(info, 1);
 
@@ -503,6 +509,16 @@ void TfrmEmissaoNota::PreparaEscrita(bool novaNota)
     } else {
         m_transporte.RestauraTipoTransporte();
         AplicaEstadoTransporte();
+    }
+    if (novaNota) {
+        // A new invoice starts without presumed credit: both answers "NÃO", locked.
+        dbrgrpDESTI_IND_COOP->setEnabled(false);
+        dbrgrpDESTI_IND_COOP1->setEnabled(false);
+        controle(QStringLiteral("dblkcbxTipoDestinatarioRessarcido"))->setEnabled(false);
+        controle(QStringLiteral("dbedtVLR_RESSARCIMENTO"))->setEnabled(false);
+        controle(QStringLiteral("lblInfCredPresumido"))->setEnabled(false);
+    } else {
+        RestauraCreditoPresumido();
     }
     RecarregaListaItens();
     DesabilitaCamposItem();
@@ -645,6 +661,11 @@ bool TfrmEmissaoNota::eventFilter(QObject *objeto, QEvent *evento)
                 gravaDigitado();
                 dbedtCERTIF_CREDTO_PRExit();
             });
+        else if (nome == QLatin1String("dbmmoDADOS_ADICS_COMPLEM"))
+            Guarda("{9EB0D256-7F81-43A4-8E50-6C7D8E9FA0B5}", [this, gravaDigitado] {
+                gravaDigitado();
+                dbmmoDADOS_ADICS_COMPLEMExit();
+            });
         else if (nome == QLatin1String("dbedtVLR_SEGURO") || nome == QLatin1String("dbedtOUTRAS_DESP_ACESSORIAIS"))
             Guarda("{8DAFC145-6E70-4293-BD4F-5B6C7D8E9FA4}", [this, gravaDigitado] {
                 gravaDigitado();
@@ -653,6 +674,17 @@ bool TfrmEmissaoNota::eventFilter(QObject *objeto, QEvent *evento)
             });
     }
     return TURXfrmAncestralVEK::eventFilter(objeto, evento);
+}
+
+void TfrmEmissaoNota::dbmmoDADOS_ADICS_COMPLEMExit()
+{
+    ConjuntoDados *n = Conjunto();
+    if (!n || !n->emEdicao())
+        return;
+    const QString texto = n->valor(QStringLiteral("DADOS_ADICS_COMPLEM")).texto();
+    const QString limpo = credito::RemoveLinhasVazias(texto);
+    if (limpo != texto)
+        n->defineValor(QStringLiteral("DADOS_ADICS_COMPLEM"), limpo.isEmpty() ? db::Valor() : db::Valor(limpo));
 }
 
 // ---------------------------------------------------------------- life
@@ -688,6 +720,13 @@ void TfrmEmissaoNota::FormShow()
     sBtnReimprimirDAE->setEnabled(temNotas);
     sBtnCancelarNotaEmitida->setVisible(m_modo == ModoCancelamento);
     sBtnConsultaNotaFiscal->setVisible(m_modo == ModoConsulta);
+    // The mode's own button takes the include button's place.
+    if (auto *topo = qobject_cast<QHBoxLayout *>(pnlBaseBotosAncestralVEK->layout())) {
+        if (m_modo == ModoCancelamento)
+            topo->insertWidget(0, sBtnCancelarNotaEmitida);
+        else if (m_modo == ModoConsulta)
+            topo->insertWidget(0, sBtnConsultaNotaFiscal);
+    }
     sBtnCancelarNotaEmitida->setEnabled(temNotas);
     sBtnConsultaNotaFiscal->setEnabled(temNotas);
     if (emissao) {

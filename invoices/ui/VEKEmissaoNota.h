@@ -108,7 +108,14 @@ public:
     void sBtnCancelarItensClick();
     void dbedtVLR_FRETEExit();
     void dbrgrpSOMAR_FRETE_NOTAClick();
-    void dbedtCERTIF_CREDTO_PRExit();
+    // False (message shown, the typed value kept in the box, 0 stored) for
+    // a certificate above ICMS less presumed credit.
+    bool dbedtCERTIF_CREDTO_PRExit();
+    void AvaliaCreditoPresumido();
+    void RestauraCreditoPresumido();
+    void dbrgrpDESTI_IND_COOPClick();
+    void dbrgrpDESTI_IND_COOP1Click();
+    void dbmmoDADOS_ADICS_COMPLEMExit();
 
     // ---- parties and transport (VEKEmissaoNotaPartes.cpp)
     void ExibeParte(int tipo, vek::dataset::ConjuntoDados &conjunto, bool mantemMunicipio);

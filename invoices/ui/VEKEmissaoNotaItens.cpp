@@ -8,6 +8,8 @@
 #include "core/CamposObrigatorios.h"
 #include "invoices/CalculoNota.h"
 #include "invoices/EstadoEmissaoNota.h"
+#include "invoices/RegrasCreditoPresumido.h"
+#include "invoices/RegrasTransporte.h"
 #include "invoices/TotalizadorNota.h"
 #include "invoices/VEKdmItensNota.h"
 #include "invoices/VEKdmNotaFiscal.h"
@@ -518,11 +520,116 @@ void TfrmEmissaoNota::dbrgrpSOMAR_FRETE_NOTAClick()
     AtualizaTotaisNota();
 }
 
-void TfrmEmissaoNota::dbedtCERTIF_CREDTO_PRExit()
+bool TfrmEmissaoNota::dbedtCERTIF_CREDTO_PRExit()
+{
+    if (!escrevendo())
+        return true;
+    auto *caixaCertificado = qobject_cast<QLineEdit *>(controle(QStringLiteral("dbedtCERTIF_CREDTO_PR")));
+    const QString digitado = caixaCertificado ? caixaCertificado->text() : QString();
+    const bool aceito = totalizador().CalculaIcmsRecolher();
+    totalizador().CalculaValorTotalNota();
+    if (aceito)
+        return true;
+    dialogs::MessageDlg(kMensagemCertificado, dialogs::Tipo::Erro, dialogs::Ok);
+    // 0 is what counts; what was typed stays in the box to be mended.
+    if (caixaCertificado) {
+        caixaCertificado->setText(digitado);
+        caixaCertificado->setFocus();
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- presumed credit
+
+void TfrmEmissaoNota::AvaliaCreditoPresumido()
+{
+    const ConjuntoDados *n = Conjunto();
+    if (!n || !n->ativo())
+        return;
+    const TRemetDestinTransp *d = m_estado->ObjDestinatario.get();
+    const bool aberto = credito::CreditoPresumidoAberto(n->valor(QStringLiteral("DESC_TIPO_REQUERENTE")).texto(),
+                                                        n->valor(QStringLiteral("NATUREZA_OPER")).texto(),
+                                                        d ? d->CpfCnpj() : QString());
+    dbrgrpDESTI_IND_COOP->setEnabled(aberto);
+    if (!aberto) {
+        dbrgrpDESTI_IND_COOP->Escolhe(1);
+        dbrgrpDESTI_IND_COOP1->setEnabled(false);
+        dbrgrpDESTI_IND_COOP1->Escolhe(1);
+    }
+}
+
+void TfrmEmissaoNota::RestauraCreditoPresumido()
+{
+    ConjuntoDados *n = Conjunto();
+    if (!n || !n->emEdicao())
+        return;
+    const TRemetDestinTransp *d = m_estado->ObjDestinatario.get();
+    const bool aberto = credito::CreditoPresumidoAberto(n->valor(QStringLiteral("DESC_TIPO_REQUERENTE")).texto(),
+                                                        n->valor(QStringLiteral("NATUREZA_OPER")).texto(),
+                                                        d ? d->CpfCnpj() : QString());
+    auto *tipo = controle(QStringLiteral("dblkcbxTipoDestinatarioRessarcido"));
+    auto *rotulo = controle(QStringLiteral("lblInfCredPresumido"));
+    auto *ressarcimento = controle(QStringLiteral("dbedtVLR_RESSARCIMENTO"));
+    dataset::Campo &valor = n->campo(QStringLiteral("VLR_RESSARCIMENTO"));
+    const auto semRessarcimento = [&] {
+        ressarcimento->setEnabled(false);
+        valor.defineValor(Money().paraValor());
+        valor.tag = 0;
+        valor.obrigatorio = false;
+    };
+    const bool cooperativa = n->valor(QStringLiteral("DESTI_IND_COOP")).texto().trimmed() != transporte::kNao;
+    if (!aberto || !cooperativa) {
+        if (!aberto)
+            n->defineValor(QStringLiteral("DESTI_IND_COOP"), transporte::kNao);
+        dbrgrpDESTI_IND_COOP->setEnabled(aberto);
+        dbrgrpDESTI_IND_COOP1->setEnabled(false);
+        n->defineValor(QStringLiteral("RESSARC_CRDTO_PRESUMIDO"), transporte::kNao);
+        tipo->setEnabled(false);
+        rotulo->setEnabled(false);
+        semRessarcimento();
+        return;
+    }
+    for (QWidget *w : {static_cast<QWidget *>(dbrgrpDESTI_IND_COOP), static_cast<QWidget *>(dbrgrpDESTI_IND_COOP1), tipo, rotulo})
+        w->setEnabled(true);
+    if (n->valor(QStringLiteral("RESSARC_CRDTO_PRESUMIDO")).texto().trimmed() != transporte::kNao)
+        ressarcimento->setEnabled(true);
+    else
+        semRessarcimento();
+}
+
+void TfrmEmissaoNota::dbrgrpDESTI_IND_COOPClick()
 {
     if (!escrevendo())
         return;
-    if (!totalizador().CalculaIcmsRecolher())
-        dialogs::MessageDlg(kMensagemCertificado, dialogs::Tipo::Erro, dialogs::Ok);
-    totalizador().CalculaValorTotalNota();
+    auto *tipo = controle(QStringLiteral("dblkcbxTipoDestinatarioRessarcido"));
+    auto *rotulo = controle(QStringLiteral("lblInfCredPresumido"));
+    if (dbrgrpDESTI_IND_COOP->ItemIndex() == 0) {
+        dbrgrpDESTI_IND_COOP1->setEnabled(true);
+        dbrgrpDESTI_IND_COOP1->Escolhe(1);
+        tipo->setEnabled(true);
+        rotulo->setEnabled(true);
+        return;
+    }
+    dbrgrpDESTI_IND_COOP1->setEnabled(false);
+    dbrgrpDESTI_IND_COOP1->Escolhe(1);
+    tipo->setEnabled(false);
+    rotulo->setEnabled(false);
+    ConjuntoDados *n = Conjunto();
+    n->defineValor(QStringLiteral("VLR_RESSARCIMENTO"), Money().paraValor());
+    n->defineValor(QStringLiteral("COD_TIPO_CRED_PRESUMIDO"), 0);
+    n->defineValor(QStringLiteral("RESSARC_CRDTO_PRESUMIDO"), transporte::kNao);
+}
+
+void TfrmEmissaoNota::dbrgrpDESTI_IND_COOP1Click()
+{
+    if (!escrevendo())
+        return;
+    ConjuntoDados *n = Conjunto();
+    dataset::Campo &valor = n->campo(QStringLiteral("VLR_RESSARCIMENTO"));
+    const bool sim = dbrgrpDESTI_IND_COOP1->ItemIndex() == 0;
+    controle(QStringLiteral("dbedtVLR_RESSARCIMENTO"))->setEnabled(sim);
+    valor.tag = sim ? 2 : 0;
+    valor.obrigatorio = sim;
+    if (!sim)
+        valor.defineValor(Money().paraValor());
 }

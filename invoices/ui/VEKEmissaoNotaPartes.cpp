@@ -144,6 +144,13 @@ void TfrmEmissaoNota::montaComplementares(QWidget *aba)
     l->addWidget(credito);
     l->addStretch();
 
+    connect(dbrgrpDESTI_IND_COOP, &TGrupoOpcoes::clicado, this,
+            [this] { Guarda("{5B6C7D8E-9FA0-4112-2324-354657687980}", [this] { dbrgrpDESTI_IND_COOPClick(); }); });
+    connect(dbrgrpDESTI_IND_COOP1, &TGrupoOpcoes::clicado, this,
+            [this] { Guarda("{6C7D8E9F-A0B1-4223-3435-465768798091}", [this] { dbrgrpDESTI_IND_COOP1Click(); }); });
+    // Choosing who is refunded runs the start municipality's rule too.
+    connect(tipo, &QComboBox::activated, this,
+            [this] { Guarda("{7D8E9FA0-B1C2-4334-4546-57687980910A}", [this] { dblkcbxMunicipioInicioTranspClick(); }); });
     connect(municipio, &QComboBox::activated, this,
             [this] { Guarda("{E4F50617-2839-4A4B-BC5D-6E7F80910213}", [this] { dblkcbxMunicipioInicioTranspClick(); }); });
 }
@@ -608,6 +615,7 @@ void TfrmEmissaoNota::btnPesquisaRemetenteClick()
     busca->setWindowTitle(QStringLiteral("Busca Remetente"));
     if (ExecutaBusca(*busca) && dmRemetente()) {
         ExibeParte(1, dmRemetente()->cdsRemetente, false);
+        AvaliaCreditoPresumido();
         const TRemetDestinTransp *d = m_estado->ObjDestinatario.get();
         m_transporte.AvaliaMunicipioInicioTransporte(
             int(Conjunto()->valor(QStringLiteral("COD_MUNICIP_INI_TRANSP")).ehNulo()
@@ -629,6 +637,7 @@ void TfrmEmissaoNota::btnPesquisaDestinatarioClick()
     busca->setWindowTitle(QStringLiteral("Busca Destinatário"));
     if (ExecutaBusca(*busca) && dmDestinatario()) {
         ExibeParte(2, dmDestinatario()->cdsDestinatario, false);
+        AvaliaCreditoPresumido();
         const TRemetDestinTransp *d = m_estado->ObjDestinatario.get();
         const db::Valor cod = Conjunto()->valor(QStringLiteral("COD_MUNICIP_INI_TRANSP"));
         m_transporte.AvaliaMunicipioInicioTransporte(cod.ehNulo() ? 0 : int(cod.inteiro()), d ? d->CodMunicipio() : 0,

@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QBoxLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -108,7 +110,8 @@ struct AmbienteJanela {
     {
         auto *g = w<TGrupoOpcoes>(grupo);
         mostraAba(g);
-        QTest::mouseClick(g->findChildren<QRadioButton *>().at(item), Qt::LeftButton);
+        QRadioButton *b = g->findChildren<QRadioButton *>().at(item);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); // on the indicator
     }
     void digita(const QString &nome, const QString &texto)
     {
@@ -230,6 +233,13 @@ private slots:
         for (int i = 1; i < 10; ++i)
             QVERIFY(!t.j->pgc1->isTabVisible(i));
         QCOMPARE(t.a.nf.cdsNotaFiscal.quantidade(), 1);
+        // The mode's own button sits where the include button is.
+        auto *topo = qobject_cast<QBoxLayout *>(t.j->pnlBaseBotosAncestralVEK->layout());
+        if (modo == 1)
+            QCOMPARE(topo->itemAt(0)->widget(), t.j->sBtnCancelarNotaEmitida);
+        if (modo == 2)
+            QCOMPARE(topo->itemAt(0)->widget(), t.j->sBtnConsultaNotaFiscal);
+        QVERIFY(t.j->sBtnReimprimirNF->isEnabled() || modo != 0);
     }
 
     // While writing, "Anterior" on the first visible tab goes to the last.
@@ -409,6 +419,127 @@ private slots:
         QCOMPARE(t.nota(u"TRANSP_TIPO"_s), QString());
         QVERIFY(!t.w(u"dbrgrpTRANSP_TIPO"_s)->isEnabled());
         Q_UNUSED(bia);
+    }
+
+    // A certificate above ICMS less credit: the message, the typed value
+    // kept in the box, 0 counted; the difference itself is accepted.
+    void certificado()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.item(u"SOJA"_s, u"10000"_s, u"1000000"_s); // 100,00 at 12 %: ICMS 12,00
+        QCOMPARE(t.dinheiro(u"VLR_ICMS_OPER_PREST"_s), u"12,00"_s);
+        t.a.roteiro.limpa();
+        t.digita(u"dbedtCERTIF_CREDTO_PR"_s, u"1201"_s);
+        t.sai();
+        QCOMPARE(t.a.roteiro.mostradas().size(), 1);
+        QVERIFY(t.a.roteiro.mostradas().first().texto.startsWith(u"!!! ATENÇÃO !!!\n\r O valor do campo \"CERTIFICADO CRÉDITO PR\""_s));
+        QCOMPARE(t.w<QLineEdit>(u"dbedtCERTIF_CREDTO_PR"_s)->text(), u"12,01"_s);
+        QCOMPARE(t.dinheiro(u"VLR_CERTIF_CREDTO_PR"_s), u"0,00"_s);
+        QCOMPARE(t.dinheiro(u"VLR_ICMS_RECOLHER"_s), u"12,00"_s);
+        t.w<QLineEdit>(u"dbedtCERTIF_CREDTO_PR"_s)->clear();
+        t.digita(u"dbedtCERTIF_CREDTO_PR"_s, u"1200"_s);
+        t.sai();
+        QCOMPARE(t.dinheiro(u"VLR_CERTIF_CREDTO_PR"_s), u"12,00"_s);
+        QCOMPARE(t.dinheiro(u"VLR_ICMS_RECOLHER"_s), u"0,00"_s);
+        QCOMPARE(t.a.roteiro.mostradas().size(), 1);
+    }
+
+    // "Somar Frete à Nota?" = "SIM": freight in the total, the freight
+    // rate and credit forced to the fixed rows and locked.
+    void freteSomadoANota()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.item(u"SOJA"_s, u"10000"_s, u"10000000"_s);
+        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2);
+        t.digita(u"dbedtVLR_FRETE"_s, u"5000"_s);
+        t.sai();
+        t.escolhe(u"dbrgrpSOMAR_FRETE_NOTA"_s, 0);
+        QCOMPARE(t.nota(u"SOMAR_FRETE_TOTAL_NOTA"_s), u"SIM"_s);
+        QCOMPARE(t.dinheiro(u"VLR_TOTAL_VEK"_s), u"1050,00"_s);
+        QCOMPARE(t.a.nf.cdsNotaFiscal.valor(u"VLR_ALIQ_FRETE"_s).inteiro(), 52);
+        QCOMPARE(t.a.nf.cdsNotaFiscal.valor(u"VLR_CREDTO_PRES"_s).inteiro(), 54);
+        QVERIFY(!t.w(u"dblkcbxVLR_ALIQ_FRETE"_s)->isEnabled());
+        QCOMPARE(Money::deValor(t.a.itens.cdsItens_Nota.valor(u"VLR_FRETE_ITEM"_s)).formata(u"0.00"), u"50,00"_s);
+    }
+
+    // CST 40: the three rate choices forced to the fixed rows and locked.
+    void cstSemTributacao()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.clica(u"sBtnAdicionaItensNota"_s);
+        auto *cst = t.w<QComboBox>(u"dblkcbxCST"_s);
+        int i = -1;
+        for (int k = 0; k < cst->count() && i < 0; ++k)
+            if (cst->itemText(k).startsWith(u"40"_s))
+                i = k;
+        QVERIFY(i >= 0);
+        cst->setCurrentIndex(i);
+        emit cst->activated(i);
+        const auto &c = t.a.itens.cdsItens_Nota;
+        QCOMPARE(c.valor(u"COD_CST"_s).inteiro(), 40);
+        QCOMPARE(c.valor(u"COD_ALIQ_ICMS_ITEM"_s).inteiro(), 52);
+        QCOMPARE(c.valor(u"COD_BS_CALC_REDUZ_ITEM"_s).inteiro(), 53);
+        QCOMPARE(c.valor(u"COD_CRED_PRESUMIDO_ITEM"_s).inteiro(), 54);
+        for (const char *n : {"dblkcbxAliquota_Produto", "dblkcbxBase_Calc_Red_DE", "dblkcbxCredito_Presumido_Prod"})
+            QVERIFY2(!t.w(QLatin1String(n))->isEnabled(), n);
+    }
+
+    // A rural producer selling to a company may choose a presumed credit;
+    // to a natural person not.
+    void creditoPresumido_data()
+    {
+        QTest::addColumn<QString>("documento");
+        QTest::addColumn<bool>("aberto");
+        QTest::newRow("CNPJ") << u"11444777000161"_s << true;
+        QTest::newRow("CPF") << u"52998224725"_s << false;
+    }
+    void creditoPresumido()
+    {
+        QFETCH(QString, documento);
+        QFETCH(bool, aberto);
+        AmbienteJanela t;
+        const QString dest = t.a.d->parte({.codEmitente = t.a.emi, .cpfCnpj = documento, .nome = u"COMPRADOR"_s});
+        t.rascunho();
+        t.a.nf.cdsNotaFiscal.defineValor(u"DESC_TIPO_REQUERENTE"_s, u"PRODUTOR RURAL PESSOA FÍSICA"_s);
+        t.j->ExecutaBusca = [&](TfrmBuscaRemetenteDestinatario &busca) {
+            busca.show();
+            return busca.ConjuntoBuscado()->localiza(u"COD_REMET_DEST_TRANSP"_s, dest);
+        };
+        t.clica(u"btnPesquisaDestinatario"_s);
+        QCOMPARE(t.w(u"dbrgrpDESTI_IND_COOP"_s)->isEnabled(), aberto);
+        QCOMPARE(t.nota(u"DESTI_IND_COOP"_s), u"NÃO"_s);
+        if (!aberto)
+            return;
+        t.escolhe(u"dbrgrpDESTI_IND_COOP"_s, 0);
+        QVERIFY(t.w(u"dbrgrpDESTI_IND_COOP1"_s)->isEnabled());
+        QVERIFY(t.w(u"dblkcbxTipoDestinatarioRessarcido"_s)->isEnabled());
+        t.escolhe(u"dbrgrpDESTI_IND_COOP1"_s, 0);
+        QVERIFY(t.w(u"dbedtVLR_RESSARCIMENTO"_s)->isEnabled());
+        QVERIFY(t.a.nf.cdsNotaFiscal.campo(u"VLR_RESSARCIMENTO"_s).obrigatorio);
+        t.escolhe(u"dbrgrpDESTI_IND_COOP"_s, 1);
+        QVERIFY(!t.w(u"dbrgrpDESTI_IND_COOP1"_s)->isEnabled());
+        QCOMPARE(t.nota(u"RESSARC_CRDTO_PRESUMIDO"_s), u"NÃO"_s);
+    }
+
+    // Blank lines leave the additional-data memo when it is left.
+    void memoSemLinhasVazias()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        auto *memo = t.w<QPlainTextEdit>(u"dbmmoDADOS_ADICS_COMPLEM"_s);
+        t.mostraAba(memo);
+        memo->setFocus();
+        QTest::keyClicks(memo, u"PRIMEIRA"_s);
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, u"   "_s);
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, u"SEGUNDA"_s);
+        QTest::keyClick(memo, Qt::Key_Return);
+        t.sai();
+        QCOMPARE(t.a.nf.cdsNotaFiscal.valor(u"DADOS_ADICS_COMPLEM"_s).texto(), u"PRIMEIRA\r\nSEGUNDA"_s);
     }
 
     // Every tab of a filled draft at 1024x768 (pictures only with VEK_FOTOS).
