@@ -127,15 +127,27 @@ void TTotalizadorNota::RateiaFreteItens()
     }
 }
 
-void TTotalizadorNota::CalculaImpostosItens()
+void TTotalizadorNota::CalculaImpostosItens() { calculaItens(false); }
+
+// Taxes of every item, with the freight shares computed first when asked;
+// each row written once (shares, base, ICMS, credit together).
+void TTotalizadorNota::calculaItens(bool comFrete)
 {
     if (!m_itens.ativo() || m_itens.vazio())
         return;
     if (m_itens.emEdicao())
         m_itens.grava();
     QList<Item> itens = leItens();
+    QList<Money> totais;
+    for (const Item &i : itens)
+        totais << i.imposto.total;
+    const QList<Money> partes = comFrete ? calculo::RateiaFrete(valorNota(QStringLiteral("VLR_FRETE")), SomaFreteNota(), totais)
+                                         : QList<Money>();
     QList<calculo::ItemImposto> entrada;
-    for (Item &i : itens) {
+    for (qsizetype p = 0; p < itens.size(); ++p) {
+        Item &i = itens[p];
+        if (comFrete)
+            i.imposto.frete = partes[p];
         // The percentages are those of each item's own stored keys.
         i.imposto.reducao = m_aliquota(i.codReducao);
         i.imposto.aliquota = m_aliquota(i.codAliquota);
@@ -150,6 +162,8 @@ void TTotalizadorNota::CalculaImpostosItens()
     for (int p = 0; p < m_itens.quantidade(); ++p) {
         m_itens.vaiPara(p);
         m_itens.edita();
+        if (comFrete)
+            m_itens.defineValor(QStringLiteral("VLR_FRETE_ITEM"), partes[p].paraValor());
         m_itens.defineValor(QStringLiteral("VLR_BS_CALC_REDUZ_ITEM"), impostos[p].base.paraValor());
         m_itens.defineValor(QStringLiteral("VLR_ALIQ_ICMS_ITEM"), impostos[p].icms.paraValor());
         m_itens.defineValor(QStringLiteral("VLR_CRED_PRESUMIDO_ITEM"), impostos[p].credito.paraValor());
@@ -163,8 +177,7 @@ bool TTotalizadorNota::AtualizaTotaisNota()
         return true;
     calculo::TotaisNota t;
     if (m_itens.ativo() && !m_itens.vazio()) {
-        RateiaFreteItens();
-        CalculaImpostosItens();
+        calculaItens(true);
         const auto &cTotal = m_itens.campo(QStringLiteral("VLR_TOTAL_ITEM"));
         const auto &cBase = m_itens.campo(QStringLiteral("VLR_BS_CALC_REDUZ_ITEM"));
         const auto &cIcms = m_itens.campo(QStringLiteral("VLR_ALIQ_ICMS_ITEM"));

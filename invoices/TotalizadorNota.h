@@ -52,6 +52,7 @@ public:
 private:
     struct Item;
     QList<Item> leItens() const;
+    void calculaItens(bool comFrete);
     void defineNota(const QString &campo, Money valor);
     bool podeGravarNota() const;
 

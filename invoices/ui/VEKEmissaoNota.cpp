@@ -17,6 +17,7 @@
 #include "core/ui/VEKFiltrosDigitacao.h"
 #include "log/Log.h"
 #include "platform/dialogs/Dialogos.h"
+#include "platform/inscricao/InscricaoEstadual.h"
 #include "registers/VEKdmCFOP.h"
 #include "registers/VEKdmTipoCirculacao.h"
 #include "registers/VEKdmTipoNaturezaOperacao.h"
@@ -451,6 +452,11 @@ void TfrmEmissaoNota::AbreTabelas()
 {
     if (TdmItensNota *i = dmItensNota())
         i->FiltraItensNota({}, {}, m_estado->SQNotaAtual, 2);
+    // The party copies of the invoice (none yet for a new one).
+    for (TdmCopiaParte *m : {static_cast<TdmCopiaParte *>(dmRemetente()), static_cast<TdmCopiaParte *>(dmDestinatario()),
+                             static_cast<TdmCopiaParte *>(dmTransportador())})
+        if (m)
+            m->AbreCopias(m_estado->SQNotaAtual, 1);
     for (QComboBox *c : findChildren<QComboBox *>()) {
         auto *v = qobject_cast<dataset::VinculoComboConsulta *>(dataset::Vinculo::de(c));
         if (v && v->lista() && !v->lista()->ativo())
@@ -507,7 +513,24 @@ void TfrmEmissaoNota::PreparaEscrita(bool novaNota)
         m_transporte.EscolheJaContratado(m_transporte.Valores().jaContratado);
         AplicaEstadoTransporte();
     } else {
-        m_transporte.RestauraTipoTransporte();
+        // A saved invoice: its party copies shown, its transport as stored.
+        // The start municipality stays as saved (it may differ from the
+        // sender's).
+        const std::pair<FonteDados *, int> copias[] = {{dsRemetente, 1}, {dsDestinatario, 2}};
+        for (const auto &[fonte, tipo] : copias)
+            if (ConjuntoDados *c = fonte->conjunto(); c && c->ativo() && !c->vazio())
+                ExibeParte(tipo, *c, true);
+        QString cpfCnpj;
+        transporte::InscricaoTransportador inscricao = transporte::InscricaoTransportador::Ausente;
+        if (ConjuntoDados *c = dsTransportador->conjunto(); c && c->ativo() && !c->vazio()) {
+            ExibeTransportador(*c);
+            const TRemetDestinTransp &t = *m_estado->ObjTransportador;
+            cpfCnpj = t.CpfCnpj();
+            inscricao = transporte::ClassificaInscricao(
+                t.InscEstadual(), !t.InscEstadual().trimmed().isEmpty()
+                                      && inscricao::verificador().Consiste(t.InscEstadual(), QStringLiteral("QK")) == 0);
+        }
+        m_transporte.AbreNotaGravada({.cpfCnpj = cpfCnpj, .inscricao = inscricao}, FreteAplicavel());
         AplicaEstadoTransporte();
     }
     if (novaNota) {

@@ -11,6 +11,7 @@
 #include "invoices/ui/VEKBuscaRemetenteDestinatario.h"
 #include "invoices/ui/VEKEmissaoNota.h"
 #include "invoices/VEKdmRequerente.h"
+#include "platform/inscricao/InscricaoEstadual.h"
 #include "registers/VEKModulosTabelas.h"
 #include "registers/VEKdmProdutos.h"
 #include "registers/VEKdmRemetenteDestinatarioTransportador.h"
@@ -540,6 +541,95 @@ private slots:
         QTest::keyClick(memo, Qt::Key_Return);
         t.sai();
         QCOMPARE(t.a.nf.cdsNotaFiscal.valor(u"DADOS_ADICS_COMPLEM"_s).texto(), u"PRIMEIRA\r\nSEGUNDA"_s);
+    }
+
+    // Third party already hired: the carrier from the register; without a
+    // state registration the freight opens and becomes required, with a
+    // valid one of the home state it stays locked.
+    void transportadorContratado_data()
+    {
+        QTest::addColumn<QString>("inscricao");
+        QTest::addColumn<int>("resultado");
+        QTest::addColumn<bool>("freteAberto");
+        QTest::newRow("sem inscrição") << QString() << 0 << true;
+        QTest::newRow("inscrição da sede") << u"123456789"_s << 0 << false;
+        QTest::newRow("inscrição de fora") << u"987654321"_s << 1 << true;
+    }
+    void transportadorContratado()
+    {
+        QFETCH(QString, inscricao);
+        QFETCH(int, resultado);
+        QFETCH(bool, freteAberto);
+        vek::inscricao::VerificadorInscricaoRoteirizado verificador(resultado);
+        AmbienteJanela t;
+        const QString carla = t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2,
+                                            .inscEstadual = inscricao, .nome = u"CARLA TRANSPORTES"_s});
+        t.rascunho();
+        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2);
+        t.escolhe(u"dbrgrpTRANSP_JA_CONTRATADO"_s, 0);
+        QVERIFY(t.w(u"btnPesquisaTransportador"_s)->isEnabled());
+        int tipoBusca = 0;
+        t.j->ExecutaBusca = [&](TfrmBuscaRemetenteDestinatario &busca) {
+            busca.show();
+            tipoBusca = busca.TipoBusca;
+            return busca.ConjuntoBuscado()->localiza(u"COD_REMET_DEST_TRANSP"_s, carla);
+        };
+        t.clica(u"btnPesquisaTransportador"_s);
+        QCOMPARE(tipoBusca, 4);
+        QCOMPARE(t.w<QLineEdit>(u"edtTRANSP_DESCRICAO"_s)->text(), u"CARLA TRANSPORTES"_s);
+        QCOMPARE(t.nota(u"DESC_TRANSPORTADOR"_s), u"CARLA TRANSPORTES"_s);
+        QCOMPARE(t.nota(u"TRANSP_IDENTIFICACAO"_s), u"11444777000161"_s); // paid by "OUTROS"
+        QCOMPARE(t.w(u"dbedtVLR_FRETE"_s)->isEnabled(), freteAberto);
+        QCOMPARE(t.a.nf.cdsNotaFiscal.campo(u"VLR_FRETE"_s).obrigatorio, freteAberto);
+        // The carrier copy is required once a transport with a carrier exists.
+        QVERIFY(t.a.transp.cdsTransportadorNF.campo(u"DESC_TRANSPORTADOR"_s).obrigatorio
+                == t.j->RegrasTransporte().Obrigatorio(vek::transporte::campo::Transportador));
+        QCOMPARE(t.estado.ObjTransportador->CodRemetDestTransp(), carla);
+    }
+
+    // Own transport: the carrier is one of the invoice's own parties.
+    void transportadorProprio()
+    {
+        AmbienteJanela t;
+        const QString ana = t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA"_s});
+        t.rascunho();
+        t.estado.ObjRemetente->setCodRemetDestTransp(ana);
+        t.estado.ObjDestinatario->setCodRemetDestTransp(u"OUTRO'CODIGO"_s);
+        QStringList listados;
+        t.j->ExecutaBusca = [&](TfrmBuscaRemetenteDestinatario &busca) {
+            busca.show();
+            for (int i = 0; i < busca.ConjuntoBuscado()->quantidade(); ++i)
+                listados << busca.ConjuntoBuscado()->textoEm(i, busca.ConjuntoBuscado()->campo(u"DESC_TRANSPORTADOR"_s));
+            return false;
+        };
+        t.clica(u"btnPesquisaTransportador"_s);
+        QCOMPARE(listados, QStringList{u"ANA"_s});
+        QCOMPARE(t.w<QLineEdit>(u"edtTRANSP_DESCRICAO"_s)->text(), QString());
+    }
+
+    // A saved draft opened for editing: its party copies, items and
+    // transport as stored, the item keys ready for the duplicate check.
+    void abreRascunhoGravado()
+    {
+        AmbienteJanela t;
+        const QString sq = t.a.d->nota({.codEmitente = t.a.emi, .status = 4, .itens = 2});
+        t.mostra();
+        QVERIFY(t.a.nf.cdsNotaFiscal.localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        t.a.nf.cdsNotaFiscal.edita();
+        t.estado.SQNotaAtual = sq;
+        t.j->PreparaEscrita(false);
+        QCOMPARE(t.w<QLineEdit>(u"edtRemDescricao"_s)->text(), u"REMETENTE DE TESTE"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtDestDescricao"_s)->text(), u"DESTINATÁRIO DE TESTE"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtTRANSP_DESCRICAO"_s)->text(), u"TRANSPORTADOR DE TESTE"_s);
+        QCOMPARE(t.a.itens.cdsItens_Nota.quantidade(), 2);
+        QCOMPARE(t.estado.ListaAuxiliarItens.size(), 2);
+        QVERIFY(t.estado.ItensConfirmados);
+        QCOMPARE(t.nota(u"TRANSP_TIPO"_s), u"PRÓPRIO"_s);
+        QVERIFY(t.w(u"dbedtTRANSP_PLACA"_s)->isEnabled());
+        QVERIFY(!t.w(u"dbedtVLR_FRETE"_s)->isEnabled());
+        QCOMPARE(t.dinheiro(u"VLR_TOTAL_PROD_PREST"_s), u"20,00"_s);
+        t.item(u"PRODUTO 1 DE TESTE"_s, u"10000"_s, u"1000"_s);
+        QVERIFY(t.a.mostrou(u"Produto / Serviço já existente na lista."_s));
     }
 
     // Every tab of a filled draft at 1024x768 (pictures only with VEK_FOTOS).
