@@ -19,6 +19,7 @@
 #include "platform/dialogs/Dialogos.h"
 #include "platform/inscricao/InscricaoEstadual.h"
 #include "registers/VEKdmCFOP.h"
+#include "registers/VEKdmGruposProdutos.h"
 #include "registers/VEKdmTipoCirculacao.h"
 #include "registers/VEKdmTipoNaturezaOperacao.h"
 #include "registers/VEKdmTipoNotaFiscal.h"
@@ -358,6 +359,10 @@ void TfrmEmissaoNota::montaIdentificacao(QWidget *aba)
     for (QComboBox *c : {requerente, natureza})
         connect(c, &QComboBox::activated, this,
                 [this] { Guarda("{AFC1E367-8092-44B5-9F61-7D8E9FA0B1C6}", [this] { AvaliaCreditoPresumido(); }); });
+    connect(requerente, &QComboBox::activated, this,
+            [this] { Guarda("{B0D2F478-91A3-45C6-A072-8E9FA0B1C2D7}", [this] { dblkcbxTipoRequerenteClick(); }); });
+    connect(natureza, &QComboBox::activated, this,
+            [this] { Guarda("{C1E30589-A2B4-46D7-B183-9FA0B1C2D3E8}", [this] { dblkcbxNaturezaOperacaoExit(); }); });
     for (const auto &[combo, nome] : espelhos) {
         const QString destino = QLatin1String(nome);
         connect(combo, &QComboBox::activated, this, [this, combo, destino] {
@@ -500,6 +505,7 @@ void TfrmEmissaoNota::PreparaEscrita(bool novaNota)
     MostraAbasEdicao();
     abas[0]->setEnabled(false);
     pgc1->setCurrentIndex(1);
+    HabilitaRecuperacao();
     m_estado->CriaObjetosPartes();
     if (novaNota) {
         MarcaRadioGruposNao();
@@ -549,6 +555,63 @@ void TfrmEmissaoNota::PreparaEscrita(bool novaNota)
     lblInclusaoEdicaoEmAndamento->hide();
     m_estado->ItensConfirmados = dmItensNota() && !dmItensNota()->cdsItens_Nota.vazio();
     AtualizaTotaisNota();
+}
+
+void TfrmEmissaoNota::HabilitaRecuperacao()
+{
+    const ConjuntoDados *n = Conjunto();
+    const bool livre = !n || !n->ativo() || !n->emEdicao();
+    const bool habilita = livre && dmNotaFiscal() && dmNotaFiscal()->ContaNotasEmitidas() > 0;
+    btnRecuperarNota->setEnabled(habilita);
+    medtRecuperaNota->setEnabled(habilita);
+}
+
+// Another requester: the sender picked for the former one is dropped.
+void TfrmEmissaoNota::dblkcbxTipoRequerenteClick()
+{
+    if (!escrevendo())
+        return;
+    LimpaExibicaoRemetente();
+    m_estado->LimpaRemetente();
+    Conjunto()->defineValor(QStringLiteral("DESC_REMETENTE"), db::Valor());
+    Conjunto()->defineValor(QStringLiteral("REMETENTE_CPF_CNPJ"), db::Valor());
+}
+
+// A transport service (nature 13) has no freight of its own and sells
+// only the transport group (11).
+void TfrmEmissaoNota::dblkcbxNaturezaOperacaoExit()
+{
+    ConjuntoDados *n = Conjunto();
+    if (!escrevendo() || n->valor(QStringLiteral("NATUREZA_OPER")).ehNulo())
+        return;
+    const QString natureza = n->valor(QStringLiteral("NATUREZA_OPER")).texto().trimmed();
+    if (auto *e = findChild<QLineEdit *>(QStringLiteral("edtNaturezaOperacao")))
+        e->setText(natureza);
+    int tipo = 0;
+    if (TdmTipoNaturezaOperacao *m = dmTipoNaturezaOperacao(); m && m->cdsTipo_Natureza_Operacao.ativo()) {
+        const db::Valor v = m->cdsTipo_Natureza_Operacao.procura({QStringLiteral("DESCRICAO")}, {natureza},
+                                                               QStringLiteral("SQ_TIPO_NAT_OPERACAO"));
+        tipo = v.ehNulo() ? 0 : int(v.inteiro());
+    }
+    ConjuntoDados *grupos = dmGruposProdutos() ? &dmGruposProdutos()->cdsLkpGrupos_Produtos : nullptr;
+    auto *aliquota = controle(transporte::controle::AliqFrete);
+    auto *credito = controle(transporte::controle::CredFrete);
+    if (tipo == 13) {
+        n->defineValor(transporte::campo::IcmsFrete, Money().paraValor());
+        n->defineValor(transporte::campo::AliqFrete, 52);
+        n->defineValor(transporte::campo::CredFrete, 54);
+        aliquota->setEnabled(false);
+        credito->setEnabled(false);
+        if (grupos) {
+            grupos->defineFiltro(ConjuntoDados::filtroIgual(QStringLiteral("COD_GRUPO"), 11));
+            grupos->defineFiltrado(true);
+        }
+    } else {
+        if (grupos)
+            grupos->defineFiltrado(false);
+        aliquota->setEnabled(true);
+        credito->setEnabled(true);
+    }
 }
 
 // ---------------------------------------------------------------- navigation
@@ -761,5 +824,7 @@ void TfrmEmissaoNota::FormShow()
         LiberaCamposObrigatorios();
     }
     MostraSomenteLista();
+    if (emissao)
+        HabilitaRecuperacao();
     dbgrdNotasCadastradas->setFocus();
 }

@@ -89,6 +89,10 @@ public:
     // Checks the typed hour ("HH:mm"); false (message shown, text kept) when it is not one.
     bool ValidaHora();
 
+    void HabilitaRecuperacao();
+    void dblkcbxTipoRequerenteClick();
+    void dblkcbxNaturezaOperacaoExit();
+
     // ---- items and taxes (VEKEmissaoNotaItens.cpp)
     void HabilitaCamposItem();
     void DesabilitaCamposItem();

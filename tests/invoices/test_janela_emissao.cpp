@@ -607,6 +607,43 @@ private slots:
         QCOMPARE(t.w<QLineEdit>(u"edtTRANSP_DESCRICAO"_s)->text(), QString());
     }
 
+    // Choosing the transport-service nature locks the freight lookups on
+    // the fixed rows and leaves only the transport product group.
+    void naturezaServicoTransporte()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        auto *natureza = t.w<QComboBox>(u"dblkcbxNaturezaOperacao"_s);
+        const int i = natureza->findText(u"PRESTAÇÃO DE SERVIÇO DE TRANSPORTE"_s);
+        QVERIFY(i >= 0);
+        natureza->setCurrentIndex(i);
+        emit natureza->activated(i);
+        QCOMPARE(t.nota(u"NATUREZA_OPER"_s), u"PRESTAÇÃO DE SERVIÇO DE TRANSPORTE"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtNaturezaOperacao"_s)->text(), u"PRESTAÇÃO DE SERVIÇO DE TRANSPORTE"_s);
+        QVERIFY(!t.w(u"dblkcbxVLR_ALIQ_FRETE"_s)->isEnabled());
+        QCOMPARE(t.a.nf.cdsNotaFiscal.valor(u"VLR_ALIQ_FRETE"_s).inteiro(), 52);
+        auto *grupos = t.w<QComboBox>(u"dblkcbxGrupo_Produto"_s);
+        QVERIFY(grupos->count() > 0);
+        for (int k = 0; k < grupos->count(); ++k)
+            QVERIFY(grupos->model()->index(k, 1).data().toString() == u"11"_s);
+        QVERIFY(!t.j->FreteAplicavel());
+    }
+
+    // Recovery is offered only outside writing and when an issued invoice exists.
+    void recuperacao()
+    {
+        AmbienteJanela t;
+        t.mostra();
+        QVERIFY(!t.j->btnRecuperarNota->isEnabled());
+        t.j->close();
+        t.a.d->nota({.codEmitente = t.a.emi, .numero = DadosTeste::numero9(3), .status = 2});
+        auto j2 = TURXfrmAncestral::Cria<TfrmEmissaoNota>(nullptr, &t.estado);
+        j2->show();
+        QVERIFY(j2->btnRecuperarNota->isEnabled());
+        QVERIFY(j2->medtRecuperaNota->isEnabled());
+        j2->close();
+    }
+
     // A saved draft opened for editing: its party copies, items and
     // transport as stored, the item keys ready for the duplicate check.
     void abreRascunhoGravado()
