@@ -674,6 +674,8 @@ private slots:
     {
         AmbienteJanela t;
         t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA D'ÁVILA"_s, .municipio = 774});
+        t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2, .inscEstadual = u"987654321"_s,
+                      .nome = u"CARLA TRANSPORTES"_s});
         t.a.d->nota({.codEmitente = t.a.emi, .numero = DadosTeste::numero9(12), .status = 2});
         t.j->show();
         fotografa(*t.j, *t.j->pgc1, u"lista"_s);
@@ -686,7 +688,12 @@ private slots:
         t.item(u"MILHO EM GRÃOS"_s, u"25000"_s, u"123456"_s);
         t.item(u"SOJA"_s, u"10000"_s, u"1000000"_s);
         t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2);
+        t.escolhe(u"dbrgrpTRANSP_JA_CONTRATADO"_s, 0);
+        t.clica(u"btnPesquisaTransportador"_s);
+        t.digita(u"dbedtTRANSP_PLACA"_s, u"BRA2E19"_s);
+        t.sai();
         fotografa(*t.j, *t.j->pgc1, u"rascunho"_s);
+        QCOMPARE(t.nota(u"DESC_TRANSPORTADOR"_s), u"CARLA TRANSPORTES"_s);
         QVERIFY(t.j->isVisible());
     }
 };
