@@ -19,6 +19,7 @@
 #include "platform/dialogs/Dialogos.h"
 #include "platform/inscricao/InscricaoEstadual.h"
 #include "registers/VEKdmCFOP.h"
+#include "registers/ui/VEKProdutos.h"
 #include "registers/VEKdmGruposProdutos.h"
 #include "registers/VEKdmTipoCirculacao.h"
 #include "registers/VEKdmTipoNaturezaOperacao.h"
@@ -241,6 +242,11 @@ TfrmEmissaoNota::TfrmEmissaoNota(QWidget *parent, EstadoEmissaoNota *estado)
     marcaTags();
 
     ExecutaBusca = [](TfrmBuscaRemetenteDestinatario &busca) { return busca.exec() == QDialog::Accepted; };
+    AbreCadastroProdutos = [](QWidget *pai) {
+        auto janela = TURXfrmAncestral::Cria<TfrmProdutos>(nullptr, nullptr, pai);
+        janela->setWindowTitle(QStringLiteral("..: Cadastro de Produtos"));
+        janela->exec();
+    };
 }
 
 TfrmEmissaoNota::~TfrmEmissaoNota() = default;

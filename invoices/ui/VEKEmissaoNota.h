@@ -66,6 +66,8 @@ public:
     // What the party searches open (tests put their own here): runs the
     // search modally and answers whether a row was picked.
     std::function<bool(TfrmBuscaRemetenteDestinatario &)> ExecutaBusca;
+    // What "Cadastro de Produtos" opens: the product register, modally.
+    std::function<void(QWidget *pai)> AbreCadastroProdutos;
 
     // ---- frame (VEKEmissaoNota.cpp)
     void ProximaSheet();

@@ -54,7 +54,7 @@ void TfrmEmissaoNota::montaProdutos(QWidget *aba)
                         dmGruposProdutos() ? &dmGruposProdutos()->cdsLkpGrupos_Produtos : nullptr,
                         QStringLiteral("COD_GRUPO"), QStringLiteral("DESC_GRUPO"));
     auto *produto = lista(editor, QStringLiteral("dblkcbxProdutos"), dsLkpItemNota, QStringLiteral("DESC_ITEM"),
-                          dmProdutos() ? &dmProdutos()->cdsProdutos : nullptr, QStringLiteral("DESC_PRODUTO"),
+                          dmProdutos() ? &dmProdutos()->cdsLkpProdutos : nullptr, QStringLiteral("DESC_PRODUTO"),
                           QStringLiteral("DESC_PRODUTO"));
     auto *origem = lista(editor, QStringLiteral("dblkcbxOrigem"), dsLkpItemNota, QStringLiteral("COD_ORIGEM"),
                          dmProdutos() ? &dmProdutos()->cdsOrigem_Produto_Servico : nullptr, QStringLiteral("COD_ORIGEM"),
@@ -169,12 +169,21 @@ void TfrmEmissaoNota::montaProdutos(QWidget *aba)
             [this] { Guarda("{8FABCD84-5E7A-4C9D-AFB0-3A4C5D6E7F85}", [this] { sBtnCancelarItensClick(); }); });
     connect(cst, &QComboBox::activated, this,
             [this] { Guarda("{9ABCDE95-6F8B-4DAE-B0C1-4B5D6E7F8A96}", [this] { dblkcbxCSTClick(); }); });
-    connect(grupo, &QComboBox::activated, this, [this, grupo] {
-        Guarda("{AB0CDEA6-7A9C-4EBF-C1D2-5C6E7F8A9BA7}", [grupo] {
-            if (TdmProdutos *p = dmProdutos())
-                p->FiltraProdutosGrupo(grupo->currentData(Qt::UserRole).toString().isEmpty()
-                                           ? QString()
-                                           : grupo->currentData(Qt::UserRole).toString());
+    // A group chosen: the product list narrows to it.
+    connect(grupo, &QComboBox::activated, this, [this] {
+        Guarda("{AB0CDEA6-7A9C-4EBF-C1D2-5C6E7F8A9BA7}", [] {
+            if (TdmProdutos *p = dmProdutos(); p && itens() && itens()->ativo())
+                p->FiltraProdutosGrupo(itens()->valor(QStringLiteral("COD_GRUPO")).texto());
+        });
+    });
+    connect(incluiProduto, &QToolButton::clicked, this, [this] {
+        Guarda("{BC1DEFB8-8BAD-4FC0-D2E3-6D7F8A9BACB9}", [this] {
+            if (AbreCadastroProdutos)
+                AbreCadastroProdutos(this);
+            if (TdmProdutos *p = dmProdutos(); p && itens() && itens()->ativo())
+                p->FiltraProdutosGrupo(itens()->valor(QStringLiteral("COD_GRUPO")).texto());
+            if (QWidget *g = controle(QStringLiteral("dblkcbxGrupo_Produto")); g && g->isEnabled())
+                g->setFocus();
         });
     });
     unitario->installEventFilter(this);

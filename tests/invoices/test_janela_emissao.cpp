@@ -644,6 +644,39 @@ private slots:
         j2->close();
     }
 
+    // The product list follows the chosen group; the register button opens
+    // the product register and the list is read again after it.
+    void produtosDoGrupo()
+    {
+        AmbienteJanela t;
+        t.a.d->executa(u"INSERT INTO PRODUTOS (COD_GRUPO, COD_PRODUTO, DESC_PRODUTO) VALUES (1, 9001, 'MILHO')"_s);
+        t.a.d->executa(u"INSERT INTO PRODUTOS (COD_GRUPO, COD_PRODUTO, DESC_PRODUTO) VALUES (2, 9002, 'TORA')"_s);
+        t.rascunho();
+        t.clica(u"sBtnAdicionaItensNota"_s);
+        auto *grupo = t.w<QComboBox>(u"dblkcbxGrupo_Produto"_s);
+        auto *produto = t.w<QComboBox>(u"dblkcbxProdutos"_s);
+        const auto escolheGrupo = [&](int codigo) {
+            for (int k = 0; k < grupo->count(); ++k)
+                if (grupo->model()->index(k, 1).data().toInt() == codigo) {
+                    grupo->setCurrentIndex(k);
+                    emit grupo->activated(k);
+                    return true;
+                }
+            return false;
+        };
+        QVERIFY(escolheGrupo(1));
+        QCOMPARE(produto->count(), 1);
+        QCOMPARE(produto->itemText(0), u"MILHO"_s);
+        int aberturas = 0;
+        t.j->AbreCadastroProdutos = [&](QWidget *) {
+            ++aberturas;
+            t.a.d->executa(u"INSERT INTO PRODUTOS (COD_GRUPO, COD_PRODUTO, DESC_PRODUTO) VALUES (1, 9003, 'AVEIA')"_s);
+        };
+        t.clica(u"btnIncluirProduto"_s);
+        QCOMPARE(aberturas, 1);
+        QCOMPARE(produto->count(), 2);
+    }
+
     // A saved draft opened for editing: its party copies, items and
     // transport as stored, the item keys ready for the duplicate check.
     void abreRascunhoGravado()
