@@ -165,6 +165,7 @@ private:
     void navegacao(QWidget *aba, int indice);
     void marcaTags();
     vek::transporte::ValoresTransporte valoresTransporte() const;
+    void sincronizaTransporte();
     QWidget *controle(const QString &nome) const;
     bool escrevendo() const; // the invoice is being written
     TTotalizadorNota &totalizador();

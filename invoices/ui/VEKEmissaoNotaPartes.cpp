@@ -290,6 +290,16 @@ void TfrmEmissaoNota::montaTransporte(QWidget *aba)
 
 // ---------------------------------------------------------------- transport
 
+// What the user typed into the transport boxes since the last rule is the
+// rules' starting point (a rule never writes back a stale value).
+void TfrmEmissaoNota::sincronizaTransporte()
+{
+    if (!escrevendo())
+        return;
+    Conjunto()->atualizaRegistro();
+    m_transporte.Carrega(valoresTransporte());
+}
+
 // The rules' state onto the header (values, required marks), the carrier
 // copy's required marks and the controls.
 void TfrmEmissaoNota::AplicaEstadoTransporte()
@@ -358,6 +368,7 @@ void TfrmEmissaoNota::AplicaEstadoTransporte()
 
 void TfrmEmissaoNota::BloqueiaTransporte()
 {
+    sincronizaTransporte();
     m_transporte.BloqueiaTransporte();
     AplicaEstadoTransporte();
 }
@@ -366,6 +377,7 @@ void TfrmEmissaoNota::dbrgrpTRANSP_TIPOClick()
 {
     if (!escrevendo())
         return;
+    sincronizaTransporte();
     const QString natureza = Conjunto()->valor(QStringLiteral("NATUREZA_OPER")).texto().trimmed();
     const TipoTransporte escolhido = TipoDe(dbrgrpTRANSP_TIPO->ItemTexto());
     const bool aceito = m_transporte.EscolheTipo(escolhido, natureza);
@@ -378,6 +390,7 @@ void TfrmEmissaoNota::dbrgrpTRANSP_JA_CONTRATADOClick()
 {
     if (!escrevendo())
         return;
+    sincronizaTransporte();
     m_transporte.EscolheJaContratado(Conjunto()->valor(campo::JaContratado).texto().trimmed());
     AplicaEstadoTransporte();
 }
@@ -386,6 +399,7 @@ void TfrmEmissaoNota::dbrgrpTRANSP_FRETE_POR_CONTAClick()
 {
     if (!escrevendo())
         return;
+    sincronizaTransporte();
     const TRemetDestinTransp *t = m_estado->ObjTransportador.get();
     m_transporte.EscolheFretePorConta(Conjunto()->valor(campo::FretePorConta).texto().trimmed(),
                                       t ? t->CpfCnpj() : QString());
@@ -416,6 +430,7 @@ void TfrmEmissaoNota::dblkcbxMunicipioInicioTranspClick()
 {
     if (!escrevendo())
         return;
+    sincronizaTransporte();
     ConjuntoDados *n = Conjunto();
     const db::Valor cod = n->valor(QStringLiteral("COD_MUNICIP_INI_TRANSP"));
     if (TdmMunicipio *m = dmMunicipio(); m && !cod.ehNulo())
@@ -539,6 +554,7 @@ void TfrmEmissaoNota::ExibeParte(int tipo, ConjuntoDados &conjunto, bool mantemM
 {
     ConjuntoDados *n = Conjunto();
     if (tipo == 3) {
+        sincronizaTransporte();
         ExibeTransportador(conjunto);
         const TRemetDestinTransp &t = *parte(3);
         const InscricaoTransportador insc = ClassificaInscricao(
@@ -616,6 +632,7 @@ void TfrmEmissaoNota::btnPesquisaRemetenteClick()
     if (ExecutaBusca(*busca) && dmRemetente()) {
         ExibeParte(1, dmRemetente()->cdsRemetente, false);
         AvaliaCreditoPresumido();
+        sincronizaTransporte();
         const TRemetDestinTransp *d = m_estado->ObjDestinatario.get();
         m_transporte.AvaliaMunicipioInicioTransporte(
             int(Conjunto()->valor(QStringLiteral("COD_MUNICIP_INI_TRANSP")).ehNulo()
@@ -638,6 +655,7 @@ void TfrmEmissaoNota::btnPesquisaDestinatarioClick()
     if (ExecutaBusca(*busca) && dmDestinatario()) {
         ExibeParte(2, dmDestinatario()->cdsDestinatario, false);
         AvaliaCreditoPresumido();
+        sincronizaTransporte();
         const TRemetDestinTransp *d = m_estado->ObjDestinatario.get();
         const db::Valor cod = Conjunto()->valor(QStringLiteral("COD_MUNICIP_INI_TRANSP"));
         m_transporte.AvaliaMunicipioInicioTransporte(cod.ehNulo() ? 0 : int(cod.inteiro()), d ? d->CodMunicipio() : 0,

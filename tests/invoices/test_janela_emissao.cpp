@@ -587,6 +587,22 @@ private slots:
         QCOMPARE(t.estado.ObjTransportador->CodRemetDestTransp(), carla);
     }
 
+    // What was typed in the transport boxes survives the next choice.
+    void digitadoSobreviveEscolha()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2);
+        t.escolhe(u"dbrgrpTRANSP_JA_CONTRATADO"_s, 0);
+        t.digita(u"dbedtTRANSP_RENAVAM"_s, u"12345678901"_s);
+        t.digita(u"dbedtVOL_ESPECIE"_s, u"CAIXA"_s);
+        t.escolhe(u"dbrgrpTRANSP_FRETE_POR_CONTA"_s, 0);
+        QCOMPARE(t.nota(u"TRANSP_FRETE_POR_CONTA"_s), u"REMETENTE"_s);
+        QCOMPARE(t.nota(u"TRANSP_RENAVAM"_s), u"12345678901"_s);
+        QCOMPARE(t.nota(u"VOL_ESPECIE"_s), u"CAIXA"_s);
+        QVERIFY(!t.w(u"dbedtTRANSP_IDENTIF"_s)->isEnabled());
+    }
+
     // Own transport: the carrier is one of the invoice's own parties.
     void transportadorProprio()
     {
