@@ -1,0 +1,751 @@
+// The invoice window offscreen on a real database: the ten tabs in order
+// with their Tag page indexes, the mode table, navigation, the item editor
+// with its totals (items stay with the draft), the transport tab driven by
+// its rules, refused typing (plate, hour) kept with the message, a sender
+// picked through the search. With VEK_FOTOS set, every tab of a filled
+// draft is saved as a picture.
+#include "AmbienteNotas.h"
+#include "invoices/EstadoEmissaoNota.h"
+#include "invoices/RegrasTransporte.h"
+#include "invoices/ui/GrupoOpcoes.h"
+#include "invoices/ui/VEKBuscaRemetenteDestinatario.h"
+#include "invoices/ui/VEKEmissaoNota.h"
+#include "invoices/VEKdmRequerente.h"
+#include "platform/inscricao/InscricaoEstadual.h"
+#include "registers/VEKModulosTabelas.h"
+#include "registers/VEKdmProdutos.h"
+#include "registers/VEKdmRemetenteDestinatarioTransportador.h"
+#include "registers/VEKdmLogradouro.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace testes;
+using vek::dataset::tagDe;
+
+namespace {
+
+// The modules the window's lists come from, on the fixture's database.
+struct AmbienteJanela {
+    AmbienteNotas a;
+    TModulosTabelas tabelas{&a.dm};
+    TdmLogradouro logradouro{&a.dm};
+    TdmRemetDestTransp partes{&a.dm};
+    TdmProdutos produtos{&a.dm};
+    TdmRequerente requerente{&a.dm};
+    EstadoEmissaoNota estado;
+    std::unique_ptr<TfrmEmissaoNota> j;
+
+    AmbienteJanela()
+    {
+        defineDmLogradouro(&logradouro);
+        defineDmRemetDestTransp(&partes);
+        defineDmProdutos(&produtos);
+        defineDmRequerente(&requerente);
+        j = TURXfrmAncestral::Cria<TfrmEmissaoNota>(nullptr, &estado);
+        j->resize(1024, 768);
+    }
+    ~AmbienteJanela()
+    {
+        j.reset();
+        defineDmRequerente(nullptr);
+        defineDmProdutos(nullptr);
+        defineDmRemetDestTransp(nullptr);
+        defineDmLogradouro(nullptr);
+    }
+
+    // A new draft as the include leaves it for the tabs built here.
+    void mostra()
+    {
+        j->show();
+        QApplication::setActiveWindow(j.get());
+        QVERIFY(QTest::qWaitForWindowActive(j.get()));
+    }
+
+    void rascunho(const QString &natureza = u"VENDA"_s)
+    {
+        mostra();
+        auto &n = a.nf.cdsNotaFiscal;
+        n.anexa();
+        estado.SQNotaAtual = DadosTeste::novoGuid();
+        n.defineValor(u"SQ_NOTA_FISCAL"_s, estado.SQNotaAtual);
+        n.defineValor(u"COD_EMITENTE"_s, a.emi);
+        n.defineValor(u"COD_STATUS"_s, 4);
+        n.defineValor(u"NATUREZA_OPER"_s, natureza);
+        n.defineValor(u"TIPO_NOTA"_s, u"SAÍDA"_s);
+        n.defineValor(u"DESC_TIPO_REQUERENTE"_s, u"PESSOA JURÍDICA INSCRITA EM VELMORA"_s);
+        n.defineValor(u"DESC_TIPO_CIRC"_s, u"INTERNA"_s);
+        j->PreparaEscrita(true);
+    }
+
+    template <class T = QWidget>
+    T *w(const QString &nome) const
+    {
+        T *r = j->findChild<T *>(nome);
+        if (!r)
+            qWarning("sem controle %s", qPrintable(nome));
+        return r;
+    }
+    // The control's tab made current, as a user would before clicking.
+    void mostraAba(QWidget *c)
+    {
+        for (QWidget *p = c; p; p = p->parentWidget())
+            if (j->abas.contains(p))
+                j->pgc1->setCurrentWidget(p);
+    }
+    void clica(const QString &nome)
+    {
+        mostraAba(w(nome));
+        QTest::mouseClick(w<QToolButton>(nome), Qt::LeftButton);
+    }
+    void escolhe(const QString &grupo, int item)
+    {
+        auto *g = w<TGrupoOpcoes>(grupo);
+        mostraAba(g);
+        QRadioButton *b = g->findChildren<QRadioButton *>().at(item);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); // on the indicator
+    }
+    void digita(const QString &nome, const QString &texto)
+    {
+        auto *e = w<QLineEdit>(nome);
+        mostraAba(e);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, texto);
+    }
+    // Focus elsewhere: the box's exit runs.
+    void sai() { j->pgc1->setFocus(); }
+    QString nota(const QString &campo) const { return a.nf.cdsNotaFiscal.valor(campo).texto().trimmed(); }
+    QString dinheiro(const QString &campo) const
+    {
+        return Money::deValor(a.nf.cdsNotaFiscal.valor(campo)).formata(u"0.00");
+    }
+
+    // An item through the editor: choices set on the working set, amounts
+    // typed, then "Gravar".
+    void item(const QString &descricao, const QString &quantidade, const QString &unitario)
+    {
+        clica(u"sBtnAdicionaItensNota"_s);
+        auto &c = a.itens.cdsItens_Nota;
+        QVERIFY2(c.emEdicao(), qPrintable(u"nota %1 botão %2"_s.arg(int(a.nf.cdsNotaFiscal.estado())).arg(w(u"sBtnAdicionaItensNota"_s)->isEnabled())));
+        c.defineValor(u"COD_GRUPO"_s, 1);
+        c.defineValor(u"DESC_ITEM"_s, descricao);
+        c.defineValor(u"COD_ORIGEM"_s, 0);
+        c.defineValor(u"SIGLA_UND"_s, u"UN"_s);
+        c.defineValor(u"COD_CST"_s, 0);
+        c.defineValor(u"COD_ALIQ_ICMS_ITEM"_s, 2);
+        c.defineValor(u"COD_BS_CALC_REDUZ_ITEM"_s, 53);
+        c.defineValor(u"COD_CRED_PRESUMIDO_ITEM"_s, 54);
+        digita(u"dbedtQuantidade"_s, quantidade);
+        digita(u"dbedtValor_Unitario"_s, unitario);
+        sai();
+        clica(u"sBtnConfirmaItensNota"_s);
+    }
+};
+
+void fotografa(QWidget &janela, QTabWidget &abas, const QString &rotulo)
+{
+    const QString pasta = qEnvironmentVariable("VEK_FOTOS");
+    if (pasta.isEmpty())
+        return;
+    for (int i = 0; i < abas.count(); ++i) {
+        if (!abas.isTabVisible(i))
+            continue;
+        abas.setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        janela.grab().save(u"%1/emissao-%2-%3.png"_s.arg(pasta, rotulo, abas.widget(i)->objectName()));
+    }
+}
+
+} // namespace
+
+class TestJanelaEmissao : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { preparaMotorTestes(); }
+
+    void abasEmOrdem()
+    {
+        AmbienteJanela t;
+        const QStringList nomes{u"ts1"_s, u"ts2"_s, u"ts3"_s, u"ts4"_s, u"ts5"_s,
+                                u"ts6"_s, u"ts9"_s, u"ts7"_s, u"ts8"_s, u"ts10"_s};
+        const QStringList titulos{u"Cadastro / Pesquisa Nota Pendente"_s, u"Identificação"_s, u"Dados Iniciais"_s,
+                                  u"Remetente"_s, u"Destinatário"_s, u"Dados Complementares"_s, u"Transporte"_s,
+                                  u"Dados Produtos / Serviços"_s, u"Dados Imposto"_s, u"Dados Adicionais"_s};
+        QCOMPARE(t.j->pgc1->count(), 10);
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(t.j->pgc1->widget(i)->objectName(), nomes[i]);
+            QCOMPARE(t.j->pgc1->tabText(i), titulos[i]);
+        }
+        // The Tag of each bound control is its tab's index.
+        const std::pair<const char *, int> tags[] = {
+            {"dblkcbxTipoRequerente", 1}, {"dblkcbbDESC_CFOP", 2}, {"JvDBDateEdit1", 2},
+            {"dblkcbxMunicipioInicioTransp", 5}, {"dbrgrpDESTI_IND_COOP", 5}, {"dbrgrpTRANSP_TIPO", 6},
+            {"dbedtVLR_FRETE", 6}, {"dbedtTRANSP_PLACA", 6}, {"dblkcbxCST", 7}, {"dbedtQuantidade", 7},
+            {"dbedtCERTIF_CREDTO_PR", 8}, {"dbedtVLR_TOTAL_VEK", 8}, {"dbmmoDADOS_ADICS_COMPLEM", 9},
+            {"dbedtDADOS_ADIC_GTA", 9}, {"dbgrdNotasCadastradas", 0}};
+        for (const auto &[nome, tag] : tags)
+            QCOMPARE(tagDe(t.w(QLatin1String(nome))), tag);
+        for (int n = 2; n <= 10; ++n)
+            QVERIFY(t.w(u"sBtnAntAba%1"_s.arg(n, 2, 10, QLatin1Char('0'))));
+        for (int n = 2; n <= 9; ++n)
+            QVERIFY(t.w(u"sBtnPrxAba%1"_s.arg(n, 2, 10, QLatin1Char('0'))));
+        QVERIFY(!t.j->findChild<QWidget *>(u"sBtnPrxAba10"_s));
+        QCOMPARE(t.w<QLineEdit>(u"jvtmdtHoraSaida"_s)->toolTip(), u"Formato de horas: HH:mm (ex: 03:59)"_s);
+        QCOMPARE(t.w<QLineEdit>(u"medtRecuperaNota"_s)->toolTip(), u"Número Nota Fiscal"_s);
+        QCOMPARE(t.w<QToolButton>(u"btnIncluirProduto"_s)->toolTip(), u"Cadastro de Produtos"_s);
+    }
+
+    void modos_data()
+    {
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<bool>("registro");
+        QTest::addColumn<bool>("cancelar");
+        QTest::addColumn<bool>("consultar");
+        QTest::newRow("emissão") << 0 << u"..: Emissão Nota Fiscal"_s << true << false << false;
+        QTest::newRow("cancelamento") << 1 << u"..: Cancelamento Nota Fiscal"_s << false << true << false;
+        QTest::newRow("consulta") << 2 << u"..: Consulta de Nota Fiscal"_s << false << false << true;
+    }
+    void modos()
+    {
+        QFETCH(int, modo);
+        AmbienteJanela t;
+        t.a.d->nota({.codEmitente = t.a.emi, .numero = DadosTeste::numero9(7), .status = 2});
+        t.j->DefineModo(modo);
+        t.j->show();
+        QTEST(t.j->windowTitle(), "titulo");
+        QTEST(t.j->sBtnIncluir->isVisible(), "registro");
+        QTEST(t.j->btnRecuperarNota->isVisible(), "registro");
+        QTEST(t.j->sBtnReimprimirNF->isVisible(), "registro");
+        QTEST(t.j->sBtnCancelarNotaEmitida->isVisible(), "cancelar");
+        QTEST(t.j->sBtnConsultaNotaFiscal->isVisible(), "consultar");
+        QVERIFY(t.j->pgc1->isTabVisible(0));
+        for (int i = 1; i < 10; ++i)
+            QVERIFY(!t.j->pgc1->isTabVisible(i));
+        QCOMPARE(t.a.nf.cdsNotaFiscal.quantidade(), 1);
+        // The mode's own button sits where the include button is.
+        auto *topo = qobject_cast<QBoxLayout *>(t.j->pnlBaseBotosAncestralVEK->layout());
+        if (modo == 1)
+            QCOMPARE(topo->itemAt(0)->widget(), t.j->sBtnCancelarNotaEmitida);
+        if (modo == 2)
+            QCOMPARE(topo->itemAt(0)->widget(), t.j->sBtnConsultaNotaFiscal);
+        QVERIFY(t.j->sBtnReimprimirNF->isEnabled() || modo != 0);
+    }
+
+    // While writing, "Anterior" on the first visible tab goes to the last.
+    void navegacao()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        QVERIFY(!t.j->pgc1->isTabVisible(0));
+        QCOMPARE(t.j->pgc1->currentIndex(), 1);
+        t.clica(u"sBtnAntAba02"_s);
+        QCOMPARE(t.j->pgc1->currentIndex(), 9);
+        t.clica(u"sBtnAntAba10"_s);
+        QCOMPARE(t.j->pgc1->currentIndex(), 8);
+        t.j->ProximaSheet();
+        t.j->ProximaSheet();
+        QCOMPARE(t.j->pgc1->currentIndex(), 1);
+    }
+
+    // Items added through the editor: totals on the header, the grid, the
+    // duplicate refused, a delete renumbering; nothing stored meanwhile.
+    void itens()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.item(u"MILHO"_s, u"25000"_s, u"1000"_s); // 2,5000 x 0,1000 typed as digits
+        QVERIFY(t.a.mostrou(u"PRODUTO/SERVIÇO cadastrado com sucesso!"_s));
+        QCOMPARE(t.a.itens.cdsItens_Nota.quantidade(), 1);
+        QCOMPARE(Money::deValor(t.a.itens.cdsItens_Nota.valor(u"VLR_TOTAL_ITEM"_s)).formata(u"0.00"), u"0,25"_s);
+        t.item(u"SOJA"_s, u"10000"_s, u"1000000"_s); // 1 x 100,00
+        QCOMPARE(t.dinheiro(u"VLR_TOTAL_PROD_PREST"_s), u"100,25"_s);
+        QCOMPARE(t.dinheiro(u"VLR_ICMS_OPER_PREST"_s), u"12,03"_s); // 0.03 + 12.00
+        QCOMPARE(t.dinheiro(u"VLR_TOTAL_VEK"_s), u"100,25"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtTotalNota"_s)->text(), u"100,2500"_s);
+        QVERIFY(t.estado.ItensConfirmados);
+        QVERIFY(t.w(u"sBtnEditaItensNota"_s)->isEnabled());
+        QVERIFY(!t.w(u"sBtnConfirmaItensNota"_s)->isEnabled());
+        QVERIFY(!t.w(u"dblkcbxCST"_s)->isEnabled());
+
+        t.item(u"SOJA"_s, u"10000"_s, u"100"_s);
+        QVERIFY(t.a.mostrou(u"Produto / Serviço já existente na lista."_s));
+        QVERIFY(!t.estado.ItensConfirmados);
+        QVERIFY(t.a.itens.cdsItens_Nota.emEdicao());
+        t.a.roteiro.responde(vek::dialogs::Sim);
+        t.clica(u"sBtnCancelarItens"_s);
+        QCOMPARE(t.a.itens.cdsItens_Nota.quantidade(), 2);
+        QVERIFY(t.estado.ItensConfirmados);
+
+        t.a.itens.cdsItens_Nota.primeiro();
+        t.a.roteiro.responde(vek::dialogs::Sim);
+        t.clica(u"sBtnDeletaItensNota"_s);
+        QCOMPARE(t.a.itens.cdsItens_Nota.quantidade(), 1);
+        QCOMPARE(t.a.itens.cdsItens_Nota.valor(u"ITEM_NOTA"_s).inteiro(), 1);
+        QCOMPARE(t.dinheiro(u"VLR_TOTAL_PROD_PREST"_s), u"100,00"_s);
+        // The items stay with the draft until the whole invoice is stored.
+        QCOMPARE(t.a.conta(u"NF_ITENS_NOTA"_s), 0);
+    }
+
+    // A missing choice: the required-field message names it and the item
+    // stays in editing.
+    void itemIncompleto()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.clica(u"sBtnAdicionaItensNota"_s);
+        t.clica(u"sBtnConfirmaItensNota"_s);
+        QVERIFY(t.a.roteiro.mostradas().size() == 1);
+        QVERIFY(t.a.roteiro.mostradas().first().texto.contains(u") de preenchimento OBRIGATÓRIO!"_s));
+        QVERIFY(t.a.itens.cdsItens_Nota.emEdicao());
+        QVERIFY(!t.estado.ItensConfirmados);
+    }
+
+    void transporte()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        QCOMPARE(t.nota(u"TRANSP_TIPO"_s), u"PRÓPRIO"_s);
+        QVERIFY(t.w(u"dbedtTRANSP_PLACA"_s)->isEnabled());
+        QVERIFY(!t.w(u"dbedtVLR_FRETE"_s)->isEnabled());
+        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2); // DE TERCEIROS
+        QCOMPARE(t.nota(u"TRANSP_TIPO"_s), u"DE TERCEIROS"_s);
+        QCOMPARE(t.nota(u"TRANSP_JA_CONTRATADO"_s), u"NÃO"_s);
+        QCOMPARE(t.nota(u"TRANSP_FRETE_POR_CONTA"_s), u"OUTROS"_s);
+        QVERIFY(t.w(u"dbedtVLR_FRETE"_s)->isEnabled());
+        QVERIFY(!t.w(u"dbedtTRANSP_PLACA"_s)->isEnabled());
+        QVERIFY(!t.w(u"btnPesquisaTransportador"_s)->isEnabled());
+        QCOMPARE(t.a.nf.cdsNotaFiscal.campo(u"VLR_FRETE"_s).tag, 2);
+        QVERIFY(t.a.nf.cdsNotaFiscal.campo(u"VLR_FRETE"_s).obrigatorio);
+
+        // Freight typed and left: the freight ICMS from the stored keys.
+        t.a.nf.cdsNotaFiscal.defineValor(u"VLR_ALIQ_FRETE"_s, 2);
+        t.a.nf.cdsNotaFiscal.defineValor(u"VLR_CREDTO_PRES"_s, 31);
+        t.digita(u"dbedtVLR_FRETE"_s, u"10000"_s);
+        t.sai();
+        QCOMPARE(t.dinheiro(u"VLR_FRETE"_s), u"100,00"_s);
+        QCOMPARE(t.dinheiro(u"VLR_ICMS_FRTE"_s), u"9,60"_s);
+
+        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 3); // TANGIDO/ SEM TRANSPORTE
+        QCOMPARE(t.nota(u"TRANSP_TIPO"_s), u"TANGIDO"_s);
+        QCOMPARE(t.dinheiro(u"VLR_FRETE"_s), u"0,00"_s);
+        for (const QString &c : vek::transporte::ControlesTransporte())
+            if (c != vek::transporte::controle::GrupoTipo)
+                QVERIFY2(!t.w(c)->isEnabled(), qPrintable(c));
+    }
+
+    void naturezaTransporte()
+    {
+        AmbienteJanela t;
+        t.rascunho(u"PRESTAÇÃO DE SERVIÇO DE TRANSPORTE"_s);
+        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2);
+        QVERIFY(t.a.mostrou(vek::transporte::kMensagemTipoNatureza));
+        QCOMPARE(t.nota(u"TRANSP_TIPO"_s), u"PRÓPRIO"_s);
+        QCOMPARE(t.w<TGrupoOpcoes>(u"dbrgrpTRANSP_TIPO"_s)->ItemIndex(), 0);
+    }
+
+    // A refused plate: the message, the typed text kept, nothing stored.
+    void placa()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.digita(u"dbedtTRANSP_PLACA"_s, u"AB12"_s);
+        t.sai();
+        QVERIFY(t.a.mostrou(vek::transporte::kMensagemPlaca));
+        QCOMPARE(t.w<QLineEdit>(u"dbedtTRANSP_PLACA"_s)->text(), u"AB12"_s);
+        QCOMPARE(t.nota(u"TRANSP_PLACA"_s), QString());
+        t.digita(u"dbedtTRANSP_PLACA"_s, u"abc-1234"_s);
+        t.sai();
+        QCOMPARE(t.nota(u"TRANSP_PLACA"_s), u"ABC-1234"_s);
+        t.digita(u"dbedtTRANSP_PLACA"_s, u"BRA2E19"_s);
+        t.sai();
+        QCOMPARE(t.nota(u"TRANSP_PLACA"_s), u"BRA2E19"_s);
+        QCOMPARE(t.a.roteiro.mostradas().size(), 1);
+    }
+
+    void hora()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.digita(u"jvtmdtHoraSaida"_s, u"25:99"_s);
+        t.sai();
+        QVERIFY(t.a.mostrou(u"Formato de horas: HH:mm (ex: 03:59)"_s));
+        QCOMPARE(t.w<QLineEdit>(u"jvtmdtHoraSaida"_s)->text(), u"25:99"_s);
+        QVERIFY(!t.j->ValidaHora());
+        t.digita(u"jvtmdtHoraSaida"_s, u"03:59"_s);
+        QVERIFY(t.j->ValidaHora());
+    }
+
+    // The sender picked through the search: boxes, header, the transport
+    // start, and the transport tab opened for the place.
+    void remetentePelaBusca()
+    {
+        AmbienteJanela t;
+        const QString ana = t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA D'ÁVILA"_s, .municipio = 774});
+        const QString bia = t.a.d->parte({.codEmitente = t.a.emi, .nome = u"BIA"_s});
+        t.rascunho();
+        t.j->ExecutaBusca = [&](TfrmBuscaRemetenteDestinatario &busca) {
+            busca.show();
+            return busca.ConjuntoBuscado()->localiza(u"COD_REMET_DEST_TRANSP"_s, ana);
+        };
+        t.clica(u"btnPesquisaRemetente"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtRemDescricao"_s)->text(), u"ANA D'ÁVILA"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtRemCpfCnpj"_s)->text(), u"11.444.777/0001-61"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtRemTipo"_s)->text(), u"REMETENTE"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtRemCep"_s)->text(), u"12345-678"_s);
+        QCOMPARE(t.nota(u"DESC_REMETENTE"_s), u"ANA D'ÁVILA"_s);
+        QCOMPARE(t.nota(u"REMETENTE_CPF_CNPJ"_s), u"11444777000161"_s);
+        QCOMPARE(t.nota(u"COD_MUNICIP_INI_TRANSP"_s), u"774"_s);
+        QCOMPARE(t.nota(u"DESC_MUNICIP_INI_TRANSP"_s), u"SÃO JOÃO DAS PALMEIRAS"_s);
+        QCOMPARE(t.estado.ObjRemetente->CodRemetDestTransp(), ana);
+        QVERIFY(t.w(u"btnPesquisaTransportador"_s)->isEnabled());
+
+        // The recipient in the same place (by code): no transport.
+        t.j->ExecutaBusca = [&](TfrmBuscaRemetenteDestinatario &busca) {
+            busca.show();
+            return busca.ConjuntoBuscado()->localiza(u"COD_REMET_DEST_TRANSP"_s, ana);
+        };
+        t.clica(u"btnPesquisaDestinatario"_s);
+        QCOMPARE(t.nota(u"TRANSP_TIPO"_s), QString());
+        QVERIFY(!t.w(u"dbrgrpTRANSP_TIPO"_s)->isEnabled());
+        Q_UNUSED(bia);
+    }
+
+    // A certificate above ICMS less credit: the message, the typed value
+    // kept in the box, 0 counted; the difference itself is accepted.
+    void certificado()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.item(u"SOJA"_s, u"10000"_s, u"1000000"_s); // 100,00 at 12 %: ICMS 12,00
+        QCOMPARE(t.dinheiro(u"VLR_ICMS_OPER_PREST"_s), u"12,00"_s);
+        t.a.roteiro.limpa();
+        t.digita(u"dbedtCERTIF_CREDTO_PR"_s, u"1201"_s);
+        t.sai();
+        QCOMPARE(t.a.roteiro.mostradas().size(), 1);
+        QVERIFY(t.a.roteiro.mostradas().first().texto.startsWith(u"!!! ATENÇÃO !!!\n\r O valor do campo \"CERTIFICADO CRÉDITO PR\""_s));
+        QCOMPARE(t.w<QLineEdit>(u"dbedtCERTIF_CREDTO_PR"_s)->text(), u"12,01"_s);
+        QCOMPARE(t.dinheiro(u"VLR_CERTIF_CREDTO_PR"_s), u"0,00"_s);
+        QCOMPARE(t.dinheiro(u"VLR_ICMS_RECOLHER"_s), u"12,00"_s);
+        t.w<QLineEdit>(u"dbedtCERTIF_CREDTO_PR"_s)->clear();
+        t.digita(u"dbedtCERTIF_CREDTO_PR"_s, u"1200"_s);
+        t.sai();
+        QCOMPARE(t.dinheiro(u"VLR_CERTIF_CREDTO_PR"_s), u"12,00"_s);
+        QCOMPARE(t.dinheiro(u"VLR_ICMS_RECOLHER"_s), u"0,00"_s);
+        QCOMPARE(t.a.roteiro.mostradas().size(), 1);
+    }
+
+    // "Somar Frete à Nota?" = "SIM": freight in the total, the freight
+    // rate and credit forced to the fixed rows and locked.
+    void freteSomadoANota()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.item(u"SOJA"_s, u"10000"_s, u"10000000"_s);
+        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2);
+        t.digita(u"dbedtVLR_FRETE"_s, u"5000"_s);
+        t.sai();
+        t.escolhe(u"dbrgrpSOMAR_FRETE_NOTA"_s, 0);
+        QCOMPARE(t.nota(u"SOMAR_FRETE_TOTAL_NOTA"_s), u"SIM"_s);
+        QCOMPARE(t.dinheiro(u"VLR_TOTAL_VEK"_s), u"1050,00"_s);
+        QCOMPARE(t.a.nf.cdsNotaFiscal.valor(u"VLR_ALIQ_FRETE"_s).inteiro(), 52);
+        QCOMPARE(t.a.nf.cdsNotaFiscal.valor(u"VLR_CREDTO_PRES"_s).inteiro(), 54);
+        QVERIFY(!t.w(u"dblkcbxVLR_ALIQ_FRETE"_s)->isEnabled());
+        QCOMPARE(Money::deValor(t.a.itens.cdsItens_Nota.valor(u"VLR_FRETE_ITEM"_s)).formata(u"0.00"), u"50,00"_s);
+    }
+
+    // CST 40: the three rate choices forced to the fixed rows and locked.
+    void cstSemTributacao()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.clica(u"sBtnAdicionaItensNota"_s);
+        auto *cst = t.w<QComboBox>(u"dblkcbxCST"_s);
+        int i = -1;
+        for (int k = 0; k < cst->count() && i < 0; ++k)
+            if (cst->itemText(k).startsWith(u"40"_s))
+                i = k;
+        QVERIFY(i >= 0);
+        cst->setCurrentIndex(i);
+        emit cst->activated(i);
+        const auto &c = t.a.itens.cdsItens_Nota;
+        QCOMPARE(c.valor(u"COD_CST"_s).inteiro(), 40);
+        QCOMPARE(c.valor(u"COD_ALIQ_ICMS_ITEM"_s).inteiro(), 52);
+        QCOMPARE(c.valor(u"COD_BS_CALC_REDUZ_ITEM"_s).inteiro(), 53);
+        QCOMPARE(c.valor(u"COD_CRED_PRESUMIDO_ITEM"_s).inteiro(), 54);
+        for (const char *n : {"dblkcbxAliquota_Produto", "dblkcbxBase_Calc_Red_DE", "dblkcbxCredito_Presumido_Prod"})
+            QVERIFY2(!t.w(QLatin1String(n))->isEnabled(), n);
+    }
+
+    // A rural producer selling to a company may choose a presumed credit;
+    // to a natural person not.
+    void creditoPresumido_data()
+    {
+        QTest::addColumn<QString>("documento");
+        QTest::addColumn<bool>("aberto");
+        QTest::newRow("CNPJ") << u"11444777000161"_s << true;
+        QTest::newRow("CPF") << u"52998224725"_s << false;
+    }
+    void creditoPresumido()
+    {
+        QFETCH(QString, documento);
+        QFETCH(bool, aberto);
+        AmbienteJanela t;
+        const QString dest = t.a.d->parte({.codEmitente = t.a.emi, .cpfCnpj = documento, .nome = u"COMPRADOR"_s});
+        t.rascunho();
+        t.a.nf.cdsNotaFiscal.defineValor(u"DESC_TIPO_REQUERENTE"_s, u"PRODUTOR RURAL PESSOA FÍSICA"_s);
+        t.j->ExecutaBusca = [&](TfrmBuscaRemetenteDestinatario &busca) {
+            busca.show();
+            return busca.ConjuntoBuscado()->localiza(u"COD_REMET_DEST_TRANSP"_s, dest);
+        };
+        t.clica(u"btnPesquisaDestinatario"_s);
+        QCOMPARE(t.w(u"dbrgrpDESTI_IND_COOP"_s)->isEnabled(), aberto);
+        QCOMPARE(t.nota(u"DESTI_IND_COOP"_s), u"NÃO"_s);
+        if (!aberto)
+            return;
+        t.escolhe(u"dbrgrpDESTI_IND_COOP"_s, 0);
+        QVERIFY(t.w(u"dbrgrpDESTI_IND_COOP1"_s)->isEnabled());
+        QVERIFY(t.w(u"dblkcbxTipoDestinatarioRessarcido"_s)->isEnabled());
+        t.escolhe(u"dbrgrpDESTI_IND_COOP1"_s, 0);
+        QVERIFY(t.w(u"dbedtVLR_RESSARCIMENTO"_s)->isEnabled());
+        QVERIFY(t.a.nf.cdsNotaFiscal.campo(u"VLR_RESSARCIMENTO"_s).obrigatorio);
+        t.escolhe(u"dbrgrpDESTI_IND_COOP"_s, 1);
+        QVERIFY(!t.w(u"dbrgrpDESTI_IND_COOP1"_s)->isEnabled());
+        QCOMPARE(t.nota(u"RESSARC_CRDTO_PRESUMIDO"_s), u"NÃO"_s);
+    }
+
+    // Blank lines leave the additional-data memo when it is left.
+    void memoSemLinhasVazias()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        auto *memo = t.w<QPlainTextEdit>(u"dbmmoDADOS_ADICS_COMPLEM"_s);
+        t.mostraAba(memo);
+        memo->setFocus();
+        QTest::keyClicks(memo, u"PRIMEIRA"_s);
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, u"   "_s);
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, u"SEGUNDA"_s);
+        QTest::keyClick(memo, Qt::Key_Return);
+        t.sai();
+        QCOMPARE(t.a.nf.cdsNotaFiscal.valor(u"DADOS_ADICS_COMPLEM"_s).texto(), u"PRIMEIRA\r\nSEGUNDA"_s);
+    }
+
+    // Third party already hired: the carrier from the register; without a
+    // state registration the freight opens and becomes required, with a
+    // valid one of the home state it stays locked.
+    void transportadorContratado_data()
+    {
+        QTest::addColumn<QString>("inscricao");
+        QTest::addColumn<int>("resultado");
+        QTest::addColumn<bool>("freteAberto");
+        QTest::newRow("sem inscrição") << QString() << 0 << true;
+        QTest::newRow("inscrição da sede") << u"123456789"_s << 0 << false;
+        QTest::newRow("inscrição de fora") << u"987654321"_s << 1 << true;
+    }
+    void transportadorContratado()
+    {
+        QFETCH(QString, inscricao);
+        QFETCH(int, resultado);
+        QFETCH(bool, freteAberto);
+        vek::inscricao::VerificadorInscricaoRoteirizado verificador(resultado);
+        AmbienteJanela t;
+        const QString carla = t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2,
+                                            .inscEstadual = inscricao, .nome = u"CARLA TRANSPORTES"_s});
+        t.rascunho();
+        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2);
+        t.escolhe(u"dbrgrpTRANSP_JA_CONTRATADO"_s, 0);
+        QVERIFY(t.w(u"btnPesquisaTransportador"_s)->isEnabled());
+        int tipoBusca = 0;
+        t.j->ExecutaBusca = [&](TfrmBuscaRemetenteDestinatario &busca) {
+            busca.show();
+            tipoBusca = busca.TipoBusca;
+            return busca.ConjuntoBuscado()->localiza(u"COD_REMET_DEST_TRANSP"_s, carla);
+        };
+        t.clica(u"btnPesquisaTransportador"_s);
+        QCOMPARE(tipoBusca, 4);
+        QCOMPARE(t.w<QLineEdit>(u"edtTRANSP_DESCRICAO"_s)->text(), u"CARLA TRANSPORTES"_s);
+        QCOMPARE(t.nota(u"DESC_TRANSPORTADOR"_s), u"CARLA TRANSPORTES"_s);
+        QCOMPARE(t.nota(u"TRANSP_IDENTIFICACAO"_s), u"11444777000161"_s); // paid by "OUTROS"
+        QCOMPARE(t.w(u"dbedtVLR_FRETE"_s)->isEnabled(), freteAberto);
+        QCOMPARE(t.a.nf.cdsNotaFiscal.campo(u"VLR_FRETE"_s).obrigatorio, freteAberto);
+        // The carrier copy is required once a transport with a carrier exists.
+        QVERIFY(t.a.transp.cdsTransportadorNF.campo(u"DESC_TRANSPORTADOR"_s).obrigatorio
+                == t.j->RegrasTransporte().Obrigatorio(vek::transporte::campo::Transportador));
+        QCOMPARE(t.estado.ObjTransportador->CodRemetDestTransp(), carla);
+    }
+
+    // What was typed in the transport boxes survives the next choice.
+    void digitadoSobreviveEscolha()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2);
+        t.escolhe(u"dbrgrpTRANSP_JA_CONTRATADO"_s, 0);
+        t.digita(u"dbedtTRANSP_RENAVAM"_s, u"12345678901"_s);
+        t.digita(u"dbedtVOL_ESPECIE"_s, u"CAIXA"_s);
+        t.escolhe(u"dbrgrpTRANSP_FRETE_POR_CONTA"_s, 0);
+        QCOMPARE(t.nota(u"TRANSP_FRETE_POR_CONTA"_s), u"REMETENTE"_s);
+        QCOMPARE(t.nota(u"TRANSP_RENAVAM"_s), u"12345678901"_s);
+        QCOMPARE(t.nota(u"VOL_ESPECIE"_s), u"CAIXA"_s);
+        QVERIFY(!t.w(u"dbedtTRANSP_IDENTIF"_s)->isEnabled());
+    }
+
+    // Own transport: the carrier is one of the invoice's own parties.
+    void transportadorProprio()
+    {
+        AmbienteJanela t;
+        const QString ana = t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA"_s});
+        t.rascunho();
+        t.estado.ObjRemetente->setCodRemetDestTransp(ana);
+        t.estado.ObjDestinatario->setCodRemetDestTransp(u"OUTRO'CODIGO"_s);
+        QStringList listados;
+        t.j->ExecutaBusca = [&](TfrmBuscaRemetenteDestinatario &busca) {
+            busca.show();
+            for (int i = 0; i < busca.ConjuntoBuscado()->quantidade(); ++i)
+                listados << busca.ConjuntoBuscado()->textoEm(i, busca.ConjuntoBuscado()->campo(u"DESC_TRANSPORTADOR"_s));
+            return false;
+        };
+        t.clica(u"btnPesquisaTransportador"_s);
+        QCOMPARE(listados, QStringList{u"ANA"_s});
+        QCOMPARE(t.w<QLineEdit>(u"edtTRANSP_DESCRICAO"_s)->text(), QString());
+    }
+
+    // Choosing the transport-service nature locks the freight lookups on
+    // the fixed rows and leaves only the transport product group.
+    void naturezaServicoTransporte()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        auto *natureza = t.w<QComboBox>(u"dblkcbxNaturezaOperacao"_s);
+        const int i = natureza->findText(u"PRESTAÇÃO DE SERVIÇO DE TRANSPORTE"_s);
+        QVERIFY(i >= 0);
+        natureza->setCurrentIndex(i);
+        emit natureza->activated(i);
+        QCOMPARE(t.nota(u"NATUREZA_OPER"_s), u"PRESTAÇÃO DE SERVIÇO DE TRANSPORTE"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtNaturezaOperacao"_s)->text(), u"PRESTAÇÃO DE SERVIÇO DE TRANSPORTE"_s);
+        QVERIFY(!t.w(u"dblkcbxVLR_ALIQ_FRETE"_s)->isEnabled());
+        QCOMPARE(t.a.nf.cdsNotaFiscal.valor(u"VLR_ALIQ_FRETE"_s).inteiro(), 52);
+        auto *grupos = t.w<QComboBox>(u"dblkcbxGrupo_Produto"_s);
+        QVERIFY(grupos->count() > 0);
+        for (int k = 0; k < grupos->count(); ++k)
+            QVERIFY(grupos->model()->index(k, 1).data().toString() == u"11"_s);
+        QVERIFY(!t.j->FreteAplicavel());
+    }
+
+    // Recovery is offered only outside writing and when an issued invoice exists.
+    void recuperacao()
+    {
+        AmbienteJanela t;
+        t.mostra();
+        QVERIFY(!t.j->btnRecuperarNota->isEnabled());
+        t.j->close();
+        t.a.d->nota({.codEmitente = t.a.emi, .numero = DadosTeste::numero9(3), .status = 2});
+        auto j2 = TURXfrmAncestral::Cria<TfrmEmissaoNota>(nullptr, &t.estado);
+        j2->show();
+        QVERIFY(j2->btnRecuperarNota->isEnabled());
+        QVERIFY(j2->medtRecuperaNota->isEnabled());
+        j2->close();
+    }
+
+    // The product list follows the chosen group; the register button opens
+    // the product register and the list is read again after it.
+    void produtosDoGrupo()
+    {
+        AmbienteJanela t;
+        t.a.d->executa(u"INSERT INTO PRODUTOS (COD_GRUPO, COD_PRODUTO, DESC_PRODUTO) VALUES (1, 9001, 'MILHO')"_s);
+        t.a.d->executa(u"INSERT INTO PRODUTOS (COD_GRUPO, COD_PRODUTO, DESC_PRODUTO) VALUES (2, 9002, 'TORA')"_s);
+        t.rascunho();
+        t.clica(u"sBtnAdicionaItensNota"_s);
+        auto *grupo = t.w<QComboBox>(u"dblkcbxGrupo_Produto"_s);
+        auto *produto = t.w<QComboBox>(u"dblkcbxProdutos"_s);
+        const auto escolheGrupo = [&](int codigo) {
+            for (int k = 0; k < grupo->count(); ++k)
+                if (grupo->model()->index(k, 1).data().toInt() == codigo) {
+                    grupo->setCurrentIndex(k);
+                    emit grupo->activated(k);
+                    return true;
+                }
+            return false;
+        };
+        QVERIFY(escolheGrupo(1));
+        QCOMPARE(produto->count(), 1);
+        QCOMPARE(produto->itemText(0), u"MILHO"_s);
+        int aberturas = 0;
+        t.j->AbreCadastroProdutos = [&](QWidget *) {
+            ++aberturas;
+            t.a.d->executa(u"INSERT INTO PRODUTOS (COD_GRUPO, COD_PRODUTO, DESC_PRODUTO) VALUES (1, 9003, 'AVEIA')"_s);
+        };
+        t.clica(u"btnIncluirProduto"_s);
+        QCOMPARE(aberturas, 1);
+        QCOMPARE(produto->count(), 2);
+    }
+
+    // A saved draft opened for editing: its party copies, items and
+    // transport as stored, the item keys ready for the duplicate check.
+    void abreRascunhoGravado()
+    {
+        AmbienteJanela t;
+        const QString sq = t.a.d->nota({.codEmitente = t.a.emi, .status = 4, .itens = 2});
+        t.mostra();
+        QVERIFY(t.a.nf.cdsNotaFiscal.localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        t.a.nf.cdsNotaFiscal.edita();
+        t.estado.SQNotaAtual = sq;
+        t.j->PreparaEscrita(false);
+        QCOMPARE(t.w<QLineEdit>(u"edtRemDescricao"_s)->text(), u"REMETENTE DE TESTE"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtDestDescricao"_s)->text(), u"DESTINATÁRIO DE TESTE"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtTRANSP_DESCRICAO"_s)->text(), u"TRANSPORTADOR DE TESTE"_s);
+        QCOMPARE(t.a.itens.cdsItens_Nota.quantidade(), 2);
+        QCOMPARE(t.estado.ListaAuxiliarItens.size(), 2);
+        QVERIFY(t.estado.ItensConfirmados);
+        QCOMPARE(t.nota(u"TRANSP_TIPO"_s), u"PRÓPRIO"_s);
+        QVERIFY(t.w(u"dbedtTRANSP_PLACA"_s)->isEnabled());
+        QVERIFY(!t.w(u"dbedtVLR_FRETE"_s)->isEnabled());
+        QCOMPARE(t.dinheiro(u"VLR_TOTAL_PROD_PREST"_s), u"20,00"_s);
+        t.item(u"PRODUTO 1 DE TESTE"_s, u"10000"_s, u"1000"_s);
+        QVERIFY(t.a.mostrou(u"Produto / Serviço já existente na lista."_s));
+    }
+
+    // Every tab of a filled draft at 1024x768 (pictures only with VEK_FOTOS).
+    void fotografias()
+    {
+        AmbienteJanela t;
+        t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA D'ÁVILA"_s, .municipio = 774});
+        t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2, .inscEstadual = u"987654321"_s,
+                      .nome = u"CARLA TRANSPORTES"_s});
+        t.a.d->nota({.codEmitente = t.a.emi, .numero = DadosTeste::numero9(12), .status = 2});
+        t.j->show();
+        fotografa(*t.j, *t.j->pgc1, u"lista"_s);
+        t.rascunho();
+        t.j->ExecutaBusca = [&](TfrmBuscaRemetenteDestinatario &busca) {
+            busca.show();
+            return !busca.ConjuntoBuscado()->vazio();
+        };
+        t.clica(u"btnPesquisaRemetente"_s);
+        t.item(u"MILHO EM GRÃOS"_s, u"25000"_s, u"123456"_s);
+        t.item(u"SOJA"_s, u"10000"_s, u"1000000"_s);
+        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2);
+        t.escolhe(u"dbrgrpTRANSP_JA_CONTRATADO"_s, 0);
+        t.clica(u"btnPesquisaTransportador"_s);
+        t.digita(u"dbedtTRANSP_PLACA"_s, u"BRA2E19"_s);
+        t.sai();
+        fotografa(*t.j, *t.j->pgc1, u"rascunho"_s);
+        QCOMPARE(t.nota(u"DESC_TRANSPORTADOR"_s), u"CARLA TRANSPORTES"_s);
+        QVERIFY(t.j->isVisible());
+    }
+};
+
+QTEST_MAIN(TestJanelaEmissao)
+#include "test_janela_emissao.moc"
