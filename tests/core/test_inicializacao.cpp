@@ -213,6 +213,9 @@ private slots:
                 }
         });
         vigia.start(10);
+        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+        QTimer login;
+        respondeLogin(login);
         QCOMPARE(executaPrograma(*qApp), CodigoSaida::Normal);
         vigia.stop();
         QVERIFY(enviado);
@@ -260,8 +263,10 @@ private slots:
         prog.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer relogio;
         relogio.start();
-        prog.start(bin("VEKOFFLINE"), {});
+        prog.start(bin("VEKOFFLINE"), {"--login-stdin"});
         QVERIFY(prog.waitForStarted(15000));
+        prog.write("ZURIDO\nVEKOFFLINE\n");
+        prog.closeWriteChannel();
 
         if (situacao == QLatin1String("janela")) {
             // Up and answering on its event loop with the database open.
