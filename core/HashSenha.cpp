@@ -52,6 +52,13 @@ QString gera(const QString &embaralhada, bool provisoria)
 
 bool confere(const QString &embaralhada, const QString &armazenada)
 {
+    if (legada(armazenada)) {
+        // A database of an earlier version, not upgraded yet, holds the
+        // scrambled text itself: its users must still log in so that the
+        // server can upgrade it (which replaces the value by its hash).
+        const QByteArray a = embaralhada.toUtf8(), b = armazenada.trimmed().toUtf8();
+        return !a.isEmpty() && a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+    }
     const QStringList partes = armazenada.trimmed().split(QLatin1Char('$'));
     if (partes.size() != 4 || (partes[0] != kPrefixo && partes[0] != kPrefixoProvisoria))
         return false;
@@ -65,6 +72,12 @@ bool confere(const QString &embaralhada, const QString &armazenada)
         return false;
     const QByteArray obtido = deriva(embaralhada, sal, n);
     return CRYPTO_memcmp(obtido.constData(), esperado.constData(), kTamanhoDigest) == 0;
+}
+
+bool legada(const QString &armazenada)
+{
+    const QString v = armazenada.trimmed();
+    return !v.isEmpty() && v != QLatin1String("*") && !v.startsWith(QLatin1String("PBKDF2-SHA256"));
 }
 
 bool provisoria(const QString &armazenada)

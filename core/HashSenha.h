@@ -14,10 +14,14 @@ namespace vek::senha {
 
 // Hash of a scrambled text with a fresh random salt.
 QString gera(const QString &embaralhada, bool provisoria = false);
-// The scrambled text matches the stored hash (constant-time comparison). A
-// stored value that is not a hash of this form ("*" in the built-in row's
-// answers) matches nothing.
+// The scrambled text matches the stored hash (constant-time comparison).
+// "*" (the built-in row's missing answers) and malformed hashes match
+// nothing; a value of an earlier version (legada) is compared as it is.
 bool confere(const QString &embaralhada, const QString &armazenada);
+// The stored value is not a hash but the scrambled text itself, as earlier
+// versions stored it ("*", the built-in row's missing answers, is not).
+// confere() accepts such a value until the upgrade replaces it by its hash.
+bool legada(const QString &armazenada);
 // The stored hash is of a one-time password.
 bool provisoria(const QString &armazenada);
 // A random one-time password: 8 characters of digits and upper-case letters

@@ -5,6 +5,7 @@
 #include "VEKDatamodulePrincipal.h"
 #include "VEKUtils.h"
 #include "VEKdmParamentros.h"
+#include "VEKdmUsuarios.h"
 #include "VersaoBase.h"
 #include "log/Log.h"
 #include "platform/db/Conexao.h"
@@ -613,9 +614,30 @@ bool TdmPrincipal::AtualizaVersao1_04_00()
 bool TdmPrincipal::AtualizaVersao1_04_01()
 {
     // Two sources lead here: the version is written whenever the loaded one
-    // is either of them.
+    // is either of them. Passwords and answers of the older versions were
+    // stored scrambled; this program keeps only salted hashes, in wider
+    // columns, and counts wrong answers in a table of its own.
     try {
         const auto p = dmParamentros()->CarregaParametros();
+        for (const char *campo : {"SENHA", "CR01", "CR02"}) {
+            const qint64 tamanho =
+                RetornaValorConsulta(QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R "
+                                                    "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                                                    "WHERE R.RDB$RELATION_NAME = 'USUARIOS' AND R.RDB$FIELD_NAME = '%1'")
+                                         .arg(QLatin1String(campo)),
+                                     0)
+                    .inteiro();
+            if (tamanho > 0 && tamanho < 200)
+                executaSozinho(*this, QStringLiteral("ALTER TABLE USUARIOS ALTER COLUMN %1 TYPE VARCHAR(200)")
+                                          .arg(QLatin1String(campo)));
+        }
+        if (!ExisteTabela(QStringLiteral("TENTATIVAS_SENHA")))
+            executaSozinho(*this, QStringLiteral("CREATE TABLE TENTATIVAS_SENHA (LOGIN VARCHAR(60) NOT NULL, "
+                                                 "QTDE INTEGER NOT NULL, DATA_HORA TIMESTAMP, "
+                                                 "CONSTRAINT PK_TENTATIVAS_SENHA PRIMARY KEY (LOGIN))"));
+        if (!dmUsuarios())
+            throw std::runtime_error("módulo de usuários ausente");
+        dmUsuarios()->ProtegeSenhasAntigas();
         if (p->Versao() == QLatin1String("1.04.00") || p->Versao() == QLatin1String("1.03.01"))
             gravaVersao(*this, QStringLiteral("1.04.01"));
         return true;

@@ -245,6 +245,40 @@ bool TdmUsuarios::ValidaRespostas(const QString &login, int pergunta01, int perg
     return false;
 }
 
+int TdmUsuarios::ProtegeSenhasAntigas()
+{
+    struct Linha {
+        int codigo;
+        QString senha, cr01, cr02;
+    };
+    QList<Linha> antigas;
+    UnidadeTrabalho unidade(dm());
+    {
+        db::Consulta q(unidade.transacao(), QStringLiteral("SELECT COD_USUARIO, SENHA, CR01, CR02 FROM USUARIOS"));
+        q.executa();
+        while (q.proxima()) {
+            const Linha l{int(q.valor(0).inteiro()), q.valor(1).texto(), q.valor(2).texto(), q.valor(3).texto()};
+            if (vek::senha::legada(l.senha) || vek::senha::legada(l.cr01) || vek::senha::legada(l.cr02))
+                antigas.append(l);
+        }
+    }
+    for (const Linha &l : std::as_const(antigas)) {
+        auto protege = [&](const QString &v) {
+            return vek::senha::legada(v) ? vek::senha::gera(v.trimmed()) : v;
+        };
+        db::Consulta u(unidade.transacao(), QStringLiteral("UPDATE USUARIOS SET SENHA = :SENHA, CR01 = :CR01, "
+                                                           "CR02 = :CR02 WHERE COD_USUARIO = :COD_USUARIO"));
+        u.define(QStringLiteral("SENHA"), protege(l.senha))
+            .define(QStringLiteral("CR01"), protege(l.cr01))
+            .define(QStringLiteral("CR02"), protege(l.cr02))
+            .define(QStringLiteral("COD_USUARIO"), l.codigo);
+        u.executa();
+        gravaURXCRC(l.codigo);
+    }
+    unidade.confirma();
+    return int(antigas.size());
+}
+
 void TdmUsuarios::gravaURXCRC(int codUsuario)
 {
     // Read back inside the same unit, so the checksum covers what was written.

@@ -78,6 +78,14 @@ public:
     // reach the caller.
     bool RestauraUsuarios(const QString &arquivo);
 
+    // Rows written by earlier versions hold the scrambled password and
+    // answers themselves: each such value becomes its hash (the hash is of
+    // the scrambled text, so the same password and answers still match) and
+    // the row gets its checksum again. Values that are hashes already, and
+    // the built-in row's "*" answers, are left alone. One unit of work;
+    // errors reach the caller. Returns how many rows changed.
+    int ProtegeSenhasAntigas();
+
     // Wrong answers of the forgotten-password flow, per login text.
     static constexpr int LimiteTentativas = 5;
     int TentativasResposta(const QString &login);

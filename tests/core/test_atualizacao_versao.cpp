@@ -10,6 +10,9 @@
 #include "core/VEKDatamodulePrincipal.h"
 #include "core/VEKdmParamentros.h"
 #include "core/VersaoBase.h"
+#include "core/HashSenha.h"
+#include "core/VEKUtils.h"
+#include "core/VEKdmUsuarios.h"
 #include "core/ui/VEKProgressoAtualizacao.h"
 #include "invoices/VEKdmItensNota.h"
 #include "invoices/VEKdmNotaFiscal.h"
@@ -37,6 +40,7 @@ struct Ambiente {
     QString sqNota;
     std::unique_ptr<TdmPrincipal> dm;
     std::unique_ptr<TdmParamentros> parametros;
+    std::unique_ptr<TdmUsuarios> usuarios;
     std::unique_ptr<ModulosPrograma> modulos;
 
     explicit Ambiente(const QString &versao, const QString &sqlAntes = {})
@@ -48,6 +52,10 @@ struct Ambiente {
         dados->numeros({.codEmitente = emitente, .primeiro = 8, .ultimo = 8, .status = 2, .lote = "1003"});
         sqNota = dados->nota({.codEmitente = emitente, .numero = DadosTeste::numero9(8), .itens = 2});
         dados->parte({.codEmitente = emitente, .municipio = 2756});
+        // A user as earlier versions stored it: password and answers scrambled.
+        dados->executa("INSERT INTO USUARIOS (COD_USUARIO, DESC_USUARIO, CPF, LOGIN, SENHA, COD_PERFIL, CP01, CP02, "
+                       "CR01, CR02) VALUES (7, 'MARIA', '52998224725', 'MARIA', :S, 1, 1, 2, :R1, :R2)",
+                       {{"S", EmbaralhaTexto("SEGREDO")}, {"R1", EmbaralhaTexto("AZUL")}, {"R2", EmbaralhaTexto("GATO")}});
         if (!sqlAntes.isEmpty())
             dados->executa(sqlAntes);
         rebaixaVersao(dados->conexao(), versao);
@@ -63,6 +71,8 @@ struct Ambiente {
         defineDmParamentros(parametros.get());
         dm = std::make_unique<TdmPrincipal>();
         defineDmPrincipal(dm.get());
+        usuarios = std::make_unique<TdmUsuarios>(dm.get());
+        defineDmUsuarios(usuarios.get());
         modulos = std::make_unique<ModulosPrograma>(*dm);
         dm->SetCodEmitenteAtual(emitente);
     }
@@ -89,6 +99,8 @@ struct Ambiente {
     void fechaModulos()
     {
         modulos.reset();
+        defineDmUsuarios(nullptr);
+        usuarios.reset();
         defineDmPrincipal(nullptr);
         dm.reset();
         defineDmParamentros(nullptr);
@@ -132,7 +144,11 @@ class TestAtualizacaoVersao : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { preparaMotorTestes(); }
+    void initTestCase()
+    {
+        preparaMotorTestes();
+        senha::defineIteracoes(1000); // fixtures need no slow hashes
+    }
 
     void comparacaoDeVersoes_data()
     {
@@ -179,6 +195,10 @@ private slots:
         }
         Ambiente a(versao);
         QCOMPARE(a.versao(), versao);
+        // Users of the old database log in before the upgrade (it runs
+        // after the login).
+        QVERIFY(dmUsuarios()->EfetuaLogin("MARIA", EmbaralhaTexto("segredo")));
+        QVERIFY(!dmUsuarios()->EfetuaLogin("MARIA", EmbaralhaTexto("outra")));
         bool ok = false;
         const QStringList textos = a.passosExecutados(&ok);
         QVERIFY(ok);
@@ -211,6 +231,13 @@ private slots:
         if (comparaVersoes(versao, "1.02.02") < 0)
             QCOMPARE(a.texto("SELECT VERSAO FROM SEQUENCIA_NUMERICA WHERE NUMERO_NOTA = '000000001'"),
                      QStringLiteral("1.01.00"));
+        // Passwords and answers are hashes now, and still match.
+        QVERIFY(a.texto("SELECT SENHA FROM USUARIOS WHERE COD_USUARIO = 7").startsWith("PBKDF2-SHA256$"));
+        QVERIFY(a.texto("SELECT CR01 FROM USUARIOS WHERE COD_USUARIO = 7").startsWith("PBKDF2-SHA256$"));
+        QVERIFY(dmUsuarios()->EfetuaLogin("MARIA", EmbaralhaTexto("segredo")));
+        QVERIFY(dmUsuarios()->VerificaIntegridadeUsuario("7"));
+        QVERIFY(dmUsuarios()->VerificaIntegridadeUsuario("0"));
+        QVERIFY(dmUsuarios()->EfetuaLogin("ZURIDO", EmbaralhaTexto("VEKOFFLINE")));
         // The issued invoice carries its party names in the header.
         QCOMPARE(a.texto("SELECT DESC_REMETENTE FROM NOTA_FISCAL WHERE COD_STATUS = 2"),
                  QStringLiteral("REMETENTE DE TESTE"));

@@ -20,6 +20,10 @@ void rebaixaVersao(vek::db::Conexao &conexao, const QString &versao)
 {
     auto antesDe = [&](const char *v) { return comparaVersoes(versao, QString::fromLatin1(v)) < 0; };
     QString script;
+    // Earlier versions kept the scrambled password and answers themselves,
+    // in narrower columns, and counted no wrong answers.
+    if (antesDe("1.04.01"))
+        script += "DROP TABLE TENTATIVAS_SENHA;\n";
     if (antesDe("1.04.00"))
         script += "DELETE FROM PARAMETROS WHERE CAMPO = 'PrimeiroExpurgoBase';\n";
     if (antesDe("1.03.00"))
@@ -50,6 +54,14 @@ void rebaixaVersao(vek::db::Conexao &conexao, const QString &versao)
     vek::db::executaScript(conexao, script);
 
     auto t = conexao.iniciaTransacao();
+    if (antesDe("1.04.01")) {
+        // Every stored hash goes back to the scrambled text it was made of:
+        // the built-in account's default password here; fixtures write
+        // their users' scrambled values themselves.
+        vek::db::Consulta q(*t, QStringLiteral("UPDATE USUARIOS SET SENHA = :S WHERE COD_USUARIO = 0"));
+        q.define(QStringLiteral("S"), EmbaralhaTexto(QStringLiteral("VEKOFFLINE")));
+        q.executa();
+    }
     {
         vek::db::Consulta q(*t, QStringLiteral("UPDATE PARAMETROS SET VALOR = :V "
                                                "WHERE CAMPO IN ('Versao', 'VersaoSistemaNoOnline')"));
