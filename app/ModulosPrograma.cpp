@@ -15,6 +15,7 @@
 #include "invoices/VEKdmRequerente.h"
 #include "invoices/VEKdmSequenciaNumerica.h"
 #include "invoices/VEKdmTransportador.h"
+#include "exchange/VEKdmGeraXMLNotaFiscal.h"
 
 struct ModulosPrograma::Modulos {
     std::unique_ptr<TModulosTabelas> tabelas;
@@ -30,6 +31,7 @@ struct ModulosPrograma::Modulos {
     std::unique_ptr<TdmDestinatario> destinatario;
     std::unique_ptr<TdmEmissaoNota> emissao;
     std::unique_ptr<TdmTransportador> transportador;
+    std::unique_ptr<TdmGeraXMLNotaFiscal> geraXMLNotaFiscal;
 };
 
 ModulosPrograma::ModulosPrograma(TdmPrincipal &dm) : m(std::make_unique<Modulos>())
@@ -62,10 +64,14 @@ ModulosPrograma::ModulosPrograma(TdmPrincipal &dm) : m(std::make_unique<Modulos>
     defineDmTransportador(m->transportador.get());
     // A range the office cancels moves the invoices of its numbers too.
     ligaSequenciaNumerica(*m->sequencia, *m->notas);
+    m->geraXMLNotaFiscal = std::make_unique<TdmGeraXMLNotaFiscal>(&dm);
+    defineDmGeraXMLNotaFiscal(m->geraXMLNotaFiscal.get());
 }
 
 ModulosPrograma::~ModulosPrograma()
 {
+    defineDmGeraXMLNotaFiscal(nullptr);
+    m->geraXMLNotaFiscal.reset();
     defineDmTransportador(nullptr);
     m->transportador.reset();
     defineDmEmissaoNota(nullptr);

@@ -104,7 +104,11 @@ void Conexao::fecha()
     }
 }
 
-std::unique_ptr<Transacao> Conexao::iniciaTransacao()
+std::unique_ptr<Transacao> Conexao::iniciaTransacao() { return inicia(true); }
+
+std::unique_ptr<Transacao> Conexao::iniciaTransacaoSemEspera() { return inicia(false); }
+
+std::unique_ptr<Transacao> Conexao::inicia(bool espera)
 {
     if (!m_att)
         throw Erro(QStringLiteral("Conexão com o banco de dados fechada"));
@@ -116,7 +120,7 @@ std::unique_ptr<Transacao> Conexao::iniciaTransacao()
         tpb->insertTag(&s, isc_tpb_write);
         tpb->insertTag(&s, isc_tpb_read_committed);
         tpb->insertTag(&s, isc_tpb_rec_version);
-        tpb->insertTag(&s, isc_tpb_wait);
+        tpb->insertTag(&s, espera ? isc_tpb_wait : isc_tpb_nowait);
         ITransaction *tr = m_att->startTransaction(&s, tpb->getBufferLength(&s), tpb->getBuffer(&s));
         tpb->dispose();
         return std::unique_ptr<Transacao>(new Transacao(this, tr));
