@@ -413,6 +413,7 @@ void TGeraXMLNotaFiscal::GeraXMLPendentes(QStringList &arquivos, QString &listaA
             dialogs::MessageDlg(MensagemExcessoPendentes(int(numeros.size())), dialogs::Tipo::Aviso, dialogs::Ok);
         numeros.sort();
         numeros = numeros.mid(0, kMaximoNotasTransmissao);
+        TdmGeraXMLNotaFiscal::Lote lote(dm());
         int feitos = 0;
         for (const QString &n : numeros) {
             dm().AbreNotaFiscal(n);

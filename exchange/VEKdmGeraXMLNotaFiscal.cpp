@@ -1,6 +1,7 @@
 #include "VEKdmGeraXMLNotaFiscal.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "platform/dataset/ConjuntoDados.h"
+#include "platform/db/Consulta.h"
 
 using namespace vek;
 
@@ -63,7 +64,15 @@ const QString &sqlNota()
     return sql;
 }
 
-LinhaXML linhaDe(const ConsultaPrincipal &q)
+const QString kSqlItens = QStringLiteral(
+    "SELECT I.DESC_ITEM, I.COD_ORIGEM, I.QUANTIDADE_ITEM, I.VLR_TOTAL_ITEM, I.VLR_UNIT_ITEM, "
+    "I.COD_ALIQ_ICMS_ITEM, I.COD_GRUPO, UM.COD_UND_MEDIDA, I.COD_CST, "
+    "I.COD_BS_CALC_REDUZ_ITEM, I.COD_CRED_PRESUMIDO_ITEM "
+    "FROM NF_ITENS_NOTA I INNER JOIN UNIDADE_MEDIDA UM ON UM.SIGLA_UND_MEDIDA = I.SIGLA_UND "
+    "WHERE I.SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL ORDER BY I.ITEM_NOTA");
+
+template <class Q>
+LinhaXML linhaDe(const Q &q)
 {
     LinhaXML l;
     const auto &cols = q.colunas();
@@ -92,36 +101,74 @@ TdmPrincipal &TdmGeraXMLNotaFiscal::dm() const
     throw dataset::Erro(QStringLiteral("Módulo de dados principal não criado."));
 }
 
+namespace {
+
+template <class Q>
+void leNota(Q &q, const QString &emitente, const QString &numeroNota, LinhaXML &nota)
+{
+    q.define(QStringLiteral("COD_EMITENTE"), emitente).define(QStringLiteral("NUMERO_NOTA"), numeroNota);
+    q.executa();
+    if (q.proxima())
+        nota = linhaDe(q);
+    // A number the emitter used twice (a corrupt invoice's placeholder and
+    // the invoice) is written from its valid row.
+    while (q.proxima()) {
+        const LinhaXML outra = linhaDe(q);
+        if (nota.value(QStringLiteral("COD_STATUS")).inteiro() == 7)
+            nota = outra;
+    }
+}
+
+template <class Q>
+void leItens(Q &q, const LinhaXML &nota, QList<LinhaXML> &itens)
+{
+    q.define(QStringLiteral("SQ_NOTA_FISCAL"), nota.value(QStringLiteral("SQ_NOTA_FISCAL")));
+    q.executa();
+    while (q.proxima())
+        itens.append(linhaDe(q));
+}
+
+} // namespace
+
 void TdmGeraXMLNotaFiscal::AbreNotaFiscal(const QString &numeroNota)
 {
     m_nota.clear();
     m_itens.clear();
+    const QString emitente = dm().CodEmitenteAtual();
+    if (m_loteNota) {
+        leNota(*m_loteNota, emitente, numeroNota, m_nota);
+        if (!m_nota.isEmpty())
+            leItens(*m_loteItens, m_nota, m_itens);
+        return;
+    }
     {
         ConsultaPrincipal q(dm(), sqlNota());
-        q.define(QStringLiteral("COD_EMITENTE"), dm().CodEmitenteAtual()).define(QStringLiteral("NUMERO_NOTA"), numeroNota);
-        q.executa();
-        if (q.proxima())
-            m_nota = linhaDe(q);
-        // A number the emitter used twice (a corrupt invoice's placeholder
-        // and the invoice) is written from its valid row.
-        while (q.proxima()) {
-            const LinhaXML outra = linhaDe(q);
-            if (m_nota.value(QStringLiteral("COD_STATUS")).inteiro() == 7)
-                m_nota = outra;
-        }
+        leNota(q, emitente, numeroNota, m_nota);
     }
     if (m_nota.isEmpty())
         return;
-    ConsultaPrincipal q(dm(), QStringLiteral(
-                                  "SELECT I.DESC_ITEM, I.COD_ORIGEM, I.QUANTIDADE_ITEM, I.VLR_TOTAL_ITEM, I.VLR_UNIT_ITEM, "
-                                  "I.COD_ALIQ_ICMS_ITEM, I.COD_GRUPO, UM.COD_UND_MEDIDA, I.COD_CST, "
-                                  "I.COD_BS_CALC_REDUZ_ITEM, I.COD_CRED_PRESUMIDO_ITEM "
-                                  "FROM NF_ITENS_NOTA I INNER JOIN UNIDADE_MEDIDA UM ON UM.SIGLA_UND_MEDIDA = I.SIGLA_UND "
-                                  "WHERE I.SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL ORDER BY I.ITEM_NOTA"));
-    q.define(QStringLiteral("SQ_NOTA_FISCAL"), m_nota.value(QStringLiteral("SQ_NOTA_FISCAL")));
-    q.executa();
-    while (q.proxima())
-        m_itens.append(linhaDe(q));
+    ConsultaPrincipal q(dm(), kSqlItens);
+    leItens(q, m_nota, m_itens);
+}
+
+TdmGeraXMLNotaFiscal::Lote::Lote(TdmGeraXMLNotaFiscal &dm) : m_dm(dm)
+{
+    m_dm.m_loteTransacao = m_dm.dm().MainConnection().iniciaTransacao();
+    m_dm.m_loteNota = std::make_unique<db::Consulta>(*m_dm.m_loteTransacao, sqlNota());
+    m_dm.m_loteItens = std::make_unique<db::Consulta>(*m_dm.m_loteTransacao, kSqlItens);
+}
+
+TdmGeraXMLNotaFiscal::Lote::~Lote()
+{
+    m_dm.m_loteNota.reset();
+    m_dm.m_loteItens.reset();
+    try {
+        if (m_dm.m_loteTransacao && m_dm.m_loteTransacao->ativa())
+            m_dm.m_loteTransacao->commit();
+    } catch (const std::exception &) {
+        // A read-only batch has nothing to lose; the transaction goes with the object.
+    }
+    m_dm.m_loteTransacao.reset();
 }
 
 QStringList TdmGeraXMLNotaFiscal::ObtemNotasPendentes()

@@ -12,8 +12,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class TdmPrincipal;
+namespace vek::db { class Consulta; class Transacao; }
 
 using LinhaXML = QHash<QString, vek::db::Valor>;
 
@@ -36,9 +38,25 @@ public:
     // number order. Database errors reach the caller.
     QStringList ObtemNotasPendentes();
 
+    // While a batch is open, AbreNotaFiscal reads through two statements
+    // prepared once, in one read transaction of its own (a run of 200
+    // invoices would otherwise prepare 400 statements).
+    class Lote {
+    public:
+        explicit Lote(TdmGeraXMLNotaFiscal &dm);
+        ~Lote();
+        Lote(const Lote &) = delete;
+        Lote &operator=(const Lote &) = delete;
+
+    private:
+        TdmGeraXMLNotaFiscal &m_dm;
+    };
+
 private:
     TdmPrincipal &dm() const;
     TdmPrincipal *m_dm;
+    std::unique_ptr<vek::db::Transacao> m_loteTransacao;
+    std::unique_ptr<vek::db::Consulta> m_loteNota, m_loteItens;
     LinhaXML m_nota;
     QList<LinhaXML> m_itens;
 };

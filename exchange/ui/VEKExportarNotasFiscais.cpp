@@ -128,9 +128,12 @@ TfrmExportarNotasFiscais::TfrmExportarNotasFiscais(TdmNotaFiscal *notas, TdmGera
     layFiltro->addWidget(chkTodas);
     layFiltro->addWidget(chkGrupo);
     layFiltro->addWidget(medtInicio);
-    layFiltro->addWidget(new QLabel(QStringLiteral("a"), filtro));
+    auto *ate = new QLabel(QStringLiteral("a"), filtro);
+    ate->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    layFiltro->addWidget(ate);
     layFiltro->addWidget(medtFim);
     layFiltro->addWidget(pspbAdicionarGrupo);
+    layFiltro->addStretch();
     topo->addWidget(filtro, 1);
     layout->addLayout(topo);
 
@@ -194,6 +197,7 @@ void TfrmExportarNotasFiscais::FormShow()
     TURXfrmAncestralVEK::FormShow();
     for (QToolButton *b : {sBtnIncluir, sBtnlExcluirComMensagem, sBtnEditar, sBtnSalvar, sBtnCancelar})
         b->hide();
+    btnAncestralAjuda->hide(); // this window has its own btnAjuda
     zeraFaixa();
     medtInicio->setEnabled(false);
     medtFim->setEnabled(false);

@@ -82,7 +82,7 @@ TfrmTransmissaoNota::TfrmTransmissaoNota(QWidget *parent, TdmPrincipal *dm, TdmG
     connect(sBtnTransmitir, &QToolButton::clicked, this, &TfrmTransmissaoNota::sBtnTransmitirClick);
     connect(btnFechar, &QPushButton::clicked, this, &TfrmTransmissaoNota::btnFecharClick);
     connect(btnAjuda, &QPushButton::clicked, this, &TfrmTransmissaoNota::btnAjudaClick);
-    resize(640, 420);
+    resize(820, 440);
 }
 
 TfrmTransmissaoNota::~TfrmTransmissaoNota() = default;

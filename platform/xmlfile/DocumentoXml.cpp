@@ -191,40 +191,19 @@ QByteArray paraLatin1(const QString &xml)
 
 // ---- reading
 
-namespace {
-
 // Whitespace between elements is layout: an element that holds elements and
 // no other text keeps only its elements.
-void tiraLayout(std::vector<Elemento> &filhos, bool &temElemento)
+void Elemento::tiraLayout()
 {
-    temElemento = false;
-    bool temTexto = false;
-    for (const auto &f : filhos) {
+    bool temElemento = false, temTexto = false;
+    for (const auto &f : m_filhos) {
         if (!f.ehTexto())
             temElemento = true;
         else if (f.ehCData() || !soEspacos(f.valor()))
             temTexto = true;
     }
     if (temElemento && !temTexto)
-        std::erase_if(filhos, [](const Elemento &f) { return f.ehTexto(); });
-}
-
-} // namespace
-
-// A friend-free way to finish an element: rebuild its child list.
-static Elemento termina(const Elemento &e)
-{
-    std::vector<Elemento> filhos = e.filhos();
-    bool temElemento = false;
-    tiraLayout(filhos, temElemento);
-    Elemento r(e.nome());
-    for (const auto &f : filhos) {
-        if (f.ehTexto())
-            r.acrescentaTexto(f.valor(), f.ehCData());
-        else
-            r.acrescentaElemento(f);
-    }
-    return r;
+        std::erase_if(m_filhos, [](const Elemento &f) { return f.ehTexto(); });
 }
 
 Elemento le(const QByteArray &bytes)
@@ -250,13 +229,14 @@ Elemento le(const QByteArray &bytes)
                 pilha.back().acrescentaTexto(r.text().toString(), r.isCDATA());
             break;
         case QXmlStreamReader::EndElement: {
-            Elemento pronto = termina(pilha.back());
+            Elemento pronto = std::move(pilha.back());
             pilha.pop_back();
+            pronto.tiraLayout();
             if (pilha.empty()) {
                 raiz = std::move(pronto);
                 temRaiz = true;
             } else {
-                pilha.back().acrescentaElemento(pronto);
+                pilha.back().m_filhos.push_back(std::move(pronto));
             }
             break;
         }

@@ -74,6 +74,9 @@ public:
     QList<const Elemento *> elementos() const;
 
 private:
+    friend Elemento le(const QByteArray &bytes);
+    // Drops the layout whitespace of an element that holds only elements.
+    void tiraLayout();
     enum class Tipo { Elemento, Texto, CData };
     Tipo m_tipo = Tipo::Elemento;
     QString m_nome;
