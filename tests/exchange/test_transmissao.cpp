@@ -19,6 +19,7 @@ QString transmissorFalso() { return qEnvironmentVariable("VEK_TEST_BIN") + QStri
 struct Execucao {
     R resultado;
     QStringList linhas;
+    QList<QPair<int, int>> progresso; // (maximum, position); maximum 0: busy
 };
 
 struct AmbienteTransmissao : AmbienteTroca {
@@ -46,7 +47,7 @@ struct AmbienteTransmissao : AmbienteTroca {
         Execucao e;
         t.DefineObservador({.limpa = [&] { e.linhas.clear(); },
                             .linha = [&](const QString &l) { e.linhas << l; },
-                            .progresso = {}});
+                            .progresso = [&](int m, int p) { e.progresso.append({m, p}); }});
         e.resultado = t.Transmite();
         return e;
     }
@@ -123,6 +124,10 @@ private slots:
                               "NOTA: 000000002 - PROTOCOLO DE TRANSMISSÃO:. 9000000002 - DATA HORA:. 04/09/2023 10:31:02.",
                               "", kFim}));
         QCOMPARE(a.dataLivre(), kAgora.date());
+        // The bar moves while the files are written, is busy while the
+        // transmitter runs, moves again while protocols are read, ends full.
+        const QList<QPair<int, int>> passos{{0, 0}, {2, 1}, {2, 2}, {2, 0}, {0, 0}, {2, 0}, {2, 1}, {2, 2}, {2, 2}};
+        QCOMPARE(e.progresso, passos);
         QVERIFY(a.arquivosTemp().isEmpty());
         QVERIFY(!QDir(a.p.pasta() + "/Temp").exists());
         QVERIFY(a.textos().isEmpty());
