@@ -43,7 +43,7 @@ void esperaMs(int ms)
 
 TravaTransmissao::TravaTransmissao(TdmPrincipal &dm, const QString &codEmitente)
 {
-    m_transacao = dm.MainConnection().iniciaTransacaoSemEspera();
+    m_transacao = dm.MainConnection().iniciaTransacaoEsperaMaxima(kEsperaTrava);
     try {
         db::Consulta q(*m_transacao, QStringLiteral("SELECT COD_EMITENTE FROM EMITENTE "
                                                     "WHERE COD_EMITENTE = :COD_EMITENTE WITH LOCK"));

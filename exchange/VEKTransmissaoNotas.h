@@ -16,8 +16,9 @@
 //   costs only that invoice (logged, shown as unavailable): the run goes on;
 // - one run per emitter at a time over every terminal: the run holds a row
 //   lock on the emitter's row (TravaTransmissao) in a transaction of its
-//   own, which the database server drops with the connection, so a crashed
-//   terminal never leaves a stale lock behind.
+//   own, which the database drops with the connection (the server at once,
+//   the embedded engine when a waiting request finds its process dead), so
+//   a crashed terminal never leaves a stale lock behind.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -33,8 +34,13 @@ namespace vek::db { class Transacao; }
 // transmitter path.
 inline const QString kEnderecoSiteURX = QStringLiteral("www.urx.qk.gov.br");
 
-// The lock of one emitter's transmission. Taken at construction without
-// waiting; held until destruction.
+// The lock of one emitter's transmission. Taken at construction, waiting at
+// most kEsperaTrava seconds for another run; held until destruction.
+// Seconds a run waits for the lock. A live run elsewhere is reported after
+// that; the lock of a terminal that died on this machine (embedded engine)
+// is found dead and freed within the wait.
+inline constexpr int kEsperaTrava = 2;
+
 class TravaTransmissao {
 public:
     TravaTransmissao(TdmPrincipal &dm, const QString &codEmitente);

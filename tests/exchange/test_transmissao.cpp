@@ -286,6 +286,28 @@ private slots:
         QCOMPARE(e.resultado, R::Concluida);
         QCOMPARE(a.statusNota(1), 5);
     }
+
+    // A terminal that dies in the middle of its run leaves no lock behind:
+    // the database drops it with the dead attachment.
+    void terminalQueCaiLiberaATrava()
+    {
+        AmbienteTransmissao a;
+        a.nota(1, 2);
+        QProcess outro;
+        outro.start(qEnvironmentVariable("VEK_TEST_BIN") + QStringLiteral("/trava_aux"), {a.p.banco(), a.emi});
+        QVERIFY2(outro.waitForStarted(10000), qPrintable(outro.errorString()));
+        while (!outro.canReadLine())
+            QVERIFY2(outro.waitForReadyRead(20000), outro.readAllStandardError().constData());
+        QCOMPARE(outro.readLine().trimmed(), QByteArray("TRAVADO"));
+        QCOMPARE(a.transmite().resultado, R::OutraTransmissao);
+
+        outro.kill();
+        QVERIFY(outro.waitForFinished(10000));
+        a.roteiro.limpa();
+        const Execucao e = a.transmite();
+        QCOMPARE(e.resultado, R::Concluida);
+        QCOMPARE(a.statusNota(1), 5);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTransmissao)
