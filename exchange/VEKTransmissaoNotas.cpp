@@ -41,9 +41,9 @@ void esperaMs(int ms)
 
 // ---- the lock
 
-TravaTransmissao::TravaTransmissao(TdmPrincipal &dm, const QString &codEmitente)
+TravaTransmissao::TravaTransmissao(TdmPrincipal &dm, const QString &codEmitente, int esperaMaxima)
 {
-    m_transacao = dm.MainConnection().iniciaTransacaoEsperaMaxima(kEsperaTrava);
+    m_transacao = dm.MainConnection().iniciaTransacaoEsperaMaxima(esperaMaxima);
     try {
         db::Consulta q(*m_transacao, QStringLiteral("SELECT COD_EMITENTE FROM EMITENTE "
                                                     "WHERE COD_EMITENTE = :COD_EMITENTE WITH LOCK"));

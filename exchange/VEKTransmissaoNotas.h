@@ -43,7 +43,7 @@ inline constexpr int kEsperaTrava = 2;
 
 class TravaTransmissao {
 public:
-    TravaTransmissao(TdmPrincipal &dm, const QString &codEmitente);
+    TravaTransmissao(TdmPrincipal &dm, const QString &codEmitente, int esperaMaxima = kEsperaTrava);
     ~TravaTransmissao();
     TravaTransmissao(const TravaTransmissao &) = delete;
     TravaTransmissao &operator=(const TravaTransmissao &) = delete;

@@ -112,6 +112,27 @@ private slots:
         QVERIFY(!VerificaIntegridade(alterado));
     }
 
+    // An invoice text that is not well-formed raises, and neither leaves a
+    // file under the name nor touches the file already there.
+    void gravacaoInteiraOuNenhuma()
+    {
+        AmbienteTroca a;
+        TInfCabecalho cab;
+        cab.TipoArquivo = kTipoArquivoVEK;
+        const QString novo = a.p.pasta() + QStringLiteral("/VEKNOVO.xml");
+        QVERIFY_THROWS_EXCEPTION(xml::ErroXml, GravaArquivoXML(novo, cab, QStringLiteral("<vek><a></vek>"), false));
+        QVERIFY(!QFile::exists(novo));
+        const QString existente = a.p.pasta() + QStringLiteral("/VEKVELHO.xml");
+        QVERIFY(GravaArquivoXML(existente, cab, QStringLiteral("<vek></vek><dae></dae>"), true));
+        QCOMPARE(a.roteiro.mostradas().size(), 1);
+        QCOMPARE(a.roteiro.mostradas().first().texto, QStringLiteral("ARQUIVO GERADO COM SUCESSO!"));
+        const QByteArray antes = le(existente);
+        QVERIFY(VerificaIntegridade(antes));
+        QVERIFY_THROWS_EXCEPTION(xml::ErroXml, GravaArquivoXML(existente, cab, QStringLiteral("<vek>&</vek>"), false));
+        QCOMPARE(le(existente), antes);
+        QCOMPARE(QDir(a.p.pasta()).entryList({"VEK*.xml"}, QDir::Files), QStringList{"VEKVELHO.xml"});
+    }
+
     void identificacaoEmitente_data()
     {
         QTest::addColumn<int>("tipo");

@@ -276,7 +276,7 @@ private slots:
         {
             TravaTransmissao minha(a.dm, a.emi);
             QVERIFY(minha.Obtida());
-            TravaTransmissao outraMinha(a.dm, a.emi);
+            TravaTransmissao outraMinha(a.dm, a.emi, 0);
             QVERIFY(!outraMinha.Obtida());
             TravaTransmissao doOutro(a.dm, a.outro);
             QVERIFY(doOutro.Obtida());
