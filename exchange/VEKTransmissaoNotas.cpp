@@ -176,6 +176,90 @@ bool TTransmissaoNotas::ExecutaTransmissor(const QString &caminho, const QString
     return true;
 }
 
+bool TTransmissaoNotas::RegistraArquivo(const QString &arquivo, const QString &numero, const QString &serie,
+                                        TdmNotaFiscal &notas)
+{
+    try {
+        QString numeroArquivo, serieArquivo, protocolo, dataHora;
+        LeNotaArquivo(arquivo, numeroArquivo, serieArquivo);
+        // The protocol goes to the invoice the file was written for; a file
+        // that names another one records nothing.
+        if (numeroArquivo != numero || serieArquivo != serie)
+            throw std::runtime_error(QStringLiteral("O arquivo %1 foi gerado para a nota %2 série %3, mas indica a "
+                                                    "nota %4 série %5.")
+                                         .arg(arquivo, numero, serie, numeroArquivo, serieArquivo)
+                                         .toStdString());
+        LeProtocoloArquivo(arquivo, protocolo, dataHora);
+        if (protocolo.isEmpty()) {
+            linha(LinhaIndisponivel(numero));
+            return false;
+        }
+        if (notas.GravaProtocoloTransmissao(protocolo, dataHora, numero, serie)) {
+            linha(LinhaProtocolo(numero, protocolo, dataHora));
+            return true;
+        }
+        return m_ultimoGravado; // no change: the mark stays as it was
+    } catch (const std::exception &e) {
+        log::erro(QStringLiteral("{6A1D4E87-0B3C-4F59-8E2A-C7B19D5F3E60}"),
+                  QStringLiteral("Número Nota:. ") + numero + QStringLiteral("\n\r") + QString::fromUtf8(e.what()));
+        linha(LinhaIndisponivel(numero));
+        return false;
+    }
+}
+
+void TTransmissaoNotas::RegistraProtocolos(const QStringList &arquivos, const TGeraXMLNotaFiscal &gerador)
+{
+    TdmNotaFiscal &notas = exige(m_notas, &dmNotaFiscal, "de notas fiscais");
+    const int maximo = int(arquivos.size());
+    m_ultimoGravado = false;
+    progresso(maximo, 0);
+    for (int i = 0; i < maximo; ++i) {
+        const auto nota = gerador.NotasDosArquivos().value(arquivos.at(i));
+        linha(QString());
+        m_ultimoGravado = RegistraArquivo(arquivos.at(i), nota.first, nota.second, notas);
+        linha(QString());
+        linha(QStringLiteral("Processo finalizado com sucesso."));
+        progresso(maximo, i + 1);
+        QCoreApplication::processEvents();
+    }
+    if (m_ultimoGravado)
+        exige(m_sequencia, &dmSequenciaNumerica, "de sequência numérica").AtualizaDataNumerosLivres();
+}
+
+TTransmissaoNotas::Resultado TTransmissaoNotas::EnviaPendentes(const QString &caminho, int &maximo)
+{
+    progresso(0, 0);
+    if (m_obs.limpa)
+        m_obs.limpa();
+    linha(QStringLiteral("VERIFICANDO ARQUIVOS PENDENTES PARA TRANSMISSÃO. POR FAVOR AGUARDE!"));
+    if (m_espera)
+        m_espera(500);
+    TGeraXMLNotaFiscal gerador(&exige(m_gera, &dmGeraXMLNotaFiscal, "de geração de XML"));
+    gerador.DefineProgresso([this](int feitos, int total) { progresso(total, feitos); });
+    QStringList arquivos;
+    QString listaAspas;
+    gerador.GeraXMLPendentes(arquivos, listaAspas);
+    maximo = int(arquivos.size());
+    progresso(maximo, 0);
+    if (arquivos.isEmpty()) {
+        dialogs::MessageDlg(QStringLiteral("Não existem arquivos pendentes de transmissão."), dialogs::Tipo::Informacao,
+                            dialogs::Ok);
+        return Resultado::SemPendentes;
+    }
+    linha(QStringLiteral("Gerando lista de arquivos para transmitir. Por favor aguarde!"));
+    progresso(0, 0);
+    QString erro;
+    if (!ExecutaTransmissor(caminho, arquivos, erro)) {
+        linha(QString());
+        linha(QStringLiteral("O TRANSMISSOR CORVIX NÃO PÔDE SER INICIADO. NENHUMA NOTA FOI TRANSMITIDA."));
+        VEK_LOG_ERRO("{3F0C9A52-6E1B-4B8D-A7D4-91C25E6F08B3}", QStringLiteral("Transmissor %1: %2").arg(caminho, erro));
+        dialogs::MessageDlg(MensagemNaoIniciado(caminho, erro), dialogs::Tipo::Erro, dialogs::Ok);
+        return Resultado::TransmissorNaoIniciado;
+    }
+    RegistraProtocolos(arquivos, gerador);
+    return Resultado::Concluida;
+}
+
 TTransmissaoNotas::Resultado TTransmissaoNotas::Transmite()
 {
     Resultado resultado = Resultado::Falha;
@@ -192,79 +276,7 @@ TTransmissaoNotas::Resultado TTransmissaoNotas::Transmite()
                 dialogs::MessageDlg(MensagemOutraTransmissao(), dialogs::Tipo::Aviso, dialogs::Ok);
                 resultado = Resultado::OutraTransmissao;
             } else {
-                progresso(0, 0);
-                if (m_obs.limpa)
-                    m_obs.limpa();
-                linha(QStringLiteral("VERIFICANDO ARQUIVOS PENDENTES PARA TRANSMISSÃO. POR FAVOR AGUARDE!"));
-                if (m_espera)
-                    m_espera(500);
-                TGeraXMLNotaFiscal gerador(&exige(m_gera, &dmGeraXMLNotaFiscal, "de geração de XML"));
-                gerador.DefineProgresso([this](int feitos, int total) { progresso(total, feitos); });
-                QStringList arquivos;
-                QString listaAspas;
-                gerador.GeraXMLPendentes(arquivos, listaAspas);
-                maximo = int(arquivos.size());
-                progresso(maximo, 0);
-                if (arquivos.isEmpty()) {
-                    dialogs::MessageDlg(QStringLiteral("Não existem arquivos pendentes de transmissão."),
-                                        dialogs::Tipo::Informacao, dialogs::Ok);
-                    resultado = Resultado::SemPendentes;
-                } else {
-                    linha(QStringLiteral("Gerando lista de arquivos para transmitir. Por favor aguarde!"));
-                    progresso(0, 0);
-                    QString erro;
-                    if (!ExecutaTransmissor(caminho, arquivos, erro)) {
-                        linha(QString());
-                        linha(QStringLiteral("O TRANSMISSOR CORVIX NÃO PÔDE SER INICIADO. NENHUMA NOTA FOI TRANSMITIDA."));
-                        VEK_LOG_ERRO("{3F0C9A52-6E1B-4B8D-A7D4-91C25E6F08B3}",
-                                     QStringLiteral("Transmissor %1: %2").arg(caminho, erro));
-                        dialogs::MessageDlg(MensagemNaoIniciado(caminho, erro), dialogs::Tipo::Erro, dialogs::Ok);
-                        resultado = Resultado::TransmissorNaoIniciado;
-                    } else {
-                        progresso(maximo, 0);
-                        TdmNotaFiscal &notas = exige(m_notas, &dmNotaFiscal, "de notas fiscais");
-                        bool ultimoGravado = false;
-                        for (int i = 0; i < arquivos.size(); ++i) {
-                            const QString &arquivo = arquivos.at(i);
-                            const auto esperada = gerador.NotasDosArquivos().value(arquivo);
-                            linha(QString());
-                            try {
-                                QString numero, serie, protocolo, dataHora;
-                                LeNotaArquivo(arquivo, numero, serie);
-                                if (numero != esperada.first || serie != esperada.second)
-                                    throw std::runtime_error(
-                                        QStringLiteral("O arquivo %1 foi gerado para a nota %2 série %3, mas indica a "
-                                                       "nota %4 série %5.")
-                                            .arg(arquivo, esperada.first, esperada.second, numero, serie)
-                                            .toStdString());
-                                LeProtocoloArquivo(arquivo, protocolo, dataHora);
-                                if (!protocolo.isEmpty()) {
-                                    if (notas.GravaProtocoloTransmissao(protocolo, dataHora, esperada.first,
-                                                                        esperada.second)) {
-                                        linha(LinhaProtocolo(esperada.first, protocolo, dataHora));
-                                        ultimoGravado = true;
-                                    }
-                                } else {
-                                    linha(LinhaIndisponivel(esperada.first));
-                                    ultimoGravado = false;
-                                }
-                            } catch (const std::exception &e) {
-                                log::erro(QStringLiteral("{6A1D4E87-0B3C-4F59-8E2A-C7B19D5F3E60}"),
-                                          QStringLiteral("Número Nota:. ") + esperada.first + QStringLiteral("\n\r")
-                                              + QString::fromUtf8(e.what()));
-                                linha(LinhaIndisponivel(esperada.first));
-                                ultimoGravado = false;
-                            }
-                            linha(QString());
-                            linha(QStringLiteral("Processo finalizado com sucesso."));
-                            progresso(maximo, i + 1);
-                            QCoreApplication::processEvents();
-                        }
-                        if (ultimoGravado)
-                            exige(m_sequencia, &dmSequenciaNumerica, "de sequência numérica").AtualizaDataNumerosLivres();
-                        resultado = Resultado::Concluida;
-                    }
-                }
+                resultado = EnviaPendentes(caminho, maximo);
             }
         }
     } catch (const std::exception &e) {

@@ -28,6 +28,7 @@ class TdmPrincipal;
 class TdmGeraXMLNotaFiscal;
 class TdmNotaFiscal;
 class TdmSequenciaNumerica;
+class TGeraXMLNotaFiscal;
 namespace vek::db { class Transacao; }
 
 // The department's web address named in the message about a missing
@@ -100,6 +101,14 @@ private:
     // Starts the transmitter and waits for its end, keeping the window
     // alive; false (with the reason) when it could not be started.
     bool ExecutaTransmissor(const QString &caminho, const QStringList &arquivos, QString &erro);
+    // Writes the pending files, runs the transmitter, records the protocols.
+    Resultado EnviaPendentes(const QString &caminho, int &maximo);
+    void RegistraProtocolos(const QStringList &arquivos, const TGeraXMLNotaFiscal &gerador);
+    // One file: true when its protocol was recorded (the "last recorded"
+    // mark that decides whether the free numbers are dated). A file that
+    // cannot be read back or a protocol the database refuses costs only
+    // this invoice (logged, shown as unavailable).
+    bool RegistraArquivo(const QString &arquivo, const QString &numero, const QString &serie, TdmNotaFiscal &notas);
 
     TdmPrincipal *m_dm;
     TdmGeraXMLNotaFiscal *m_gera;
@@ -107,4 +116,5 @@ private:
     TdmSequenciaNumerica *m_sequencia;
     Observador m_obs;
     std::function<void(int)> m_espera;
+    bool m_ultimoGravado = false;
 };
