@@ -68,6 +68,19 @@ public:
     }
 };
 
+// Centred text (every column but the two names).
+class DelegadoCentro : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *opcao, const QModelIndex &indice) const override
+    {
+        QStyledItemDelegate::initStyleOption(opcao, indice);
+        opcao->displayAlignment = Qt::AlignCenter;
+    }
+};
+
 } // namespace
 
 TfrmExportarNotasFiscais::TfrmExportarNotasFiscais(TdmNotaFiscal *notas, TdmGeraXMLNotaFiscal *gera, QWidget *parent)
@@ -154,6 +167,9 @@ TfrmExportarNotasFiscais::TfrmExportarNotasFiscais(TdmNotaFiscal *notas, TdmGera
                                {QStringLiteral("DESC_DESTINATARIO"), QStringLiteral("DESTINATÁRIO"), {}, false},
                                {QStringLiteral("CPF_CNPJ_DEST"), QStringLiteral("CPF/CNPJ DESTINATÁRIO"), {}, false}});
     dbgrdExportarNotas->setItemDelegateForColumn(0, new DelegadoSelecao(dbgrdExportarNotas));
+    auto *centro = new DelegadoCentro(dbgrdExportarNotas);
+    for (int coluna : {1, 2, 3, 4, 5, 7, 9})
+        dbgrdExportarNotas->setItemDelegateForColumn(coluna, centro);
     dbgrdExportarNotas->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(dbgrdExportarNotas, 1);
 
