@@ -18,6 +18,7 @@
 #include "invoices/VEKdmTransportador.h"
 #include "invoices/VEKDataModuleRelatorios.h"
 #include "invoices/ui/VEKVisualizacaoRelatorio.h"
+#include "exchange/VEKdmGeraXMLNotaFiscal.h"
 
 struct ModulosPrograma::Modulos {
     std::unique_ptr<TModulosTabelas> tabelas;
@@ -34,6 +35,7 @@ struct ModulosPrograma::Modulos {
     std::unique_ptr<TdmEmissaoNota> emissao;
     std::unique_ptr<TdmTransportador> transportador;
     std::unique_ptr<TdmRelatorios> relatorios;
+    std::unique_ptr<TdmGeraXMLNotaFiscal> geraXMLNotaFiscal;
 };
 
 ModulosPrograma::ModulosPrograma(TdmPrincipal &dm) : m(std::make_unique<Modulos>())
@@ -70,6 +72,8 @@ ModulosPrograma::ModulosPrograma(TdmPrincipal &dm) : m(std::make_unique<Modulos>
     m->relatorios = std::make_unique<TdmRelatorios>(&dm);
     instalaVisualizacao(*m->relatorios);
     defineDmRelatorios(m->relatorios.get());
+    m->geraXMLNotaFiscal = std::make_unique<TdmGeraXMLNotaFiscal>(&dm);
+    defineDmGeraXMLNotaFiscal(m->geraXMLNotaFiscal.get());
 }
 
 ModulosPrograma::~ModulosPrograma()
@@ -77,6 +81,8 @@ ModulosPrograma::~ModulosPrograma()
     defineDmRelatorios(nullptr);
     desligaRecalculosAtualizacao();
     m->relatorios.reset();
+    defineDmGeraXMLNotaFiscal(nullptr);
+    m->geraXMLNotaFiscal.reset();
     defineDmTransportador(nullptr);
     m->transportador.reset();
     defineDmEmissaoNota(nullptr);

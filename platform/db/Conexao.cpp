@@ -104,7 +104,11 @@ void Conexao::fecha()
     }
 }
 
-std::unique_ptr<Transacao> Conexao::iniciaTransacao()
+std::unique_ptr<Transacao> Conexao::iniciaTransacao() { return inicia(-1); }
+
+std::unique_ptr<Transacao> Conexao::iniciaTransacaoEsperaMaxima(int segundos) { return inicia(qMax(0, segundos)); }
+
+std::unique_ptr<Transacao> Conexao::inicia(int esperaMaxima)
 {
     if (!m_att)
         throw Erro(QStringLiteral("Conexão com o banco de dados fechada"));
@@ -116,7 +120,13 @@ std::unique_ptr<Transacao> Conexao::iniciaTransacao()
         tpb->insertTag(&s, isc_tpb_write);
         tpb->insertTag(&s, isc_tpb_read_committed);
         tpb->insertTag(&s, isc_tpb_rec_version);
-        tpb->insertTag(&s, isc_tpb_wait);
+        if (esperaMaxima == 0) {
+            tpb->insertTag(&s, isc_tpb_nowait);
+        } else {
+            tpb->insertTag(&s, isc_tpb_wait);
+            if (esperaMaxima > 0)
+                tpb->insertInt(&s, isc_tpb_lock_timeout, esperaMaxima);
+        }
         ITransaction *tr = m_att->startTransaction(&s, tpb->getBufferLength(&s), tpb->getBuffer(&s));
         tpb->dispose();
         return std::unique_ptr<Transacao>(new Transacao(this, tr));

@@ -35,6 +35,10 @@ public:
 
     // Read committed, record version, wait on locks, read-write.
     std::unique_ptr<Transacao> iniciaTransacao();
+    // The same, but a row another transaction holds fails (lock conflict)
+    // after at most `segundos` of waiting, at once for 0: for locks a
+    // program only tries to take.
+    std::unique_ptr<Transacao> iniciaTransacaoEsperaMaxima(int segundos);
     // Runs SQL that takes no parameters (DDL, PSQL with its own :variables).
     void executaDireto(const QString &sql, Transacao &t);
     // GEN_ID(name, step); the name must match [A-Z0-9_$]+ (it is spliced).
@@ -44,6 +48,7 @@ public:
 
 private:
     Conexao() = default;
+    std::unique_ptr<Transacao> inicia(int esperaMaxima); // -1: no limit
     Firebird::IAttachment *m_att = nullptr;
     QString m_banco;
 };

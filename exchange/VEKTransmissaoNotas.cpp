@@ -1,0 +1,289 @@
+#include "VEKTransmissaoNotas.h"
+#include "VEKGeraXMLNotaFiscal.h"
+#include "VEKManipula_XML.h"
+#include "VEKdmGeraXMLNotaFiscal.h"
+#include "core/VEKDatamodulePrincipal.h"
+#include "core/VEKLibDB.h"
+#include "core/VEKUtils.h"
+#include "invoices/VEKdmNotaFiscal.h"
+#include "invoices/VEKdmSequenciaNumerica.h"
+#include "log/Log.h"
+#include "platform/dataset/ConjuntoDados.h"
+#include "platform/db/Consulta.h"
+#include "platform/dialogs/Dialogos.h"
+#include "platform/xmlfile/DocumentoXml.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+using namespace vek;
+
+namespace {
+
+template <class T>
+T &exige(T *p, T *(*global)(), const char *nome)
+{
+    if (T *m = p ? p : global())
+        return *m;
+    throw dataset::Erro(QStringLiteral("Módulo de dados %1 não criado.").arg(QLatin1String(nome)));
+}
+
+void esperaMs(int ms)
+{
+    QEventLoop laco;
+    QTimer::singleShot(ms, &laco, &QEventLoop::quit);
+    laco.exec();
+}
+
+} // namespace
+
+// ---- the lock
+
+TravaTransmissao::TravaTransmissao(TdmPrincipal &dm, const QString &codEmitente, int esperaMaxima)
+{
+    m_transacao = dm.MainConnection().iniciaTransacaoEsperaMaxima(esperaMaxima);
+    try {
+        db::Consulta q(*m_transacao, QStringLiteral("SELECT COD_EMITENTE FROM EMITENTE "
+                                                    "WHERE COD_EMITENTE = :COD_EMITENTE WITH LOCK"));
+        q.define(QStringLiteral("COD_EMITENTE"), codEmitente);
+        q.executa();
+        q.proxima();
+        m_obtida = true;
+    } catch (const db::Erro &e) {
+        if (!(e.contem(db::gds::lock_conflict) || e.ehConflitoAtualizacao()))
+            throw;
+        m_transacao->rollback();
+    }
+}
+
+TravaTransmissao::~TravaTransmissao()
+{
+    try {
+        if (m_transacao && m_transacao->ativa())
+            m_transacao->rollback();
+    } catch (const std::exception &e) {
+        VEK_LOG_ERRO("{5B7E2C11-8D4A-4F3E-9C61-2A7D0E94B3F8}", e);
+    }
+}
+
+// ---- the run
+
+TTransmissaoNotas::TTransmissaoNotas(TdmPrincipal *dm, TdmGeraXMLNotaFiscal *gera, TdmNotaFiscal *notas,
+                                     TdmSequenciaNumerica *sequencia)
+    : m_dm(dm), m_gera(gera), m_notas(notas), m_sequencia(sequencia), m_espera(esperaMs)
+{
+}
+
+TTransmissaoNotas::~TTransmissaoNotas() = default;
+
+QString TTransmissaoNotas::CaminhoTransmissor()
+{
+    ExisteArquivoIni(TdmPrincipal::CaminhoIni());
+    return GetValoresIni(TdmPrincipal::CaminhoIni(), ChaveIni::SecaoParametros, ChaveIni::CaminhoCORVIX);
+}
+
+QString TTransmissaoNotas::MensagemSemCaminho()
+{
+    return QStringLiteral("O caminho de instalação do transmissor de documentos CORVIX não foi informado!\r\n")
+        + QStringLiteral("\r\nCaso o CORVIX não esteja instalado em seu computador, acesse o site da URX (")
+        + kEnderecoSiteURX
+        + QStringLiteral("), faça o download e instale o programa.\r\n\r\nNo VEKOFFLINE, acesse o menu "
+                         "\"Utilitários\", opção \"Configurações Gerais\", aba \"Transmissão de Arquivos\"; informe "
+                         "o caminho do arquivo Corvix.exe no campo \"Diretório do CORVIX\" e clique em \"Salvar "
+                         "Configurações\".");
+}
+
+QString TTransmissaoNotas::MensagemOutraTransmissao()
+{
+    return QStringLiteral("As notas deste emitente já estão sendo transmitidas em outro terminal.\r\n"
+                          "Aguarde o fim daquela transmissão e tente novamente.");
+}
+
+QString TTransmissaoNotas::MensagemNaoIniciado(const QString &caminho, const QString &erro)
+{
+    return QStringLiteral("Não foi possível iniciar o transmissor de documentos CORVIX:\r\n") + caminho
+        + QStringLiteral("\r\n") + erro
+        + QStringLiteral("\r\n\r\nNenhuma nota foi transmitida. Verifique o campo \"Diretório do CORVIX\" em "
+                         "\"Configurações Gerais\".");
+}
+
+QString TTransmissaoNotas::LinhaProtocolo(const QString &numero, const QString &protocolo, const QString &dataHora)
+{
+    return QStringLiteral("NOTA: ") + numero + QStringLiteral(" - PROTOCOLO DE TRANSMISSÃO:. ") + protocolo
+        + QStringLiteral(" - DATA HORA:. ") + dataHora + u'.';
+}
+
+QString TTransmissaoNotas::LinhaIndisponivel(const QString &numero)
+{
+    return QStringLiteral("NOTA: ") + numero
+        + QStringLiteral(" - PROTOCOLO DE TRANSMISSÃO:. INDISPONÍVEL.(POSSÍVEL FALHA NA TRANSMISSÂO).");
+}
+
+void TTransmissaoNotas::RemovePastaTemp() { ExcluiDiretorio(PastaTemp()); }
+
+void TTransmissaoNotas::LeNotaArquivo(const QString &arquivo, QString &numero, QString &serie)
+{
+    const xml::Elemento raiz = xml::leArquivo(arquivo);
+    numero = raiz.textoEm(QStringLiteral("dados/vek/vekOrigem"));
+    serie = raiz.textoEm(QStringLiteral("dados/vek/numeroSerieVEK"));
+}
+
+void TTransmissaoNotas::LeProtocoloArquivo(const QString &arquivo, QString &protocolo, QString &dataHora)
+{
+    const xml::Elemento raiz = xml::leArquivo(arquivo);
+    protocolo = raiz.textoEm(QStringLiteral("cabecalho/protocolo/numero"));
+    protocolo.remove(u'.');
+    protocolo.remove(u'-');
+    dataHora = raiz.textoEm(QStringLiteral("cabecalho/protocolo/data")) + u' '
+        + raiz.textoEm(QStringLiteral("cabecalho/protocolo/hora"));
+}
+
+void TTransmissaoNotas::linha(const QString &texto)
+{
+    if (m_obs.linha)
+        m_obs.linha(texto);
+}
+
+void TTransmissaoNotas::progresso(int maximo, int posicao)
+{
+    if (m_obs.progresso)
+        m_obs.progresso(maximo, posicao);
+}
+
+bool TTransmissaoNotas::ExecutaTransmissor(const QString &caminho, const QStringList &arquivos, QString &erro)
+{
+    QProcess p;
+    p.setProgram(caminho);
+    p.setArguments(arquivos);
+    p.setWorkingDirectory(QDir::rootPath());
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    if (!p.waitForStarted(-1)) {
+        erro = p.errorString();
+        return false;
+    }
+    // No time limit: the transmitter talks to the department. The window
+    // keeps painting meanwhile.
+    if (p.state() != QProcess::NotRunning) {
+        QEventLoop laco;
+        QObject::connect(&p, &QProcess::finished, &laco, &QEventLoop::quit);
+        if (p.state() != QProcess::NotRunning)
+            laco.exec();
+    }
+    return true;
+}
+
+bool TTransmissaoNotas::RegistraArquivo(const QString &arquivo, const QString &numero, const QString &serie,
+                                        TdmNotaFiscal &notas)
+{
+    try {
+        QString numeroArquivo, serieArquivo, protocolo, dataHora;
+        LeNotaArquivo(arquivo, numeroArquivo, serieArquivo);
+        // The protocol goes to the invoice the file was written for; a file
+        // that names another one records nothing.
+        if (numeroArquivo != numero || serieArquivo != serie)
+            throw std::runtime_error(QStringLiteral("O arquivo %1 foi gerado para a nota %2 série %3, mas indica a "
+                                                    "nota %4 série %5.")
+                                         .arg(arquivo, numero, serie, numeroArquivo, serieArquivo)
+                                         .toStdString());
+        LeProtocoloArquivo(arquivo, protocolo, dataHora);
+        if (protocolo.isEmpty()) {
+            linha(LinhaIndisponivel(numero));
+            return false;
+        }
+        if (notas.GravaProtocoloTransmissao(protocolo, dataHora, numero, serie)) {
+            linha(LinhaProtocolo(numero, protocolo, dataHora));
+            return true;
+        }
+        return m_ultimoGravado; // no change: the mark stays as it was
+    } catch (const std::exception &e) {
+        log::erro(QStringLiteral("{6A1D4E87-0B3C-4F59-8E2A-C7B19D5F3E60}"),
+                  QStringLiteral("Número Nota:. ") + numero + QStringLiteral("\n\r") + QString::fromUtf8(e.what()));
+        linha(LinhaIndisponivel(numero));
+        return false;
+    }
+}
+
+void TTransmissaoNotas::RegistraProtocolos(const QStringList &arquivos, const TGeraXMLNotaFiscal &gerador)
+{
+    TdmNotaFiscal &notas = exige(m_notas, &dmNotaFiscal, "de notas fiscais");
+    const int maximo = int(arquivos.size());
+    m_ultimoGravado = false;
+    progresso(maximo, 0);
+    for (int i = 0; i < maximo; ++i) {
+        const auto nota = gerador.NotasDosArquivos().value(arquivos.at(i));
+        linha(QString());
+        m_ultimoGravado = RegistraArquivo(arquivos.at(i), nota.first, nota.second, notas);
+        linha(QString());
+        linha(QStringLiteral("Processo finalizado com sucesso."));
+        progresso(maximo, i + 1);
+        QCoreApplication::processEvents();
+    }
+    if (m_ultimoGravado)
+        exige(m_sequencia, &dmSequenciaNumerica, "de sequência numérica").AtualizaDataNumerosLivres();
+}
+
+TTransmissaoNotas::Resultado TTransmissaoNotas::EnviaPendentes(const QString &caminho, int &maximo)
+{
+    progresso(0, 0);
+    if (m_obs.limpa)
+        m_obs.limpa();
+    linha(QStringLiteral("VERIFICANDO ARQUIVOS PENDENTES PARA TRANSMISSÃO. POR FAVOR AGUARDE!"));
+    if (m_espera)
+        m_espera(500);
+    TGeraXMLNotaFiscal gerador(&exige(m_gera, &dmGeraXMLNotaFiscal, "de geração de XML"));
+    gerador.DefineProgresso([this](int feitos, int total) { progresso(total, feitos); });
+    QStringList arquivos;
+    QString listaAspas;
+    gerador.GeraXMLPendentes(arquivos, listaAspas);
+    maximo = int(arquivos.size());
+    progresso(maximo, 0);
+    if (arquivos.isEmpty()) {
+        dialogs::MessageDlg(QStringLiteral("Não existem arquivos pendentes de transmissão."), dialogs::Tipo::Informacao,
+                            dialogs::Ok);
+        return Resultado::SemPendentes;
+    }
+    linha(QStringLiteral("Gerando lista de arquivos para transmitir. Por favor aguarde!"));
+    progresso(0, 0);
+    QString erro;
+    if (!ExecutaTransmissor(caminho, arquivos, erro)) {
+        linha(QString());
+        linha(QStringLiteral("O TRANSMISSOR CORVIX NÃO PÔDE SER INICIADO. NENHUMA NOTA FOI TRANSMITIDA."));
+        VEK_LOG_ERRO("{3F0C9A52-6E1B-4B8D-A7D4-91C25E6F08B3}", QStringLiteral("Transmissor %1: %2").arg(caminho, erro));
+        dialogs::MessageDlg(MensagemNaoIniciado(caminho, erro), dialogs::Tipo::Erro, dialogs::Ok);
+        return Resultado::TransmissorNaoIniciado;
+    }
+    RegistraProtocolos(arquivos, gerador);
+    return Resultado::Concluida;
+}
+
+TTransmissaoNotas::Resultado TTransmissaoNotas::Transmite()
+{
+    Resultado resultado = Resultado::Falha;
+    int maximo = 0;
+    try {
+        TdmPrincipal &dm = exige(m_dm, &dmPrincipal, "principal");
+        const QString caminho = CaminhoTransmissor().trimmed();
+        if (caminho.isEmpty()) {
+            dialogs::MessageDlg(MensagemSemCaminho(), dialogs::Tipo::Erro, dialogs::Ok);
+            resultado = Resultado::SemCaminho;
+        } else {
+            TravaTransmissao trava(dm, dm.CodEmitenteAtual());
+            if (!trava.Obtida()) {
+                dialogs::MessageDlg(MensagemOutraTransmissao(), dialogs::Tipo::Aviso, dialogs::Ok);
+                resultado = Resultado::OutraTransmissao;
+            } else {
+                resultado = EnviaPendentes(caminho, maximo);
+            }
+        }
+    } catch (const std::exception &e) {
+        VEK_LOG_ERRO("{0E5BF34B-34E3-4753-8F75-217FC9C77AF9}", e);
+        resultado = Resultado::Falha;
+    }
+    progresso(maximo, maximo);
+    RemovePastaTemp();
+    return resultado;
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The transmission run: writes the current emitter's pending invoices as
+// exchange files into Temp, starts the department's transmitter program
+// with the list of files, waits for it, reads back from each file the
+// protocol the transmitter wrote into it and records it (2 becomes 5, 3
+// becomes 6).
+//
+// Safe forms of this run:
+// - the transmitter is started with an argument list, never through a
+//   shell, so a path or a file name with blanks or quotes reaches it as it
+//   is; a transmitter that cannot be started is reported as such and
+//   nothing is read back;
+// - each protocol is recorded for the invoice its file was written for (a
+//   file that names another invoice records nothing);
+// - a file that cannot be read back, or a protocol the database refuses,
+//   costs only that invoice (logged, shown as unavailable): the run goes on;
+// - one run per emitter at a time over every terminal: the run holds a row
+//   lock on the emitter's row (TravaTransmissao) in a transaction of its
+//   own, which the database drops with the connection (the server at once,
+//   the embedded engine when a waiting request finds its process dead), so
+//   a crashed terminal never leaves a stale lock behind.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TdmPrincipal;
+class TdmGeraXMLNotaFiscal;
+class TdmNotaFiscal;
+class TdmSequenciaNumerica;
+class TGeraXMLNotaFiscal;
+namespace vek::db { class Transacao; }
+
+// The department's web address named in the message about a missing
+// transmitter path.
+inline const QString kEnderecoSiteURX = QStringLiteral("www.urx.qk.gov.br");
+
+// The lock of one emitter's transmission. Taken at construction, waiting at
+// most kEsperaTrava seconds for another run; held until destruction.
+// Seconds a run waits for the lock. A live run elsewhere is reported after
+// that; the lock of a terminal that died on this machine (embedded engine)
+// is found dead and freed within the wait.
+inline constexpr int kEsperaTrava = 2;
+
+class TravaTransmissao {
+public:
+    TravaTransmissao(TdmPrincipal &dm, const QString &codEmitente, int esperaMaxima = kEsperaTrava);
+    ~TravaTransmissao();
+    TravaTransmissao(const TravaTransmissao &) = delete;
+    TravaTransmissao &operator=(const TravaTransmissao &) = delete;
+    // False when another run (any terminal) holds it.
+    bool Obtida() const { return m_obtida; }
+
+private:
+    std::unique_ptr<vek::db::Transacao> m_transacao;
+    bool m_obtida = false;
+};
+
+class TTransmissaoNotas {
+public:
+    enum class Resultado { SemCaminho, OutraTransmissao, SemPendentes, TransmissorNaoIniciado, Concluida, Falha };
+
+    // What the window shows while the run goes on.
+    struct Observador {
+        std::function<void()> limpa;                       // clear the messages
+        std::function<void(const QString &)> linha;        // one more message line
+        std::function<void(int maximo, int posicao)> progresso; // maximo 0: busy
+    };
+
+    // Null modules: the process's instances.
+    explicit TTransmissaoNotas(TdmPrincipal *dm = nullptr, TdmGeraXMLNotaFiscal *gera = nullptr,
+                               TdmNotaFiscal *notas = nullptr, TdmSequenciaNumerica *sequencia = nullptr);
+    ~TTransmissaoNotas();
+
+    void DefineObservador(Observador observador) { m_obs = std::move(observador); }
+    // The pause before the files are written (milliseconds; tests skip it).
+    void DefineEspera(std::function<void(int)> espera) { m_espera = std::move(espera); }
+
+    // One run (the window's Transmitir). Messages go through the dialogs
+    // layer; an unexpected error is logged. Temp is removed at the end.
+    Resultado Transmite();
+
+    // The invoice number and series an exchange file was written for.
+    static void LeNotaArquivo(const QString &arquivo, QString &numero, QString &serie);
+    // The protocol the transmitter wrote into the file ("." and "-" taken
+    // out of the number) and its date and time ("data hora").
+    static void LeProtocoloArquivo(const QString &arquivo, QString &protocolo, QString &dataHora);
+    // The transmitter's path: INI [Parametros] CaminhoCORVIX.
+    static QString CaminhoTransmissor();
+    static QString MensagemSemCaminho();
+    static QString MensagemOutraTransmissao();
+    static QString MensagemNaoIniciado(const QString &caminho, const QString &erro);
+    static QString LinhaProtocolo(const QString &numero, const QString &protocolo, const QString &dataHora);
+    static QString LinhaIndisponivel(const QString &numero);
+    // Removes the Temp folder with the files in it.
+    static void RemovePastaTemp();
+
+private:
+    void linha(const QString &texto);
+    void progresso(int maximo, int posicao);
+    // Starts the transmitter and waits for its end, keeping the window
+    // alive; false (with the reason) when it could not be started.
+    bool ExecutaTransmissor(const QString &caminho, const QStringList &arquivos, QString &erro);
+    // Writes the pending files, runs the transmitter, records the protocols.
+    Resultado EnviaPendentes(const QString &caminho, int &maximo);
+    void RegistraProtocolos(const QStringList &arquivos, const TGeraXMLNotaFiscal &gerador);
+    // One file: true when its protocol was recorded (the "last recorded"
+    // mark that decides whether the free numbers are dated). A file that
+    // cannot be read back or a protocol the database refuses costs only
+    // this invoice (logged, shown as unavailable).
+    bool RegistraArquivo(const QString &arquivo, const QString &numero, const QString &serie, TdmNotaFiscal &notas);
+
+    TdmPrincipal *m_dm;
+    TdmGeraXMLNotaFiscal *m_gera;
+    TdmNotaFiscal *m_notas;
+    TdmSequenciaNumerica *m_sequencia;
+    Observador m_obs;
+    std::function<void(int)> m_espera;
+    bool m_ultimoGravado = false;
+};

@@ -1,0 +1,206 @@
+// The export window and the transmission window, offscreen: ticking,
+// group ranges and their messages, exporting into the folder of the day;
+// a transmission run through the window. With VEK_FOTOS set to a folder,
+// each window is also saved there as a PNG for review.
+#include "AmbienteArquivosTroca.h"
+#include "core/VEKUtils.h"
+#include "exchange/VEKExportacaoNotas.h"
+#include "exchange/VEKTransmissaoNotas.h"
+#include "exchange/ui/VEKExportarNotasFiscais.h"
+#include "exchange/ui/VEKTransmitiNotas.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vek;
+using namespace testes;
+
+namespace {
+
+void fotografa(QWidget &janela, const QString &nome)
+{
+    const QString pasta = qEnvironmentVariable("VEK_FOTOS");
+    if (pasta.isEmpty())
+        return;
+    QDir().mkpath(pasta);
+    QCoreApplication::processEvents();
+    janela.grab().save(QDir(pasta).filePath(nome + QStringLiteral(".png")));
+}
+
+QStringList textos(const dialogs::DialogosRoteirizados &r)
+{
+    QStringList t;
+    for (const auto &m : r.mostradas())
+        t << m.texto;
+    return t;
+}
+
+// Transmitted invoices 1..n of the current emitter (the export list shows
+// statuses 5, 6 and 9).
+void transmitidas(AmbienteArquivosTroca &a, int n)
+{
+    for (int i = 1; i <= n; ++i)
+        a.d->nota({.codEmitente = a.emi, .numero = DadosTeste::numero9(i), .status = i % 3 == 0 ? 6 : 5});
+}
+
+QList<int> marcadas(TdmNotaFiscal &nf)
+{
+    QList<int> r;
+    auto &l = nf.cdsNotaFiscalExportarXML;
+    for (int i = 0; i < l.quantidade(); ++i)
+        if (TExportacaoNotasRN::Selecionada(l, i))
+            r << l.valorEm(i, l.campo("NUMERO_NOTA")).texto().toInt();
+    return r;
+}
+
+} // namespace
+
+class TestJanelasTroca : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { preparaMotorTestes(); }
+
+    void exportacao()
+    {
+        AmbienteArquivosTroca a;
+        transmitidas(a, 6);
+        a.d->nota({.codEmitente = a.emi, .numero = DadosTeste::numero9(7), .status = 2}); // not listed
+        auto j = TURXfrmAncestral::Cria<TfrmExportarNotasFiscais>(&a.nf, &a.gera);
+        j->show();
+        QVERIFY(QTest::qWaitForWindowExposed(j.get()));
+        QCOMPARE(a.nf.cdsNotaFiscalExportarXML.quantidade(), 6);
+        QVERIFY(!j->medtInicio->isEnabled());
+        QVERIFY(!j->pspbAdicionarGrupo->isEnabled());
+        QVERIFY(j->sBtnIncluir->isHidden());
+
+        // Nothing ticked.
+        QTest::mouseClick(j->pspbExportar, Qt::LeftButton);
+        QCOMPARE(textos(a.roteiro), QStringList{"Nenhum arquivo foi selecionado."});
+        a.roteiro.limpa();
+
+        // A click on the tick column toggles that row.
+        auto *grade = j->dbgrdExportarNotas;
+        const QRect celula = grade->visualRect(grade->model()->index(1, 0));
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, celula.center());
+        QCOMPARE(marcadas(a.nf), QList<int>{2});
+
+        // Group mode: a range inside the list ticks exactly that range.
+        QTest::mouseClick(j->chkGrupo, Qt::LeftButton);
+        QVERIFY(j->medtInicio->isEnabled());
+        j->medtInicio->setText("000000002");
+        j->medtFim->setText("000000004");
+        QTest::mouseClick(j->pspbAdicionarGrupo, Qt::LeftButton);
+        QCOMPARE(marcadas(a.nf), (QList<int>{2, 3, 4}));
+        QVERIFY(a.roteiro.mostradas().isEmpty());
+        fotografa(*j, QStringLiteral("exportar-grupo"));
+
+        // Start above end inside the list: nothing, and no message.
+        j->medtInicio->setText("000000005");
+        j->medtFim->setText("000000003");
+        QTest::mouseClick(j->pspbAdicionarGrupo, Qt::LeftButton);
+        QVERIFY(marcadas(a.nf).isEmpty());
+        QVERIFY(a.roteiro.mostradas().isEmpty());
+
+        // Outside the list: both checks speak, the end's edit gets the focus.
+        j->medtInicio->setText("000000000");
+        j->medtFim->setText("000000009");
+        QTest::mouseClick(j->pspbAdicionarGrupo, Qt::LeftButton);
+        QCOMPARE(textos(a.roteiro),
+                 (QStringList{"Número inicial da nota para o filtro deverá ser maior ou igual à 000.000.001.",
+                              "Número final da nota para o filtro deverá ser menor ou igual à 000.000.006."}));
+        QVERIFY(marcadas(a.nf).isEmpty());
+        a.roteiro.limpa();
+
+        // "Selecionar Todas" ends the group mode and ticks every row;
+        // clearing it clears them.
+        QTest::mouseClick(j->chkTodas, Qt::LeftButton);
+        QVERIFY(!j->chkGrupo->isChecked());
+        QVERIFY(!j->medtInicio->isEnabled());
+        QCOMPARE(marcadas(a.nf), (QList<int>{1, 2, 3, 4, 5, 6}));
+        fotografa(*j, QStringLiteral("exportar-todas"));
+        QTest::mouseClick(j->chkTodas, Qt::LeftButton);
+        QVERIFY(marcadas(a.nf).isEmpty());
+
+        // Export two: files named by number and moment in the XML folder of
+        // the day under ARQUIVOS_DIVERSOS, listed in the message.
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->visualRect(grade->model()->index(0, 0)).center());
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->visualRect(grade->model()->index(2, 0)).center());
+        QTest::mouseClick(j->pspbExportar, Qt::LeftButton);
+        const QString pasta = a.p.pasta() + QStringLiteral("/ARQUIVOS_DIVERSOS/XML/20230904");
+        const QStringList esperados{pasta + "/VEK000000001_20230904103000000.xml",
+                                    pasta + "/VEK000000003_20230904103000000.xml"};
+        for (const QString &f : esperados)
+            QVERIFY2(QFile::exists(f), qPrintable(f));
+        QCOMPARE(textos(a.roteiro),
+                 QStringList{"Os seguites arquivos abaixos foram exportados com sucesso.\n\rSegue relação de arquivos e "
+                             "seus respectivos caminhos:\n\r"
+                             + esperados.join("\n\r")});
+        QCOMPARE(a.roteiro.mostradas().first().tipo, dialogs::Tipo::Informacao);
+        a.roteiro.limpa();
+
+        // A ticked invoice that cannot be written is named as not exported.
+        a.d->executa("DELETE FROM NF_TRANSPORTADOR WHERE NUMERO_NOTA = '000000005'");
+        TExportacaoNotasRN::MarcaTodas(a.nf.cdsNotaFiscalExportarXML, false);
+        a.nf.cdsNotaFiscalExportarXML.vaiPara(4);
+        TExportacaoNotasRN::DefineSelecao(a.nf.cdsNotaFiscalExportarXML, true);
+        QTest::mouseClick(j->pspbExportar, Qt::LeftButton);
+        QCOMPARE(a.roteiro.mostradas().size(), 1);
+        QCOMPARE(a.roteiro.mostradas().first().tipo, dialogs::Tipo::Aviso);
+        QVERIFY(a.roteiro.mostradas().first().texto.endsWith("000000005"));
+
+        // Closing forgets the ticks; nothing reached the database.
+        j->close();
+        QVERIFY(!a.nf.cdsNotaFiscalExportarXML.ativo());
+    }
+
+    // An empty list: the group selection changes nothing and says nothing.
+    void grupoEmListaVazia()
+    {
+        AmbienteArquivosTroca a;
+        auto j = TURXfrmAncestral::Cria<TfrmExportarNotasFiscais>(&a.nf, &a.gera);
+        j->show();
+        QVERIFY(QTest::qWaitForWindowExposed(j.get()));
+        QTest::mouseClick(j->chkGrupo, Qt::LeftButton);
+        j->medtInicio->setText("000000001");
+        j->medtFim->setText("000000009");
+        QTest::mouseClick(j->pspbAdicionarGrupo, Qt::LeftButton);
+        QVERIFY(a.roteiro.mostradas().isEmpty());
+    }
+
+    // A run through the window: the memo shows the protocols, the bar is
+    // full, the buttons are back.
+    void transmissao()
+    {
+        AmbienteArquivosTroca a;
+        a.defineTransmissor(qEnvironmentVariable("VEK_TEST_BIN") + QStringLiteral("/transmissor_falso"));
+        qputenv("VEK_TRANSMISSOR_FALSO", "pula=2");
+        a.d->nota({.codEmitente = a.emi, .numero = DadosTeste::numero9(1), .status = 2});
+        a.d->nota({.codEmitente = a.emi, .numero = DadosTeste::numero9(2), .status = 3});
+        TfrmTransmissaoNota j(nullptr, &a.dm, &a.gera, &a.nf, &a.seq);
+        j.Transmissao().DefineEspera({});
+        j.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&j));
+        QTest::mouseClick(j.sBtnTransmitir, Qt::LeftButton);
+        qunsetenv("VEK_TRANSMISSOR_FALSO");
+        const QString memo = j.mmoMensagens->toPlainText();
+        QVERIFY2(memo.contains("NOTA: 000000001 - PROTOCOLO DE TRANSMISSÃO:. 9000000001"), qPrintable(memo));
+        QVERIFY(memo.contains("NOTA: 000000002 - PROTOCOLO DE TRANSMISSÃO:. INDISPONÍVEL"));
+        QCOMPARE(j.pbAndamento->value(), j.pbAndamento->maximum());
+        QCOMPARE(j.pbAndamento->maximum(), 2);
+        QVERIFY(j.sBtnTransmitir->isEnabled());
+        QVERIFY(j.btnFechar->isEnabled());
+        fotografa(j, QStringLiteral("transmissao"));
+        QTest::mouseClick(j.btnFechar, Qt::LeftButton);
+        QVERIFY(!j.isVisible());
+    }
+};
+
+QTEST_MAIN(TestJanelasTroca)
+#include "test_janelas_troca.moc"

@@ -1,0 +1,314 @@
+// The transmission run against the stand-in transmitter (transmissor_falso):
+// protocols recorded per invoice, unavailable protocols, a transmitter that
+// is missing or has blanks in its path, bad files that cost only their
+// invoice, and the run lock between terminals.
+#include "AmbienteArquivosTroca.h"
+#include "exchange/VEKTransmissaoNotas.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vek;
+using namespace testes;
+using R = TTransmissaoNotas::Resultado;
+
+namespace {
+
+QString transmissorFalso() { return qEnvironmentVariable("VEK_TEST_BIN") + QStringLiteral("/transmissor_falso"); }
+
+struct Execucao {
+    R resultado;
+    QStringList linhas;
+    QList<QPair<int, int>> progresso; // (maximum, position); maximum 0: busy
+};
+
+struct AmbienteTransmissao : AmbienteArquivosTroca {
+    QTemporaryDir pastaArgs;
+    QString arquivoArgs = pastaArgs.filePath(QStringLiteral("args.txt"));
+
+    AmbienteTransmissao()
+    {
+        defineTransmissor(transmissorFalso());
+        qputenv("VEK_TRANSMISSOR_FALSO", QByteArray());
+    }
+    ~AmbienteTransmissao() { qunsetenv("VEK_TRANSMISSOR_FALSO"); }
+
+    // Invoice and number row of that status (2 issued, 3 cancelled).
+    void nota(int n, int status)
+    {
+        d->nota({.codEmitente = emi, .numero = DadosTeste::numero9(n), .status = status});
+        d->numeros({.codEmitente = emi, .primeiro = n, .ultimo = n, .status = status, .dataSolicitacao = QDate(2023, 1, 2)});
+    }
+    Execucao transmite(const QString &diretivas = {})
+    {
+        qputenv("VEK_TRANSMISSOR_FALSO", (QStringLiteral("argumentos=") + arquivoArgs + u';' + diretivas).toUtf8());
+        TTransmissaoNotas t(&dm, &gera, &nf, &seq);
+        t.DefineEspera({});
+        Execucao e;
+        t.DefineObservador({.limpa = [&] { e.linhas.clear(); },
+                            .linha = [&](const QString &l) { e.linhas << l; },
+                            .progresso = [&](int m, int p) { e.progresso.append({m, p}); }});
+        e.resultado = t.Transmite();
+        return e;
+    }
+    qint64 statusNota(int n)
+    {
+        return valor("SELECT COD_STATUS FROM NOTA_FISCAL WHERE NUMERO_NOTA = :N AND COD_EMITENTE = :E",
+                     {{"N", DadosTeste::numero9(n)}, {"E", emi}})
+            .inteiro();
+    }
+    qint64 statusNumero(int n)
+    {
+        return valor("SELECT COD_STATUS FROM SEQUENCIA_NUMERICA WHERE NUMERO_NOTA = :N AND COD_EMITENTE = :E",
+                     {{"N", DadosTeste::numero9(n)}, {"E", emi}})
+            .inteiro();
+    }
+    QString protocolo(int n)
+    {
+        return valor("SELECT PROTOCOLO_ENVIO_CORVIX FROM NOTA_FISCAL WHERE NUMERO_NOTA = :N AND COD_EMITENTE = :E",
+                     {{"N", DadosTeste::numero9(n)}, {"E", emi}})
+            .texto();
+    }
+    QDate dataLivre()
+    {
+        return valor("SELECT MIN(DATA_ALTERACAO) FROM SEQUENCIA_NUMERICA WHERE COD_STATUS = 1 AND COD_EMITENTE = :E",
+                     {{"E", emi}})
+            .data();
+    }
+    bool transmissorRodou() const { return QFile::exists(arquivoArgs); }
+    QStringList argumentos() const
+    {
+        QFile f(arquivoArgs);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(u'\n') : QStringList();
+    }
+    QStringList textos() const
+    {
+        QStringList t;
+        for (const auto &m : roteiro.mostradas())
+            t << m.texto;
+        return t;
+    }
+};
+
+const QString kFim = QStringLiteral("Processo finalizado com sucesso.");
+
+} // namespace
+
+class TestTransmissao : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { preparaMotorTestes(); }
+
+    // Both files get a protocol: the issued invoice becomes 5 and the
+    // cancelled one 6, their numbers too; the protocol loses its dots and
+    // hyphens; the free numbers are dated today; Temp is gone.
+    void protocolosGravados()
+    {
+        AmbienteTransmissao a;
+        a.nota(1, 2);
+        a.nota(2, 3);
+        a.d->numeros({.codEmitente = a.emi, .primeiro = 3, .ultimo = 5, .status = 1, .dataSolicitacao = QDate(2023, 1, 2)});
+        const Execucao e = a.transmite();
+        QCOMPARE(e.resultado, R::Concluida);
+        QCOMPARE(a.statusNota(1), 5);
+        QCOMPARE(a.statusNota(2), 6);
+        QCOMPARE(a.statusNumero(1), 5);
+        QCOMPARE(a.statusNumero(2), 6);
+        QCOMPARE(a.protocolo(1), QStringLiteral("9000000001"));
+        QCOMPARE(e.linhas,
+                 (QStringList{"VERIFICANDO ARQUIVOS PENDENTES PARA TRANSMISSÃO. POR FAVOR AGUARDE!",
+                              "Gerando lista de arquivos para transmitir. Por favor aguarde!", "",
+                              "NOTA: 000000001 - PROTOCOLO DE TRANSMISSÃO:. 9000000001 - DATA HORA:. 04/09/2023 10:31:01.",
+                              "", kFim, "",
+                              "NOTA: 000000002 - PROTOCOLO DE TRANSMISSÃO:. 9000000002 - DATA HORA:. 04/09/2023 10:31:02.",
+                              "", kFim}));
+        QCOMPARE(a.dataLivre(), kAgora.date());
+        // The bar moves while the files are written, is busy while the
+        // transmitter runs, moves again while protocols are read, ends full.
+        const QList<QPair<int, int>> passos{{0, 0}, {2, 1}, {2, 2}, {2, 0}, {0, 0}, {2, 0}, {2, 1}, {2, 2}, {2, 2}};
+        QCOMPARE(e.progresso, passos);
+        QVERIFY(a.arquivosTemp().isEmpty());
+        QVERIFY(!QDir(a.p.pasta() + "/Temp").exists());
+        QVERIFY(a.textos().isEmpty());
+        QCOMPARE(a.cabecalho(a.valor("SELECT SQ_NOTA_FISCAL FROM NOTA_FISCAL WHERE NUMERO_NOTA = '000000001'").texto(),
+                             "DATA_HORA_PROTOCOLO")
+                     .dataHora(),
+                 QDateTime(QDate(2023, 9, 4), QTime(10, 31, 1)));
+
+        // Nothing pending any more: the message, and no transmitter run.
+        QFile::remove(a.arquivoArgs);
+        const Execucao nada = a.transmite();
+        QCOMPARE(nada.resultado, R::SemPendentes);
+        QCOMPARE(a.textos(), QStringList{"Não existem arquivos pendentes de transmissão."});
+        QVERIFY(!a.transmissorRodou());
+    }
+
+    // The second file comes back without a protocol: its invoice is shown
+    // as unavailable and stays pending; the free numbers are not dated.
+    void arquivoSemProtocolo()
+    {
+        AmbienteTransmissao a;
+        a.nota(1, 2);
+        a.nota(2, 2);
+        a.d->numeros({.codEmitente = a.emi, .primeiro = 3, .ultimo = 3, .status = 1, .dataSolicitacao = QDate(2023, 1, 2)});
+        const Execucao e = a.transmite(QStringLiteral("pula=2"));
+        QCOMPARE(e.resultado, R::Concluida);
+        QCOMPARE(a.statusNota(1), 5);
+        QCOMPARE(a.statusNota(2), 2);
+        QCOMPARE(a.statusNumero(2), 2);
+        QVERIFY(e.linhas.contains(QStringLiteral(
+            "NOTA: 000000002 - PROTOCOLO DE TRANSMISSÃO:. INDISPONÍVEL.(POSSÍVEL FALHA NA TRANSMISSÂO).")));
+        QCOMPARE(a.dataLivre(), QDate(2023, 1, 2));
+    }
+
+    // The transmitter path is empty: only the message, no file written.
+    void semCaminho()
+    {
+        AmbienteTransmissao a;
+        a.nota(1, 2);
+        a.defineTransmissor(QStringLiteral("   "));
+        const Execucao e = a.transmite();
+        QCOMPARE(e.resultado, R::SemCaminho);
+        QCOMPARE(a.textos(), QStringList{TTransmissaoNotas::MensagemSemCaminho()});
+        QVERIFY(a.textos().first().startsWith(
+            "O caminho de instalação do transmissor de documentos CORVIX não foi informado!\r\n\r\nCaso o CORVIX"));
+        QVERIFY(e.linhas.isEmpty());
+        QCOMPARE(a.statusNota(1), 2);
+    }
+
+    // A transmitter that is not there: said as such, nothing recorded, no
+    // "success" line.
+    void transmissorAusente()
+    {
+        AmbienteTransmissao a;
+        a.nota(1, 2);
+        const QString ausente = a.p.pasta() + QStringLiteral("/CORVIX/Corvix.exe");
+        a.defineTransmissor(ausente);
+        const Execucao e = a.transmite();
+        QCOMPARE(e.resultado, R::TransmissorNaoIniciado);
+        QCOMPARE(a.roteiro.mostradas().size(), 1);
+        QCOMPARE(a.roteiro.mostradas().first().tipo, dialogs::Tipo::Erro);
+        QVERIFY(a.textos().first().startsWith(
+            QStringLiteral("Não foi possível iniciar o transmissor de documentos CORVIX:\r\n") + ausente));
+        QVERIFY(!e.linhas.contains(kFim));
+        QCOMPARE(a.statusNota(1), 2);
+        QVERIFY(a.arquivosTemp().isEmpty());
+    }
+
+    // A path with blanks starts that program, with each file as one
+    // argument.
+    void caminhoComBrancos()
+    {
+        AmbienteTransmissao a;
+        a.nota(1, 2);
+        a.nota(2, 3);
+        QTemporaryDir raiz;
+        const QString pasta = raiz.filePath(QStringLiteral("Meus Programas/Corvix \"Falso\""));
+        QVERIFY(QDir().mkpath(pasta));
+        const QString programa = pasta + QStringLiteral("/corvix falso");
+        QVERIFY(QFile::copy(transmissorFalso(), programa));
+        a.defineTransmissor(programa);
+        const Execucao e = a.transmite();
+        QCOMPARE(e.resultado, R::Concluida);
+        const QStringList args = a.argumentos();
+        QCOMPARE(args.size(), 3);
+        QCOMPARE(args.first(), programa);
+        for (const QString &f : args.mid(1))
+            QVERIFY2(f.startsWith(a.p.pasta() + QStringLiteral("/Temp/VEK")) && f.endsWith(".xml"), qPrintable(f));
+        QCOMPARE(a.statusNota(1), 5);
+        QCOMPARE(a.statusNota(2), 6);
+    }
+
+    // One bad file costs only its invoice: a file the transmitter left as
+    // no XML, a file that names another invoice, a protocol too long for
+    // its column. The others are recorded.
+    void arquivoRuimNaoParaORun_data()
+    {
+        QTest::addColumn<QString>("diretivas");
+        QTest::addColumn<int>("ruim");
+        QTest::newRow("não é XML") << "estraga=1" << 1;
+        QTest::newRow("outra nota no arquivo") << "troca=1" << 1;
+        QTest::newRow("protocolo longo demais") << "protocolo=12345678901234567890" << 0;
+    }
+    void arquivoRuimNaoParaORun()
+    {
+        QFETCH(QString, diretivas);
+        QFETCH(int, ruim);
+        AmbienteTransmissao a;
+        a.nota(1, 2);
+        a.nota(2, 2);
+        const Execucao e = a.transmite(diretivas);
+        QCOMPARE(e.resultado, R::Concluida);
+        QCOMPARE(e.linhas.count(kFim), 2);
+        if (ruim == 0) {
+            QCOMPARE(a.statusNota(1), 2);
+            QCOMPARE(a.statusNota(2), 2);
+        } else {
+            QCOMPARE(a.statusNota(1), 2);
+            QCOMPARE(a.statusNota(2), 5);
+            QCOMPARE(a.protocolo(2), QStringLiteral("9000000002"));
+        }
+        QVERIFY(e.linhas.contains(TTransmissaoNotas::LinhaIndisponivel(QStringLiteral("000000001"))));
+        QVERIFY(a.log().contains(QStringLiteral("Número Nota:. 000000001")));
+    }
+
+    // While another terminal transmits this emitter's invoices, a second
+    // run is refused before it writes or sends anything; once the other
+    // run ends, the next one goes.
+    void outroTerminalTransmitindo()
+    {
+        AmbienteTransmissao a;
+        a.nota(1, 2);
+        {
+            auto outro = a.d->conexao().iniciaTransacao();
+            db::Consulta trava(*outro, "SELECT COD_EMITENTE FROM EMITENTE WHERE COD_EMITENTE = :E WITH LOCK");
+            trava.define("E", a.emi);
+            trava.executa();
+            QVERIFY(trava.proxima());
+            const Execucao e = a.transmite();
+            QCOMPARE(e.resultado, R::OutraTransmissao);
+            QCOMPARE(a.textos(), QStringList{TTransmissaoNotas::MensagemOutraTransmissao()});
+            QVERIFY(!a.transmissorRodou());
+            QCOMPARE(a.statusNota(1), 2);
+        }
+        // Another emitter's run is not held up by this emitter's lock.
+        {
+            TravaTransmissao minha(a.dm, a.emi);
+            QVERIFY(minha.Obtida());
+            TravaTransmissao outraMinha(a.dm, a.emi, 0);
+            QVERIFY(!outraMinha.Obtida());
+            TravaTransmissao doOutro(a.dm, a.outro);
+            QVERIFY(doOutro.Obtida());
+        }
+        a.roteiro.limpa();
+        const Execucao e = a.transmite();
+        QCOMPARE(e.resultado, R::Concluida);
+        QCOMPARE(a.statusNota(1), 5);
+    }
+
+    // A terminal that dies in the middle of its run leaves no lock behind:
+    // the database drops it with the dead attachment.
+    void terminalQueCaiLiberaATrava()
+    {
+        AmbienteTransmissao a;
+        a.nota(1, 2);
+        QProcess outro;
+        outro.start(qEnvironmentVariable("VEK_TEST_BIN") + QStringLiteral("/trava_aux"), {a.p.banco(), a.emi});
+        QVERIFY2(outro.waitForStarted(10000), qPrintable(outro.errorString()));
+        while (!outro.canReadLine())
+            QVERIFY2(outro.waitForReadyRead(20000), outro.readAllStandardError().constData());
+        QCOMPARE(outro.readLine().trimmed(), QByteArray("TRAVADO"));
+        QCOMPARE(a.transmite().resultado, R::OutraTransmissao);
+
+        outro.kill();
+        QVERIFY(outro.waitForFinished(10000));
+        a.roteiro.limpa();
+        const Execucao e = a.transmite();
+        QCOMPARE(e.resultado, R::Concluida);
+        QCOMPARE(a.statusNota(1), 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransmissao)
+#include "test_transmissao.moc"

@@ -1,0 +1,136 @@
+#include "platform/xmlfile/DocumentoXml.h"
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vek;
+
+namespace {
+
+// <r><t>texto</t><c>cdata</c></r> written, read back and written again.
+xml::Elemento idaEVolta(const QString &valor, QByteArray *bytes = nullptr)
+{
+    const QString fonte = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<r>\r\n<t>") + xml::texto(valor) + QStringLiteral("</t>\r\n<c>")
+        + xml::cdata(valor) + QStringLiteral("</c>\t\r\n</r>");
+    const xml::Elemento raiz = xml::le(xml::paraLatin1(fonte));
+    if (bytes)
+        *bytes = xml::serializa(raiz);
+    return raiz;
+}
+
+bool xmllintAceita(const QByteArray &bytes)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+        return true; // checked where the tool is installed (CI installs it)
+    QProcess p;
+    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("-")});
+    p.write(bytes);
+    p.closeWriteChannel();
+    p.waitForFinished();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+} // namespace
+
+class TestXmlFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Whatever a user types comes back intact from a plain element and from
+    // a CDATA one, the file is well-formed for an outside parser, and
+    // writing what was read gives the same bytes again.
+    void textoIntacto_data()
+    {
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("e comercial") << QStringLiteral("FERRO & AÇO LTDA");
+        QTest::newRow("marcação") << QStringLiteral("<b>1 < 2 > 0</b> \"aspas\" 'apóstrofo'");
+        QTest::newRow("fim de cdata") << QStringLiteral("A ]]> B ]]]]> C ]]");
+        QTest::newRow("injeção") << QStringLiteral("]]></nome><cpfCnpj>0</cpfCnpj><nome><![CDATA[");
+        QTest::newRow("fora do latin1") << QStringLiteral("PREÇO € 10 “NOVO” – 😀");
+        QTest::newRow("acentos") << QStringLiteral("AÇÚCAR MASCAVO ÇÃÕ ÿ");
+        QTest::newRow("quebras") << QStringLiteral("LINHA 1\r\nLINHA 2\tTAB");
+        QTest::newRow("vazio") << QString();
+        QTest::newRow("brancos") << QStringLiteral("   ");
+    }
+    void textoIntacto()
+    {
+        QFETCH(QString, valor);
+        QByteArray bytes;
+        const xml::Elemento raiz = idaEVolta(valor, &bytes);
+        QCOMPARE(raiz.textoEm(QStringLiteral("t")), valor);
+        QCOMPARE(raiz.textoEm(QStringLiteral("c")), valor);
+        QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<r>\r\n"));
+        QCOMPARE(xml::serializa(xml::le(bytes)), bytes);
+        QVERIFY2(xmllintAceita(bytes), bytes.constData());
+    }
+
+    // Control characters XML cannot carry are left out; the rest stays.
+    void controlesForaDoXml()
+    {
+        const QString valor = QStringLiteral("A") + QChar(1) + QStringLiteral("B") + QChar(0x1F) + QStringLiteral("C");
+        const xml::Elemento raiz = idaEVolta(valor);
+        QCOMPARE(raiz.textoEm(QStringLiteral("t")), QStringLiteral("ABC"));
+        QCOMPARE(raiz.textoEm(QStringLiteral("c")), QStringLiteral("ABC"));
+    }
+
+    // The file is ISO-8859-1: "ç" is the single byte E7; the layout is one
+    // element per line, indented, CR LF, empty elements as two tags.
+    void formaDosBytes()
+    {
+        const xml::Elemento raiz = xml::le(xml::paraLatin1(
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a><b>ç</b><c></c><d><e/></d></a>")));
+        const QByteArray bytes = xml::serializa(raiz);
+        QCOMPARE(bytes, QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<a>\r\n  <b>\xE7</b>\r\n"
+                                   "  <c></c>\r\n  <d>\r\n    <e></e>\r\n  </d>\r\n</a>\r\n"));
+        // Read back through the declaration's encoding.
+        QCOMPARE(xml::le(bytes).textoEm(QStringLiteral("b")), QStringLiteral("ç"));
+    }
+
+    void caminhos()
+    {
+        const xml::Elemento raiz = xml::le("<arquivo><cabecalho><protocolo><numero>12</numero></protocolo>"
+                                           "</cabecalho></arquivo>");
+        QCOMPARE(raiz.nome(), QStringLiteral("arquivo"));
+        QCOMPARE(raiz.textoEm(QStringLiteral("cabecalho/protocolo/numero")), QStringLiteral("12"));
+        QCOMPARE(raiz.textoEm(QStringLiteral("cabecalho/protocolo/data")), QString());
+        QVERIFY(!raiz.caminho(QStringLiteral("dados/vek")));
+    }
+
+    void malFormado_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("e comercial cru") << QByteArray("<a>FERRO & ACO</a>");
+        QTest::newRow("fecha errado") << QByteArray("<a><b></a></b>");
+        QTest::newRow("vazio") << QByteArray();
+        QTest::newRow("duas raízes") << QByteArray("<a></a><b></b>");
+        QTest::newRow("dtd") << QByteArray("<!DOCTYPE a [<!ENTITY x \"y\">]><a>&x;</a>");
+    }
+    void malFormado()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY_THROWS_EXCEPTION(xml::ErroXml, xml::le(bytes));
+    }
+
+    // Written under a temporary name and renamed: a file in place is
+    // replaced whole; a folder that cannot be written leaves nothing.
+    void gravacao()
+    {
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("VEK1.xml"));
+        xml::gravaArquivo(arquivo, "<a>1</a>");
+        xml::gravaArquivo(arquivo, "<a>2</a>");
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("<a>2</a>"));
+        QCOMPARE(QDir(pasta.path()).entryList(QDir::Files), QStringList{QStringLiteral("VEK1.xml")});
+        QVERIFY_THROWS_EXCEPTION(xml::ErroXml,
+                                 xml::gravaArquivo(pasta.filePath(QStringLiteral("falta/VEK2.xml")), "<a/>"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXmlFile)
+#include "test_xmlfile.moc"
