@@ -1,4 +1,5 @@
 #include "DmQuorvel.h"
+#include "RnQuorvel.h"
 #include "core/SenhaBanco.h"
 #include "log/Log.h"
 #include "platform/db/AmbienteFirebird.h"
@@ -258,7 +259,7 @@ QString TdmQuorvel::ObtemDataUltimaAtualizacao()
     } catch (const std::exception &) {
         data = QStringLiteral("01/01/2017");
     }
-    log::info(QStringLiteral(" - Data da última atualização: ") + data + u'.');
+    logInfo(QStringLiteral(" - Data da última atualização: ") + data + u'.');
     return data;
 }
 
@@ -280,7 +281,7 @@ QString TdmQuorvel::ObtemDataUltimoIndiceEconomico()
     } catch (const std::exception &) {
         data = QStringLiteral("31/12/2016");
     }
-    log::info(QStringLiteral(" - Data da última atualização índice econômico: ") + data + u'.');
+    logInfo(QStringLiteral(" - Data da última atualização índice econômico: ") + data + u'.');
     return data;
 }
 

@@ -13,7 +13,7 @@ TdmQuorvel *g_dm = nullptr;
 
 const QString kLocal = QStringLiteral("TfrmPrincipal::FormShow");
 
-void linhaFinal() { log::info(QStringLiteral(" - Fim do Processo de Atualização.\n\r")); }
+void linhaFinal() { logInfo(QStringLiteral(" - Fim do Processo de Atualização.\n\r")); }
 
 int inteiro(const QStringList &argumentos, int posicao, const QString &nome)
 {
@@ -48,7 +48,7 @@ TdmQuorvel *dmQuorvel() { return g_dm; }
 
 void interrompeQuorvel()
 {
-    log::info(QStringLiteral(" - Processo interrompido pelo sistema (SIGTERM)."));
+    logInfo(QStringLiteral(" - Processo interrompido pelo sistema (SIGTERM)."));
     if (g_dm)
         g_dm->FinalizaAcessoDados();
     linhaFinal();
@@ -59,7 +59,7 @@ void interrompeQuorvel()
 
 int executaQuorvel(const QStringList &argumentos, const QString &pasta)
 {
-    log::info(QStringLiteral(" - Iniciou processo de atualizações."));
+    logInfo(QStringLiteral(" - Iniciou processo de atualizações."));
     TdmQuorvel dm(pasta);
     g_dm = &dm;
     struct Limpa {
@@ -76,7 +76,7 @@ int executaQuorvel(const QStringList &argumentos, const QString &pasta)
             } catch (const ErroConexaoQuorvel &) {
                 return CodigoQuorvel::SemBase; // logged with its GUID; no closing line
             }
-            log::info(QStringLiteral(" - Conectou base %1.").arg(nomePrograma(codigo)));
+            logInfo(QStringLiteral(" - Conectou base %1.").arg(nomePrograma(codigo)));
         }
         TQuorvelRN rn(dm, pasta);
         const int operacao = inteiro(argumentos, 0, QStringLiteral("operação"));
@@ -89,7 +89,7 @@ int executaQuorvel(const QStringList &argumentos, const QString &pasta)
         };
         switch (operacao) {
         case 0: {
-            log::info(QStringLiteral(" - Atualizando Caixa de Mensagens."));
+            logInfo(QStringLiteral(" - Atualizando Caixa de Mensagens."));
             exigeBase();
             const auto parametros = dm.ObtemParametroAtualizacao();
             if (!parametros)
@@ -100,7 +100,7 @@ int executaQuorvel(const QStringList &argumentos, const QString &pasta)
             break;
         }
         case 1: {
-            log::info(QStringLiteral(" - Atualizando Help Aplicativos."));
+            logInfo(QStringLiteral(" - Atualizando Help Aplicativos."));
             exigeBase();
             QString data = argumentos.value(2).trimmed();
             if (data.isEmpty())
@@ -110,7 +110,7 @@ int executaQuorvel(const QStringList &argumentos, const QString &pasta)
             break;
         }
         case 2: {
-            log::info(QStringLiteral(" - Atualiza Trelvik."));
+            logInfo(QStringLiteral(" - Atualiza Trelvik."));
             exigeBase();
             resultado = rn.CarregaXmlTrelvik(dm.ObtemDataUltimoIndiceEconomico()) ? CodigoQuorvel::Ok
                                                                                   : CodigoQuorvel::Falha;

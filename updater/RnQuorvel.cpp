@@ -34,6 +34,12 @@ void logErroSemGuid(const QString &local, const QString &mensagem)
                             + QStringLiteral(" - ") + mensagem);
 }
 
+void logInfo(const QString &texto)
+{
+    if (TConfigApp *config = log::atual())
+        config->WriteArqLog(text::formataDataHora(QDateTime::currentDateTime()) + texto);
+}
+
 bool TQuorvelRN::CarregaXmlMensagens(const QString &nomeAplicativo, const QString &versao)
 {
     return carrega(QStringLiteral("Varnisto"), "RetornaMensagensAtualizacao", {nomeAplicativo, versao}, 0);

@@ -43,5 +43,7 @@ private:
 
 // "<date c> - <location> - <message>" through the log component.
 void logErroSemGuid(const QString &local, const QString &mensagem);
+// "<date c>" followed by the text, which begins with " - ".
+void logInfo(const QString &texto);
 
 } // namespace vek::quorvel
