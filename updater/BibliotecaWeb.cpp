@@ -1,14 +1,25 @@
 #include "BibliotecaWeb.h"
 #include "wslibs/comum/ExportacaoWeb.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 
 namespace vek::quorvel {
 
 QString caminhoBiblioteca(const QString &pasta, const QString &nome)
 {
-    return QDir(pasta).absoluteFilePath(nome + QStringLiteral(".so"));
+    const QString arquivo = nome + QStringLiteral(".so");
+    QStringList pastas{pasta};
+    if (QCoreApplication::instance())
+        pastas << QCoreApplication::applicationDirPath();
+    for (const QString &p : std::as_const(pastas)) {
+        const QString caminho = QDir(p).absoluteFilePath(arquivo);
+        if (QFileInfo(caminho).isFile())
+            return caminho;
+    }
+    return QDir(pasta).absoluteFilePath(arquivo);
 }
 
 QString chamaBiblioteca(const QString &caminho, const char *exportacao, const QStringList &argumentos)

@@ -22,7 +22,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// "<pasta>/<nome>.so": the library files live beside the updater.
+// "<folder>/<nome>.so" of the first of the folders where the file exists:
+// the program folder, then the updater's own (they differ only in a
+// developer's build tree). Absent: the program folder's path.
 QString caminhoBiblioteca(const QString &pasta, const QString &nome);
 
 // Calls `exportacao` with one or two text arguments and returns the answer.

@@ -99,7 +99,7 @@ class TestQuorvel : public QObject {
         ambiente.insert(QStringLiteral("TRELVIK_FALSO_RESPOSTA"), caminho(QStringLiteral("trelvik.xml")));
         ambiente.insert(QStringLiteral("TRELVIK_FALSO_REGISTRO"), caminho(QStringLiteral("trelvik.data")));
         processo.setProcessEnvironment(ambiente);
-        processo.start(QStringLiteral(VEK_QUORVEL), argumentos);
+        processo.start(caminho(QStringLiteral("Quorvel")), argumentos);
         Resultado r;
         if (!processo.waitForStarted(5000))
             return r;
@@ -147,6 +147,8 @@ private slots:
         configura(QStringLiteral("ServicosWeb"), QStringLiteral("ServidorNoticias"), m_web->servidor());
         configura(QStringLiteral("ServicosWeb"), QStringLiteral("Namespace"), kNs);
         configura(QStringLiteral("ServicosWeb"), QStringLiteral("TempoLimite"), QStringLiteral("1500"));
+        // As installed: the updater and its libraries in the program folder.
+        instalaBiblioteca(QStringLiteral(VEK_QUORVEL), QStringLiteral("Quorvel"));
         instalaBiblioteca(QStringLiteral(VEK_DIR_BIBLIOTECAS "/Sembrio.so"), QStringLiteral("Sembrio.so"));
         instalaBiblioteca(QStringLiteral(VEK_DIR_BIBLIOTECAS "/Varnisto.so"), QStringLiteral("Varnisto.so"));
     }
@@ -336,8 +338,9 @@ private slots:
     // detached, with its arguments as a list.
     void iniciaDetached()
     {
+        QFile::rename(caminho(QStringLiteral("Quorvel")), caminho(QStringLiteral("Quorvel.bak")));
         QVERIFY(!iniciaAtualizador({"0", "5"}, m_p->pasta()));
-        QVERIFY(QFile::link(QStringLiteral(VEK_QUORVEL), caminho(QStringLiteral("Quorvel"))));
+        QFile::rename(caminho(QStringLiteral("Quorvel.bak")), caminho(QStringLiteral("Quorvel")));
         qint64 pid = 0;
         QVERIFY(iniciaAtualizador({"0", "5; touch injetado"}, m_p->pasta(), &pid));
         QVERIFY(pid > 0);
