@@ -6,6 +6,9 @@
 #include "wslibs/comum/ExportacaoWeb.h"
 
 #include <QLibrary>
+#include <QProcess>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdint>
@@ -205,6 +208,32 @@ private slots:
         QCOMPARE(lib.funcao<ExportTexto2Fn>("RetornaSembrio")(nullptr, "21", "01/01/2017"), int(kWebSemSlot));
         lib.libera(nullptr);
         QCOMPARE(m_web->pedidos().size(), 0);
+    }
+
+    // A caller without a Qt application object (a plain C program).
+    void chamadorSemQt()
+    {
+        m_web->resposta(ServicoAjudaNoticiasFalso::kNoticias, QStringLiteral("<dronval>ok</dronval>"));
+        QProcess p;
+        p.start(QStringLiteral(VEK_CHAMADOR_C), {biblioteca("Varnisto"), "RetornaMensagensAtualizacao", "VEKOFFLINE", "1.04.01"});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray("0\n<dronval>ok</dronval>"));
+    }
+
+    // The version page of the fake, as the main program will read it.
+    void paginaVersao()
+    {
+        const QString pagina = QStringLiteral("<dronval><resultado>SUCESSO</resultado><tabela><registro>"
+                                              "<codigo>21</codigo><versao>1.06.00</versao></registro></tabela></dronval>");
+        m_web->resposta(ServicoAjudaNoticiasFalso::kVersao, pagina);
+        QNetworkAccessManager rede;
+        std::unique_ptr<QNetworkReply> r(rede.get(QNetworkRequest(QUrl(m_web->servidor() + QStringLiteral("/versao")))));
+        QTRY_VERIFY(r->isFinished());
+        QCOMPARE(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(r->readAll(), pagina.toUtf8());
+        QCOMPARE(m_web->contagem(ServicoAjudaNoticiasFalso::kVersao), 1);
     }
 
     // The homologation kind (document/literal) and the intranet kind
