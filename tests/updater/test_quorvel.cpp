@@ -220,6 +220,8 @@ private slots:
         QTest::newRow("sem argumentos") << QStringList() << "" << "não é um valor inteiro válido" << 1;
         QTest::newRow("operação desconhecida") << QStringList({"7", "21"}) << "" << "Operação desconhecida: 7" << 1;
         QTest::newRow("biblioteca ausente") << QStringList({"0", "21"}) << "semVarnisto" << "Erro Ao carregar DLL" << 1;
+        QTest::newRow("biblioteca sem a exportação") << QStringList({"0", "21"}) << "varnistoErrado"
+                                                     << "não exporta RetornaMensagensAtualizacao" << 1;
         QTest::newRow("serviço parado") << QStringList({"0", "21"}) << "trava" << "não respondeu" << 1;
         QTest::newRow("falha do serviço") << QStringList({"1", "21"}) << "falha" << "Data inválida" << 1;
         QTest::newRow("índice sem trelvik") << QStringList({"2", "21"}) << "" << "Erro Ao carregar DLL" << 1;
@@ -234,6 +236,8 @@ private slots:
         QFETCH(int, codigo);
         if (preparo == u"semVarnisto")
             QFile::remove(caminho(QStringLiteral("Varnisto.so")));
+        else if (preparo == u"varnistoErrado")
+            instalaBiblioteca(QStringLiteral(VEK_TRELVIK_FALSO), QStringLiteral("Varnisto.so"));
         else if (preparo == u"trava")
             m_web->modo(ServicoAjudaNoticiasFalso::kNoticias, ServicoAjudaNoticiasFalso::Modo::Trava);
         else if (preparo == u"falha")
