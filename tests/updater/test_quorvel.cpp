@@ -292,6 +292,17 @@ private slots:
         QVERIFY(m_p->leArquivo(QStringLiteral("VEKOFFLINE.ini")).contains("\r\n"));
     }
 
+    // MULVETA's settings name the database in [System] CaminhoFisico; the
+    // [Caminho Banco] key of the other programs is not read there.
+    void mulvetaLeCaminhoFisico()
+    {
+        configura(QStringLiteral("System"), QStringLiteral("CaminhoFisico"), m_p->banco(), QStringLiteral("MULVETA.ini"));
+        configura(QStringLiteral("Caminho Banco"), QStringLiteral("Database"), caminho(QStringLiteral("Dados/NAOEXISTE.GDB")),
+                  QStringLiteral("MULVETA.ini"));
+        const Resultado r = roda({"7", "1"});
+        QVERIFY2(textos(r.log).contains(QStringLiteral(" - Conectou base MULVETA.")), qPrintable(r.log.join(u'\n')));
+    }
+
     // The good-payer index of a sibling program (ROPLI) through the outside
     // library, asked from the newest stored date.
     void indiceRopli()
