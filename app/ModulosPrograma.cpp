@@ -16,6 +16,7 @@
 #include "invoices/VEKdmSequenciaNumerica.h"
 #include "invoices/VEKdmTransportador.h"
 #include "invoices/VEKDataModuleRelatorios.h"
+#include "invoices/LigacoesPrincipal.h"
 #include "invoices/ui/VEKVisualizacaoRelatorio.h"
 
 struct ModulosPrograma::Modulos {
@@ -68,6 +69,8 @@ ModulosPrograma::ModulosPrograma(TdmPrincipal &dm) : m(std::make_unique<Modulos>
     m->relatorios = std::make_unique<TdmRelatorios>(&dm);
     instalaVisualizacao(*m->relatorios);
     defineDmRelatorios(m->relatorios.get());
+    // The main-window rules and the base clean-up reach these modules.
+    LigaRegrasPrincipal();
 }
 
 ModulosPrograma::~ModulosPrograma()
