@@ -71,7 +71,7 @@ TLimpezaBaseRN::Resultado TLimpezaBaseRN::Executa(const std::function<void(int, 
                                    .arg(nota.numero, nota.serie));
             }
         }
-        if (exclui && a.excluiNota && a.excluiNota(nota.sqNotaFiscal))
+        if (exclui && a.excluiNota && a.excluiNota(nota))
             ++r.excluidas;
         else
             ++r.mantidas;

@@ -34,7 +34,7 @@ struct ArquivamentoNotas {
     std::function<QString(const NotaLimpeza &nota, const QString &pasta)> geraXML;
     std::function<QString(const NotaLimpeza &nota, const QString &pasta)> geraPDF;
     // Deletes the invoice with its parties, items and number; true when done.
-    std::function<bool(const QString &sqNotaFiscal)> excluiNota;
+    std::function<bool(const NotaLimpeza &nota)> excluiNota;
 };
 void DefineArquivamentoNotas(ArquivamentoNotas arquivamento);
 const ArquivamentoNotas &arquivamentoNotas();

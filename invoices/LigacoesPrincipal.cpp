@@ -58,13 +58,18 @@ void LigaRegrasPrincipal()
 
     ArquivamentoNotas a = arquivamentoNotas(); // keeps the XML writer another area installed
     a.geraPDF = [](const NotaLimpeza &nota, const QString &pasta) { return GeraPDFArquivamento(nota, pasta); };
-    a.excluiNota = [](const QString &sq) {
+    a.excluiNota = [](const NotaLimpeza &nota) {
         TdmPrincipal *dm = dmPrincipal();
         if (!dm || !dmNotaFiscal())
             return false;
-        dmNotaFiscal()->ExcluiNotaCompleta(sq);
+        // The number goes with the invoice, and the store finds numbers
+        // under the current emitter.
+        const QString anterior = dm->CodEmitenteAtual();
+        dm->SetCodEmitenteAtual(nota.codEmitente);
+        dmNotaFiscal()->ExcluiNotaCompleta(nota.sqNotaFiscal);
+        dm->SetCodEmitenteAtual(anterior);
         ConsultaPrincipal q(*dm, QStringLiteral("SELECT COUNT(*) FROM NOTA_FISCAL WHERE SQ_NOTA_FISCAL = :SQ"));
-        q.define(QStringLiteral("SQ"), sq);
+        q.define(QStringLiteral("SQ"), nota.sqNotaFiscal);
         q.executa();
         return q.proxima() && q.valor(0).inteiro() == 0;
     };
