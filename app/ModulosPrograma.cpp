@@ -17,6 +17,7 @@
 #include "invoices/VEKdmTransportador.h"
 #include "invoices/VEKDataModuleRelatorios.h"
 #include "invoices/LigacoesPrincipal.h"
+#include "registers/ui/VEKCadastroEmitente.h"
 #include "invoices/ui/VEKVisualizacaoRelatorio.h"
 
 struct ModulosPrograma::Modulos {
@@ -71,10 +72,19 @@ ModulosPrograma::ModulosPrograma(TdmPrincipal &dm) : m(std::make_unique<Modulos>
     defineDmRelatorios(m->relatorios.get());
     // The main-window rules and the base clean-up reach these modules.
     LigaRegrasPrincipal();
+    // A violated emitter row asks the number store; the cancel window is
+    // wired by whoever opens the sequence windows.
+    TfrmCadastroEmitente::DefineLigacoes(
+        {[](const QString &codigo) {
+             return dmSequenciaNumerica() && dmSequenciaNumerica()->VerificaExistencia(3, codigo, {}, {});
+         },
+         [] { return dmSequenciaNumerica() && dmSequenciaNumerica()->VerificaExistencia(2, {}, {}, {}); },
+         {}});
 }
 
 ModulosPrograma::~ModulosPrograma()
 {
+    TfrmCadastroEmitente::DefineLigacoes({});
     defineDmRelatorios(nullptr);
     m->relatorios.reset();
     defineDmTransportador(nullptr);
