@@ -143,6 +143,7 @@ TfrmConfiguracoes01::TfrmConfiguracoes01(QWidget *parent) : TURXfrmAncestralVEK(
     auto *layout = new QVBoxLayout(AreaCliente());
     pgc1 = new QTabWidget(AreaCliente());
     pgc1->setObjectName(QStringLiteral("pgc1"));
+    pgc1->setUsesScrollButtons(false); // every page caption in view
     layout->addWidget(pgc1, 1);
     auto pagina = [this](const char *nome, const QString &titulo, int ajuda) {
         auto *w = new QWidget(pgc1);
@@ -371,7 +372,7 @@ TfrmConfiguracoes01::TfrmConfiguracoes01(QWidget *parent) : TURXfrmAncestralVEK(
     VerificaURL = [](const QString &endereco, bool seguro) {
         return TConfiguracaoSistemaRN().VerificaURL(endereco, seguro);
     };
-    resize(760, 560);
+    resize(980, 560);
 }
 
 TfrmConfiguracoes01::~TfrmConfiguracoes01() = default;
