@@ -1,5 +1,6 @@
 #include "ProgramaTeste.h"
 #include "RelogioFixo.h"
+#include "core/VEKBackupRestoreRN.h"
 #include "core/VEKBuscaXMLVersaoSistema.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "core/VEKLibDB.h"
@@ -9,6 +10,7 @@
 #include "platform/system/PastaPrograma.h"
 #include "platform/system/Rede.h"
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace vek;
@@ -164,6 +166,30 @@ private slots:
             QCOMPARE(a.roteiro.mostradas().first().botoes, dialogs::Sim | dialogs::Nao | dialogs::Fechar);
         }
         QCOMPARE(backups, 0); // Fechar: nothing
+    }
+
+    // The date the backup itself records (with its time) drives the schedule.
+    void agendaAposBackupReal()
+    {
+        RelogioFixo relogio(QDateTime(QDate(2026, 12, 17), QTime(9, 30, 5)));
+        Ambiente a;
+        a.parametros.AtualizaParametro("IntervaloBackup", "1");
+        const QString trabalho = a.programa.pasta() + "/Temp/Backup";
+        QDir().mkpath(trabalho);
+        QFile tabela(trabalho + "/Produtos.xml");
+        QVERIFY(tabela.open(QIODevice::WriteOnly));
+        tabela.write("produtos");
+        tabela.close();
+        QDir().mkpath(a.programa.pasta() + "/Backup");
+        QVERIFY(RealizaBackup({tabela.fileName()}, a.programa.pasta() + "/Backup"));
+        QCOMPARE(a.parametros.RetornaParametro("UltimoBackup"), QStringLiteral("17/12/2026 09:30:05"));
+        a.roteiro.limpa();
+
+        QVERIFY(!TPrincipalRN().AgendaBackup({}, [](const QString &) { return true; }));
+        relogio.avancaDias(1);
+        a.roteiro.responde(dialogs::Fechar);
+        QVERIFY(TPrincipalRN().AgendaBackup({}, [](const QString &) { return true; }));
+        QCOMPARE(a.roteiro.mostradas().size(), 1);
     }
 
     void intervaloNaoNumericoFalha()
