@@ -349,7 +349,6 @@ void TfrmCadastroEmitente::actdbAncestralEditarExecute()
             dbedtDescResponsavel->setFocus();
         } else {
             HabilitaCampos(true);
-            configuraInscricao();
             dblkcbxTipoEmitente->setFocus();
         }
         return;
