@@ -17,6 +17,8 @@
 #include "invoices/VEKdmSequenciaNumerica.h"
 #include "invoices/VEKdmTransportador.h"
 #include "invoices/VEKDataModuleRelatorios.h"
+#include "invoices/LigacoesPrincipal.h"
+#include "registers/ui/VEKCadastroEmitente.h"
 #include "invoices/ui/VEKVisualizacaoRelatorio.h"
 #include "exchange/VEKdmGeraXMLNotaFiscal.h"
 
@@ -74,10 +76,21 @@ ModulosPrograma::ModulosPrograma(TdmPrincipal &dm) : m(std::make_unique<Modulos>
     defineDmRelatorios(m->relatorios.get());
     m->geraXMLNotaFiscal = std::make_unique<TdmGeraXMLNotaFiscal>(&dm);
     defineDmGeraXMLNotaFiscal(m->geraXMLNotaFiscal.get());
+    // The main-window rules and the base clean-up reach these modules.
+    LigaRegrasPrincipal();
+    // A violated emitter row asks the number store; the cancel window is
+    // wired by whoever opens the sequence windows.
+    TfrmCadastroEmitente::DefineLigacoes(
+        {[](const QString &codigo) {
+             return dmSequenciaNumerica() && dmSequenciaNumerica()->VerificaExistencia(3, codigo, {}, {});
+         },
+         [] { return dmSequenciaNumerica() && dmSequenciaNumerica()->VerificaExistencia(2, {}, {}, {}); },
+         {}});
 }
 
 ModulosPrograma::~ModulosPrograma()
 {
+    TfrmCadastroEmitente::DefineLigacoes({});
     defineDmRelatorios(nullptr);
     desligaRecalculosAtualizacao();
     m->relatorios.reset();

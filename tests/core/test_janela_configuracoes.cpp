@@ -1,0 +1,315 @@
+// The settings window offscreen: load, save, address test and clean-up.
+#include "DadosTeste.h"
+#include "ProgramaTeste.h"
+#include "RelogioFixo.h"
+#include "core/VEKConfiguracaoSistemaRN.h"
+#include "core/VEKDatamodulePrincipal.h"
+#include "core/VEKLibDB.h"
+#include "core/VEKLimpezaBaseRN.h"
+#include "core/VEKdmParamentros.h"
+#include "core/ui/VEKConfiguracaoDiversas01.h"
+#include "platform/dialogs/Dialogos.h"
+#include "platform/system/Rede.h"
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <optional>
+
+using namespace vek;
+using db::Valor;
+
+namespace {
+
+struct Ambiente {
+    ProgramaTeste programa;
+    dialogs::DialogosRoteirizados roteiro;
+    TdmParamentros parametros;
+    std::optional<TdmPrincipal> principal;
+    std::optional<DadosTeste> dados;
+    explicit Ambiente(const QString &ip = sys::ipMaquina())
+    {
+        programa.escreveIni(ip);
+        principal.emplace();
+        defineDmPrincipal(&*principal);
+        defineDmParamentros(&parametros);
+        dados.emplace(programa);
+    }
+    ~Ambiente()
+    {
+        DefineArquivamentoNotas({});
+        dados.reset();
+        defineDmParamentros(nullptr);
+        defineDmPrincipal(nullptr);
+    }
+    QStringList textos() const
+    {
+        QStringList t;
+        for (const auto &m : roteiro.mostradas())
+            t << m.texto;
+        return t;
+    }
+    std::unique_ptr<TfrmConfiguracoes01> janela(int *encerramentos = nullptr)
+    {
+        auto j = TURXfrmAncestral::Cria<TfrmConfiguracoes01>();
+        j->EncerraPrograma = [encerramentos] {
+            if (encerramentos)
+                ++*encerramentos;
+        };
+        j->show();
+        if (!QTest::qWaitForWindowExposed(j.get()))
+            qWarning("janela não exibida");
+        return j;
+    }
+};
+
+void salvaImagem(QWidget *janela, const QString &nome)
+{
+    const QString pasta = qEnvironmentVariable("VEK_IMAGENS_TESTE");
+    if (!pasta.isEmpty())
+        janela->grab().save(QDir(pasta).filePath(nome));
+}
+
+const QString kSalvo = QStringLiteral("Configuração salva com sucesso.\n\rDevido alteração nas configurações locais, será "
+                                      "necessário finalizar a aplicação para que as mesmas entrem em vigor.");
+
+} // namespace
+
+class TestJanelaConfiguracoes : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { preparaMotorTestes(); }
+
+    void carregaESalva()
+    {
+        Ambiente a;
+        // The backup writes both: the table with the time, the INI the date.
+        a.parametros.AtualizaParametro("UltimoBackup", "01/02/2026 10:00:00");
+        SetValoresIni(TdmPrincipal::CaminhoIni(), ChaveIni::SecaoParametros, ChaveIni::UltimoBackup, "01/02/2026");
+        a.parametros.AtualizaParametro("VersaoSistemaNoOnline", "1.05.00");
+        a.parametros.AtualizaParametro("IntervaloBackup", "2");
+        int encerramentos = 0;
+        auto j = a.janela(&encerramentos);
+        QVERIFY(a.textos().isEmpty());
+        QVERIFY(j->chkSelecionaBase->isChecked());
+        QVERIFY(j->pnlBaseLocal->isEnabled() && !j->pnlBaseRede->isEnabled());
+        QCOMPARE(j->fllstListaArquivos->currentItem()->text(), QStringLiteral("VEKOFFLINE.GDB"));
+        QCOMPARE(j->edtDataUltimoBkp->text(), QStringLiteral("01/02/2026"));
+        QCOMPARE(j->bgFrequencia->checkedId(), 2);
+        QCOMPARE(j->bgSolicitarLogin->checkedId(), 0);
+        QVERIFY(!j->rgFrequencia->isVisible());
+        for (int i = 0; i < j->pgc1->count(); ++i) {
+            j->pgc1->setCurrentIndex(i);
+            salvaImagem(j.get(), QStringLiteral("configuracoes-%1.png").arg(i));
+        }
+
+        // Login asked for, but no administrator exists: refused.
+        j->bgSolicitarLogin->button(1)->setChecked(true);
+        QTest::mouseClick(j->btnSalvar, Qt::LeftButton);
+        QCOMPARE(a.textos().size(), 1);
+        QVERIFY(a.textos().first().startsWith("Não existem usuários cadastrados com o perfil \"ADMINISTRADOR\" \n\r"));
+        QCOMPARE(a.parametros.RetornaParametro("SolicitarLoginLocal"), QStringLiteral("0"));
+        QCOMPARE(encerramentos, 0);
+
+        // With an administrator it is saved, and the program ends.
+        a.roteiro.limpa();
+        j->ExisteAdministrador = [] { return true; };
+        j->edtCaminhoCorvix->setText("/opt/corvix/CORVIX");
+        QTest::mouseClick(j->btnSalvar, Qt::LeftButton);
+        QCOMPARE(a.textos(), QStringList{kSalvo});
+        QCOMPARE(encerramentos, 1);
+        QCOMPARE(a.parametros.RetornaParametro("SolicitarLoginLocal"), QStringLiteral("1"));
+        QCOMPARE(a.parametros.RetornaParametro("IntervaloBackup"), QStringLiteral("2"));
+        // What the window does not edit is kept.
+        QVERIFY(a.parametros.RetornaParametro("UltimoBackup").startsWith("01/02/2026"));
+        QCOMPARE(GetValoresIni(TdmPrincipal::CaminhoIni(), ChaveIni::SecaoParametros, ChaveIni::UltimoBackup),
+                 QStringLiteral("01/02/2026"));
+        QCOMPARE(a.parametros.RetornaParametro("VersaoSistemaNoOnline"), QStringLiteral("1.05.00"));
+        QVERIFY(a.parametros.ValidaURXCRCParametros());
+        const QString ini = TdmPrincipal::CaminhoIni();
+        QCOMPARE(GetValoresIni(ini, ChaveIni::SecaoParametros, ChaveIni::CaminhoCORVIX), QStringLiteral("/opt/corvix/CORVIX"));
+        QCOMPARE(GetValoresIni(ini, ChaveIni::SecaoParametros, ChaveIni::PrimeiraConfiguracao), QStringLiteral("False"));
+        QCOMPARE(GetValoresIni(ini, ChaveIni::SecaoCaminhoBanco, ChaveIni::Database),
+                 QDir::toNativeSeparators(a.programa.banco()));
+    }
+
+    void padraoDoBackup()
+    {
+        Ambiente a;
+        auto j = a.janela();
+        j->bgBkpAutomatico->button(0)->click();
+        QCOMPARE(j->edtDiretorioBkp->text(), QString());
+        QCOMPARE(j->bgFrequencia->checkedId(), -1);
+        QVERIFY(!j->rgFrequencia->isEnabled());
+        QTest::mouseClick(j->btnDefault, Qt::LeftButton);
+        QCOMPARE(j->edtDiretorioBkp->text(), QDir::toNativeSeparators(QDir(a.programa.pasta()).filePath("Backup")));
+        QCOMPARE(j->bgBkpAutomatico->checkedId(), 1);
+        QCOMPARE(j->bgMomentoBkpAutomatico->checkedId(), 1);
+        QCOMPARE(j->bgFrequencia->checkedId(), 0);
+        j->EscolhePasta = [](const QString &titulo, const QString &) {
+            return titulo == QStringLiteral("DEFINA SEU DIRETÓRIO PADRÃO PARA BACKUP:.") ? QStringLiteral("/srv/copias")
+                                                                                       : QString();
+        };
+        QTest::mouseClick(j->btnPesquisar, Qt::LeftButton);
+        QCOMPARE(j->edtDiretorioBkp->text(), QStringLiteral("/srv/copias/"));
+        auto p = j->MontaParametros();
+        QCOMPARE(p->DiretorioBackup(), QStringLiteral("/srv/copias/"));
+        QCOMPARE(p->IntervaloBackup(), QStringLiteral("0"));
+        QCOMPARE(p->QuandoRealizarBackup(), QStringLiteral("1"));
+        QCOMPARE(p->RealizarBackupAutomatico(), QStringLiteral("1"));
+    }
+
+    void baseLocalOuServidor_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<bool>("local");
+        QTest::newRow("esta máquina") << sys::ipMaquina() << true;
+        QTest::newRow("127.0.0.1") << "127.0.0.1" << true;
+        QTest::newRow("outro servidor") << "10.254.254.254" << false;
+    }
+    void baseLocalOuServidor()
+    {
+        QFETCH(QString, ip);
+        QFETCH(bool, local);
+        Ambiente a;
+        SetValoresIni(TdmPrincipal::CaminhoIni(), ChaveIni::SecaoParametros, ChaveIni::IpServidor, ip);
+        auto j = a.janela();
+        QCOMPARE(j->chkSelecionaBase->isChecked(), local);
+        QCOMPARE(j->edtIP->text(), local ? QString() : ip);
+        QCOMPARE(j->edtPorta->text(), local ? QString() : QStringLiteral("3050"));
+        if (!local) {
+            auto p = j->MontaParametros();
+            QCOMPARE(p->IpServidor(), ip);
+            QCOMPARE(p->CaminhoBanco(), QDir::toNativeSeparators(a.programa.banco()));
+        }
+        // Missing connection data is refused before any attempt.
+        a.roteiro.limpa();
+        j->chkSelecionaBase->setChecked(false);
+        j->chkSelecionaBaseClick();
+        j->edtIP->clear();
+        j->btnTestarConexao->click();
+        QCOMPARE(a.textos(), QStringList{"Os campos não foram devidamente preenchidos."});
+    }
+
+    void valorNaoInteiroCorrompe()
+    {
+        Ambiente a;
+        a.parametros.AtualizaParametro("IntervaloBackup", "x");
+        auto j = a.janela();
+        QCOMPARE(a.textos(), QStringList{"A base encontra-se corrompida."});
+    }
+
+    void testeDeEnderecos()
+    {
+        Ambiente a;
+        a.dados->executa("DELETE FROM TBWEB_SERVICE");
+        a.dados->executa("INSERT INTO TBWEB_SERVICE (ID_WEB_SERVICE, DS_WEB_SERVICE, DS_URL_WEB_SERVICE, DS_HTTP_HTTPS) "
+                         "VALUES (1, 'SEQUÊNCIA', 'seq.exemplo.test/ws', 'https')");
+        a.dados->executa("INSERT INTO TBWEB_SERVICE (ID_WEB_SERVICE, DS_WEB_SERVICE, DS_URL_WEB_SERVICE, DS_HTTP_HTTPS) "
+                         "VALUES (2, 'NOTÍCIAS', 'noticias.exemplo.test', 'HTTP')");
+        auto j = a.janela();
+        QCOMPARE(j->dbgrdStatusWebService->rowCount(), 2);
+        QList<QPair<QString, bool>> chamadas;
+        QStringList vistos;
+        j->VerificaURL = [&](const QString &endereco, bool seguro) {
+            // Each row is marked as under test before its answer.
+            for (const TWebService &w : j->Servicos())
+                vistos << w.ATIVO;
+            chamadas << qMakePair(endereco, seguro);
+            return endereco.startsWith("http://");
+        };
+        QTest::mouseClick(j->PngSpeedButton2, Qt::LeftButton);
+        QTRY_COMPARE(chamadas.size(), 2);
+        QCOMPARE(vistos.mid(0, 2), (QStringList{"L", "X"}));
+        QVERIFY(vistos[2] == "S" || vistos[2] == "N");
+        QCOMPARE(vistos[3], QStringLiteral("L"));
+        QVERIFY(chamadas.contains(qMakePair(QStringLiteral("https://seq.exemplo.test/ws"), true)));
+        QVERIFY(chamadas.contains(qMakePair(QStringLiteral("http://noticias.exemplo.test"), false)));
+        int linhaHttps = j->Servicos()[0].DS_HTTP_HTTPS == QLatin1String("https") ? 0 : 1;
+        QCOMPARE(j->Servicos()[linhaHttps].ATIVO, QStringLiteral("N"));
+        QCOMPARE(j->Servicos()[1 - linhaHttps].ATIVO, QStringLiteral("S"));
+        j->dbgrdStatusWebService->selectRow(linhaHttps);
+        QVERIFY(j->mmo1->toPlainText().startsWith("Serviço SEQUÊNCIA não encontra-se disponível."));
+        QVERIFY(j->mmo1->toPlainText().contains("as portas de HTTPS são bloqueadas"));
+        QVERIFY(j->mmo1->toPlainText().endsWith("Url indisponível: seq.exemplo.test/ws"));
+        j->dbgrdStatusWebService->selectRow(1 - linhaHttps);
+        QCOMPARE(j->mmo1->toPlainText(), QStringLiteral("Serviço NOTÍCIAS encontra-se disponível."));
+        j->pgc1->setCurrentWidget(j->ts3);
+        salvaImagem(j.get(), "configuracoes-conectividade.png");
+        QCOMPARE(a.dados->conta("TBWEB_SERVICE"), 2);
+    }
+
+    void limpezaDeBase()
+    {
+        RelogioFixo relogio(QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
+        Ambiente a;
+        const QString emi = a.dados->emitente();
+        a.dados->nota({.codEmitente = emi, .numero = "000000001", .status = 5, .emissao = QDate(2026, 8, 1)});
+        a.dados->nota({.codEmitente = emi, .numero = "000000002", .status = 5, .emissao = QDate(2026, 8, 2)});
+        a.dados->nota({.codEmitente = emi, .numero = "000000003", .status = 2, .emissao = QDate(2026, 8, 2)});
+        ArquivamentoNotas arq;
+        auto escreve = [](const NotaLimpeza &n, const QString &pasta, const QString &extensao) {
+            if (n.numero == QLatin1String("000000002") && extensao == QLatin1String("pdf"))
+                return QString(); // this copy cannot be written
+            const QString nome = QDir(pasta).filePath(n.numero + "." + extensao);
+            QFile f(nome);
+            return f.open(QIODevice::WriteOnly) && f.write("x") == 1 ? nome : QString();
+        };
+        arq.geraXML = [&](const NotaLimpeza &n, const QString &p) { return escreve(n, p, "xml"); };
+        arq.geraPDF = [&](const NotaLimpeza &n, const QString &p) { return escreve(n, p, "pdf"); };
+        arq.excluiNota = [](const NotaLimpeza &n) {
+            ConsultaPrincipal q(*dmPrincipal(), "DELETE FROM NOTA_FISCAL WHERE SQ_NOTA_FISCAL = :SQ");
+            q.define("SQ", n.sqNotaFiscal);
+            q.executa();
+            return q.linhasAfetadas() == 1;
+        };
+        DefineArquivamentoNotas(arq);
+
+        auto j = a.janela();
+        j->pgc1->setCurrentWidget(j->ts4);
+        // Another attachment (the fixture's own) is another user.
+        QTest::mouseClick(j->pbtbtnLimpezaDeBase, Qt::LeftButton);
+        QCOMPARE(a.textos().size(), 1);
+        QVERIFY(a.textos().first().startsWith("Existem 1 usuários conectados a esta base."));
+
+        a.dados.reset();
+        a.roteiro.limpa();
+        a.roteiro.responde(dialogs::Sim);
+        a.roteiro.responde(dialogs::Nao);
+        QTest::mouseClick(j->pbtbtnLimpezaDeBase, Qt::LeftButton);
+        QCOMPARE(a.textos().size(), 2);
+        QVERIFY(a.textos()[1].startsWith("!!! ATENÇÃO !!!\n\rUma vez iniciado o processo"));
+        QCOMPARE(a.roteiro.mostradas()[1].botoes, dialogs::Sim | dialogs::Nao);
+        QVERIFY(!j->lblExpurgoPDF->isVisible());
+
+        a.roteiro.limpa();
+        QTest::mouseClick(j->pbtbtnLimpezaDeBase, Qt::LeftButton);
+        QCOMPARE(a.textos().last(), QStringLiteral("LIMPEZA DE BASE CONCLUÍDA COM SUCESSO\n\rPara concluir todo o "
+                                                   "processo, gentileza reiniciar o aplicativo. "));
+        QVERIFY(j->lblExpurgoPDF->isVisible());
+        QVERIFY(j->lblExpurgoPDF->text().startsWith("Caminho arquivos de PDF arquivados: "));
+        QVERIFY(j->lblExpurgoXML->text().endsWith(QDir::toNativeSeparators("ARQUIVADOS/XML/20261217")));
+        QCOMPARE(j->jvxpbExportarNF->value(), 3);
+        salvaImagem(j.get(), "configuracoes-limpeza.png");
+
+        DadosTeste d(a.programa);
+        // Archived in full: gone; a PDF missing: kept; waiting: kept.
+        QCOMPARE(d.coluna("SELECT NUMERO_NOTA FROM NOTA_FISCAL ORDER BY NUMERO_NOTA"),
+                 (QStringList{"000000002", "000000003"}));
+    }
+};
+
+QTEST_MAIN(TestJanelaConfiguracoes)
+#include "test_janela_configuracoes.moc"
