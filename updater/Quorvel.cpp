@@ -8,40 +8,9 @@
 #include "log/Log.h"
 #include "platform/system/PastaPrograma.h"
 
+#include "platform/system/SinaisEncerramento.h"
+
 #include <QCoreApplication>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-int g_sinal[2] = {-1, -1};
-
-void aoTermino(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(g_sinal[1], &c, 1);
-}
-
-// SIGTERM (the session ending, a service manager) is turned into an event:
-// the run ends between two steps, or while a library call waits for its
-// answer, with its connection closed and its closing line written.
-void instalaTermino(QObject *dono)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_sinal) != 0)
-        return;
-    auto *notificador = new QSocketNotifier(g_sinal[0], QSocketNotifier::Read, dono);
-    QObject::connect(notificador, &QSocketNotifier::activated, [] { vek::quorvel::interrompeQuorvel(); });
-    struct sigaction acao = {};
-    acao.sa_handler = aoTermino;
-    sigemptyset(&acao.sa_mask);
-    acao.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &acao, nullptr);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -49,7 +18,11 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Atualiza Mensagens"));
     auto config = TConfigApp::criaAtualizador();
     vek::log::instala(config.get());
-    instalaTermino(&app);
+    // SIGTERM or SIGINT (the session ending, a service manager) becomes an
+    // event: the run ends between two steps, or while a library call waits
+    // for its answer, with its connection closed and its closing line written.
+    QObject::connect(&vek::sys::AvisoEncerramento::instancia(), &vek::sys::AvisoEncerramento::pedido, &app,
+                     [](int) { vek::quorvel::interrompeQuorvel(); });
     QStringList argumentos = QCoreApplication::arguments();
     argumentos.removeFirst();
     return vek::quorvel::executaQuorvel(argumentos, vek::sys::pastaPrograma());
