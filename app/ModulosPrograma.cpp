@@ -1,5 +1,8 @@
 #include "ModulosPrograma.h"
 #include "invoices/RecalculosAtualizacao.h"
+#include "core/VEKBackupRestoreRN.h"
+#include "exchange/VEKGeraXMLNotaFiscal.h"
+#include "exchange/VEKImportaXMLSequenciaNumericaRN.h"
 #include "registers/VEKModulosTabelas.h"
 #include "registers/VEKdmEmitente.h"
 #include "registers/VEKdmLogradouro.h"
@@ -76,6 +79,20 @@ ModulosPrograma::ModulosPrograma(TdmPrincipal &dm) : m(std::make_unique<Modulos>
     defineDmRelatorios(m->relatorios.get());
     m->geraXMLNotaFiscal = std::make_unique<TdmGeraXMLNotaFiscal>(&dm);
     defineDmGeraXMLNotaFiscal(m->geraXMLNotaFiscal.get());
+    // The restore's refusals that other areas answer: invoices waiting for
+    // transmission (their exchange files are written on the way, as the
+    // transmission would) and numbers not yet used.
+    DefineImpedimentosRestauracao(
+        {[] {
+             QStringList arquivos;
+             QString lista;
+             TGeraXMLNotaFiscal().GeraXMLPendentes(arquivos, lista);
+             return int(arquivos.size());
+         },
+         [] {
+             qint64 inicio = 0, fim = 0, lote = 0;
+             return TImportaXMLSequenciaNumericaRN().ObtemLotesDisponiveis(inicio, fim, lote) > 0;
+         }});
     // The main-window rules and the base clean-up reach these modules.
     LigaRegrasPrincipal();
     // A violated emitter row asks the number store; the cancel window is
@@ -91,6 +108,7 @@ ModulosPrograma::ModulosPrograma(TdmPrincipal &dm) : m(std::make_unique<Modulos>
 ModulosPrograma::~ModulosPrograma()
 {
     TfrmCadastroEmitente::DefineLigacoes({});
+    DefineImpedimentosRestauracao({});
     defineDmRelatorios(nullptr);
     desligaRecalculosAtualizacao();
     m->relatorios.reset();

@@ -1,5 +1,6 @@
 #include "VEKBackupRestoreRN.h"
 
+#include "AtualizacaoBase.h"
 #include "BackupTabelas.h"
 #include "Relogio.h"
 #include "SenhaBanco.h"
@@ -177,6 +178,10 @@ bool RealizaRestauracao(const QString &arquivo)
             todas = todas && ok;
             QCoreApplication::processEvents();
         }
+        // The invoices come back before their party copies: their headers'
+        // copies of the party names are filled once all are in.
+        if (const auto &r = vek::atualizacao::recalculos(); r.partesNotas)
+            r.partesNotas();
         return todas;
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{6AC6DE51-0B56-4C31-96DA-0244266E2950}", QString::fromStdString(e.what()));
