@@ -27,6 +27,8 @@ test: build
 bench: build
 	$(BUILD)/bin/bench_startup
 	$(BUILD)/bin/bench_claim
+	$(BUILD)/bin/bench_backup 100000 sem-restauracao
+	$(BUILD)/bin/bench_backup 5000
 
 clean:
 	rm -rf $(BUILD)

@@ -2,6 +2,7 @@
 
 #include "AtualizacaoBase.h"
 #include "BackupTabelas.h"
+#include "UnidadeTrabalho.h"
 #include "Relogio.h"
 #include "SenhaBanco.h"
 #include "URXFWUtils.h"
@@ -171,6 +172,10 @@ bool RealizaRestauracao(const QString &arquivo)
             return false;
         }
 
+        // One unit of work for the whole restore: every module's own units
+        // join it (a failed one takes back only its rows), and the database
+        // commits once instead of several times per invoice.
+        UnidadeTrabalho unidade(*dmPrincipal());
         bool todas = true;
         for (const QString &tabela : ordemRestauracao()) {
             const auto registrada = vek::backup::TabelaRegistrada(tabela);
@@ -182,6 +187,7 @@ bool RealizaRestauracao(const QString &arquivo)
         // copies of the party names are filled once all are in.
         if (const auto &r = vek::atualizacao::recalculos(); r.partesNotas)
             r.partesNotas();
+        unidade.confirma();
         return todas;
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{6AC6DE51-0B56-4C31-96DA-0244266E2950}", QString::fromStdString(e.what()));
