@@ -6,7 +6,7 @@
 // printed beside the engine's own restore of its backup. Not a test: it
 // prints the figures and fails only when a step fails.
 //   bench_backup [invoices [sem-restauracao]]
-#include "app/ModulosPrograma.h"
+#include "app/ModulosDados.h"
 #include "core/SenhaBanco.h"
 #include "core/VEKBackupRestoreRN.h"
 #include "core/VEKDatamodulePrincipal.h"
@@ -69,28 +69,6 @@ void preenche(const QString &banco, int n)
                          copia.arg(QStringLiteral("NF_TRANSPORTADOR"), QStringLiteral("DESC_TRANSPORTADOR"))));
 }
 
-struct Modulos {
-    TdmParamentros parametros;
-    TdmPrincipal dm;
-    std::unique_ptr<TdmUsuarios> usuarios;
-    std::unique_ptr<ModulosPrograma> modulos;
-    Modulos()
-    {
-        defineDmParamentros(&parametros);
-        defineDmPrincipal(&dm);
-        usuarios = std::make_unique<TdmUsuarios>(&dm);
-        defineDmUsuarios(usuarios.get());
-        modulos = std::make_unique<ModulosPrograma>(dm);
-    }
-    ~Modulos()
-    {
-        modulos.reset();
-        defineDmUsuarios(nullptr);
-        usuarios.reset();
-        defineDmPrincipal(nullptr);
-        defineDmParamentros(nullptr);
-    }
-};
 
 qint64 roda(const QString &programa, const QStringList &args)
 {
@@ -133,7 +111,7 @@ int main(int argc, char **argv)
     QDir().mkpath(pastaBackup);
     qint64 msBackup = 0;
     {
-        Modulos m;
+        ModulosDados m;
         t.restart();
         if (!TBackupRestoreRN().RealizaBackup(pastaBackup)) {
             std::fprintf(stderr, "o backup falhou\n");
@@ -165,7 +143,7 @@ int main(int argc, char **argv)
     recursos::criaBanco(banco);
     qint64 msRestauracao = 0;
     {
-        Modulos m;
+        ModulosDados m;
         t.restart();
         if (!TBackupRestoreRN().RealizaRestauracao(arquivo)) {
             std::fprintf(stderr, "a restauração falhou\n");

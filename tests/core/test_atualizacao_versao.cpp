@@ -4,7 +4,7 @@
 #include "BancoVersaoAntiga.h"
 #include "DadosTeste.h"
 #include "ProgramaTeste.h"
-#include "app/ModulosPrograma.h"
+#include "app/ModulosDados.h"
 #include "core/AtualizacaoBase.h"
 #include "core/EncerraPrograma.h"
 #include "core/VEKDatamodulePrincipal.h"
@@ -38,10 +38,9 @@ struct Ambiente {
     std::unique_ptr<DadosTeste> dados = std::make_unique<DadosTeste>(programa);
     QString emitente;
     QString sqNota;
-    std::unique_ptr<TdmPrincipal> dm;
-    std::unique_ptr<TdmParamentros> parametros;
-    std::unique_ptr<TdmUsuarios> usuarios;
-    std::unique_ptr<ModulosPrograma> modulos;
+    std::unique_ptr<ModulosDados> modulos;
+    TdmPrincipal *dm = nullptr;
+    TdmParamentros *parametros = nullptr;
 
     explicit Ambiente(const QString &versao, const QString &sqlAntes = {})
     {
@@ -67,13 +66,9 @@ struct Ambiente {
 
     void abreModulos()
     {
-        parametros = std::make_unique<TdmParamentros>();
-        defineDmParamentros(parametros.get());
-        dm = std::make_unique<TdmPrincipal>();
-        defineDmPrincipal(dm.get());
-        usuarios = std::make_unique<TdmUsuarios>(dm.get());
-        defineDmUsuarios(usuarios.get());
-        modulos = std::make_unique<ModulosPrograma>(*dm);
+        modulos = std::make_unique<ModulosDados>();
+        dm = &modulos->dm;
+        parametros = &modulos->parametros;
         dm->SetCodEmitenteAtual(emitente);
     }
     // The checksums as the old version's program left them (the invoice's
@@ -96,16 +91,7 @@ struct Ambiente {
             r << q.valor(0).texto();
         return r;
     }
-    void fechaModulos()
-    {
-        modulos.reset();
-        defineDmUsuarios(nullptr);
-        usuarios.reset();
-        defineDmPrincipal(nullptr);
-        dm.reset();
-        defineDmParamentros(nullptr);
-        parametros.reset();
-    }
+    void fechaModulos() { modulos.reset(); }
 
     QString versao() { return parametros->RetornaParametro("Versao"); }
     qint64 conta(const QString &sql) { return dm->RetornaValorConsulta(sql, 0).inteiro(); }

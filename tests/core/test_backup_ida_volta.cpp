@@ -2,7 +2,7 @@
 // whole into an empty database, through the program's own modules.
 #include "DadosTeste.h"
 #include "ProgramaTeste.h"
-#include "app/ModulosPrograma.h"
+#include "app/ModulosDados.h"
 #include "core/HashSenha.h"
 #include "core/VEKBackupRestoreRN.h"
 #include "core/VEKDatamodulePrincipal.h"
@@ -28,28 +28,6 @@ using namespace vek;
 namespace {
 
 // The program's modules on the program folder's database.
-struct Modulos {
-    TdmParamentros parametros;
-    TdmPrincipal dm;
-    std::unique_ptr<TdmUsuarios> usuarios;
-    std::unique_ptr<ModulosPrograma> modulos;
-    Modulos()
-    {
-        defineDmParamentros(&parametros);
-        defineDmPrincipal(&dm);
-        usuarios = std::make_unique<TdmUsuarios>(&dm);
-        defineDmUsuarios(usuarios.get());
-        modulos = std::make_unique<ModulosPrograma>(dm);
-    }
-    ~Modulos()
-    {
-        modulos.reset();
-        defineDmUsuarios(nullptr);
-        usuarios.reset();
-        defineDmPrincipal(nullptr);
-        defineDmParamentros(nullptr);
-    }
-};
 
 // Every row of the ten tables of the backup, as text, in key order.
 QStringList conteudo(const QString &banco)
@@ -141,7 +119,7 @@ private slots:
         }
         {
             // The stored invoices carry their checksums, as the program writes them.
-            Modulos m;
+            ModulosDados m;
             m.dm.SetCodEmitenteAtual(emitente);
             for (int n = 1; n <= 2; ++n) {
                 dmNotaFiscal()->GravaURXCRCNota(DadosTeste::numero9(n), "1");
@@ -168,7 +146,7 @@ private slots:
         const QString pastaBackup = programa.pasta() + "/Backup";
         QDir().mkpath(pastaBackup);
         {
-            Modulos m;
+            ModulosDados m;
             QVERIFY(TBackupRestoreRN().RealizaBackup(pastaBackup));
         }
         const QStringList arquivos = QDir(pastaBackup).entryList({"BKP_VEK*.vek"}, QDir::Files);
@@ -188,7 +166,7 @@ private slots:
         QFile::setPermissions(programa.banco(), QFile::ReadOwner | QFile::WriteOwner);
         QVERIFY(conteudo(programa.banco()) != antes);
         {
-            Modulos m;
+            ModulosDados m;
             QVERIFY(TBackupRestoreRN().RealizaRestauracao(arquivo));
             // A second restore over the same rows inserts nothing and succeeds.
             QVERIFY(TBackupRestoreRN().RealizaRestauracao(arquivo));
