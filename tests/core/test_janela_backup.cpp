@@ -70,6 +70,33 @@ private slots:
         QVERIFY(restaurar->isEnabled());
         QVERIFY(!encerrou);
     }
+
+    // The last refusal is the question: "Não" changes nothing and keeps the
+    // window as it was (no other connection here, so the refusals before it
+    // all pass).
+    void restauracaoNaoConfirmada()
+    {
+        ProgramaTeste programa;
+        dialogs::DialogosRoteirizados roteiro;
+        TdmPrincipal dm;
+        defineDmPrincipal(&dm);
+        {
+            TfrmBackupRestore janela;
+            janela.Modo = 2;
+            janela.show();
+            janela.EscolheArquivo = [](const QString &) { return QStringLiteral("/tmp/BKP_VEK20260101000000.vek"); };
+            QTest::mouseClick(janela.findChild<QPushButton *>("btnPesquisar"), Qt::LeftButton);
+            bool encerrou = false;
+            janela.EncerraPrograma = [&] { encerrou = true; };
+            roteiro.responde(dialogs::Nao);
+            QTest::mouseClick(janela.findChild<QPushButton *>("btnRestaurar"), Qt::LeftButton);
+            QCOMPARE(roteiro.mostradas().size(), 1);
+            QVERIFY(roteiro.mostradas().first().texto.startsWith("!!! ATENÇÃO !!!"));
+            QVERIFY(!encerrou);
+            QVERIFY(janela.findChild<QPushButton *>("btnRestaurar")->isEnabled());
+        }
+        defineDmPrincipal(nullptr);
+    }
 };
 
 QTEST_MAIN(TestJanelaBackup)
