@@ -50,17 +50,34 @@ struct Modulos {
 // SIGTERM / SIGINT (kill, logout, shutdown) end the run at a safe point: every
 // event loop (a dialog's too) ends, the code that was running finishes its
 // unit of work, and the modules close the database on the way out.
+// The signal whose request this run has logged (0: none yet).
+int g_sinalRegistrado = 0;
+
+void registraEncerramento(int sinal)
+{
+    if (sinal == 0 || g_sinalRegistrado != 0)
+        return;
+    g_sinalRegistrado = sinal;
+    vek::log::info(QStringLiteral("Encerramento pedido pelo sinal %1.").arg(sinal));
+}
+
 void ouveSinaisEncerramento()
 {
+    g_sinalRegistrado = 0;
     sys::encerraLacosAoReceberSinal();
     static bool registrado = false;
     if (registrado)
         return;
     registrado = true;
-    QObject::connect(&sys::AvisoEncerramento::instancia(), &sys::AvisoEncerramento::pedido, qApp, [](int sinal) {
-        vek::log::info(QStringLiteral("Encerramento pedido pelo sinal %1.").arg(sinal));
-    });
+    QObject::connect(&sys::AvisoEncerramento::instancia(), &sys::AvisoEncerramento::pedido, qApp,
+                     [](int sinal) { registraEncerramento(sinal); });
 }
+
+// A run that ends on a stop request says so in the log even when the
+// request came while no event loop ran (the modules still exist here).
+struct RegistroEncerramento {
+    ~RegistroEncerramento() { registraEncerramento(sys::sinalEncerramento()); }
+};
 
 } // namespace
 
@@ -91,6 +108,7 @@ int executaPrograma(QApplication &app)
     inscricao::carregaBibliotecaInscricao();
     InstalaAjudaCampos();
     Modulos m;
+    RegistroEncerramento registroEncerramento;
     try {
         m.parametros = std::make_unique<TdmParamentros>();
         defineDmParamentros(m.parametros.get());
