@@ -170,6 +170,9 @@ void TfrmEmissaoNota::iniciaNovaNota()
     rn.PreencheDadosEmitente();
     n->defineValor(QStringLiteral("DATA_EMISSAO"), vek::agora());
     n->defineValor(QStringLiteral("DESC_TIPO_CIRC"), QStringLiteral("INTERNA"));
+    // Leaving today unless the user picks another day.
+    if (n->valor(QStringLiteral("DATA_SAIDA_ENTRADA")).ehNulo())
+        n->defineValor(QStringLiteral("DATA_SAIDA_ENTRADA"), vek::hoje());
     LimpaEdits();
     m_estado->SQNotaAtual = RetornaGUID();
     rn.IniciaNovaNota(m_estado->SQNotaAtual);

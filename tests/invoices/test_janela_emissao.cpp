@@ -19,6 +19,7 @@
 #include "registers/VEKdmLogradouro.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -806,6 +807,8 @@ private slots:
         QCOMPARE(t.nota(u"DESC_TIPO_CIRC"_s), u"INTERNA"_s);
         QCOMPARE(t.nota(u"SQ_NOTA_FISCAL"_s), t.estado.SQNotaAtual);
         QCOMPARE(t.nota(u"NUMERO_NOTA"_s), QString());
+        QCOMPARE(t.a.nf.cdsNotaFiscal.valor(u"DATA_SAIDA_ENTRADA"_s).data(), vek::hoje());
+        QCOMPARE(t.j->JvDBDateEdit1->date(), vek::hoje());
         QVERIFY(!t.j->sBtnReimprimirNF->isEnabled());
         QVERIFY(!t.w(u"dbedtDADOS_ADIC_GTA"_s)->isEnabled());
         QCOMPARE(t.a.conta(u"NOTA_FISCAL"_s), 0);
@@ -1041,6 +1044,23 @@ private slots:
         QCOMPARE(t.nota(u"DESC_CFOP"_s), QString());
     }
 
+    // A micro-entrepreneur providing transport issues only outgoing notes;
+    // another nature lists both types again.
+    void tiposNotaMEI()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.escolheTexto(u"dblkcbxTipoRequerente"_s, u"MICROEMPREENDEDOR INDIVIDUAL (MEI)"_s);
+        auto *tipos = t.w<QComboBox>(u"dblkcbxTipoNotaFiscal"_s);
+        QCOMPARE(tipos->count(), 2);
+        t.escolheTexto(u"dblkcbxNaturezaOperacao"_s, u"PRESTAÇÃO DE SERVIÇO DE TRANSPORTE"_s);
+        QCOMPARE(tipos->count(), 1);
+        QCOMPARE(tipos->itemText(0), u"SAÍDA"_s);
+        QCOMPARE(t.w<TGrupoOpcoes>(u"dbrgrpTRANSP_TIPO"_s)->ItemIndex(), 0);
+        t.escolheTexto(u"dblkcbxNaturezaOperacao"_s, u"VENDA"_s);
+        QCOMPARE(tipos->count(), 2);
+    }
+
     // An item of a group that needs an animal transit document opens the
     // GTA box and makes it required at issue; without one it is closed.
     void campoGTA()
@@ -1077,22 +1097,41 @@ private slots:
     {
         AmbienteJanela t;
         t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA D'ÁVILA"_s, .municipio = 774});
-        t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2, .inscEstadual = u"987654321"_s,
-                      .nome = u"CARLA TRANSPORTES"_s});
+        const QString carla = t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2,
+                                            .inscEstadual = u"987654321"_s, .nome = u"CARLA TRANSPORTES"_s});
         t.a.d->nota({.codEmitente = t.a.emi, .numero = DadosTeste::numero9(12), .status = 2});
-        t.j->show();
+        t.emitentePronto();
+        t.a.d->numeros({.codEmitente = t.a.emi, .primeiro = 1, .ultimo = 10});
+        t.mostra();
         fotografa(*t.j, *t.j->pgc1, u"lista"_s);
-        t.rascunho();
+        t.j->sBtnIncluir->click();
+        QVERIFY(t.a.nf.cdsNotaFiscal.emEdicao());
+        t.escolheTexto(u"dblkcbxTipoRequerente"_s, u"PESSOA JURÍDICA INSCRITA EM VELMORA"_s);
+        t.escolheTexto(u"dblkcbxTipoNotaFiscal"_s, u"SAÍDA"_s);
+        t.escolheTexto(u"dblkcbxNaturezaOperacao"_s, u"VENDA"_s);
+        auto *cfop = t.w<QComboBox>(u"dblkcbbDESC_CFOP"_s);
+        t.mostraAba(cfop);
+        cfop->setFocus();
+        const int i5101 = cfop->findText(u"5101"_s, Qt::MatchStartsWith);
+        cfop->setCurrentIndex(i5101);
+        emit cfop->activated(i5101);
+        t.digita(u"jvtmdtHoraSaida"_s, u"08:15"_s);
+        t.sai();
         t.j->ExecutaBusca = [&](TfrmBuscaRemetenteDestinatario &busca) {
             busca.show();
             return !busca.ConjuntoBuscado()->vazio();
         };
         t.clica(u"btnPesquisaRemetente"_s);
+        QApplication::setActiveWindow(t.j.get());
+        t.buscaEscolhe(u"btnPesquisaDestinatario"_s,
+                       t.a.d->parte({.codEmitente = t.a.emi, .cpfCnpj = u"52998224725"_s, .nome = u"BIA"_s}));
         t.item(u"MILHO EM GRÃOS"_s, u"25000"_s, u"123456"_s);
         t.item(u"SOJA"_s, u"10000"_s, u"1000000"_s);
         t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2);
         t.escolhe(u"dbrgrpTRANSP_JA_CONTRATADO"_s, 0);
-        t.clica(u"btnPesquisaTransportador"_s);
+        t.buscaEscolhe(u"btnPesquisaTransportador"_s, carla);
+        t.digita(u"dbedtVLR_FRETE"_s, u"2500"_s);
+        t.sai();
         t.digita(u"dbedtTRANSP_PLACA"_s, u"BRA2E19"_s);
         t.sai();
         fotografa(*t.j, *t.j->pgc1, u"rascunho"_s);
