@@ -955,6 +955,38 @@ private slots:
         QCOMPARE(Money::deValor(t.a.valor(u"SELECT VLR_TOTAL_PROD_PREST FROM NOTA_FISCAL"_s)).formata(u"0.00"), u"111,00"_s);
     }
 
+    // "Gravar" with no confirmed item refuses; a store that fails keeps the
+    // draft on screen as typed and leaves nothing in the base.
+    void gravacaoRecusada()
+    {
+        AmbienteJanela t;
+        t.emitentePronto();
+        const QString ana = t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA"_s});
+        t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2, .nome = u"CARLA TRANSPORTES"_s});
+        t.a.d->numeros({.codEmitente = t.a.emi, .primeiro = 1, .ultimo = 10});
+        t.mostra();
+        t.j->sBtnIncluir->click();
+        const QString sq = t.estado.SQNotaAtual;
+        t.clica(u"sBtnGravar"_s);
+        QVERIFY(t.a.mostrou(u"Existem pendências com a inclusão dos Produtos/Serviços. Gentileza verificar antes de "
+                            u"concluir com a emissão da nota."_s));
+        QVERIFY(t.a.nf.cdsNotaFiscal.emEdicao());
+
+        t.buscaEscolhe(u"btnPesquisaRemetente"_s, ana);
+        t.item(u"MILHO"_s, u"10000"_s, u"1000"_s);
+        t.item(u"SOJA"_s, u"10000"_s, u"2000"_s);
+        t.a.falhaQuando(u"NF_ITENS_NOTA"_s, u"BEFORE INSERT"_s, u"1 = 1"_s);
+        t.a.roteiro.limpa();
+        t.clica(u"sBtnGravar"_s);
+        QVERIFY(t.a.mostrou(u"ERRO AO INSERIR DADOS."_s));
+        QVERIFY(!t.a.mostrou(u"INFORMAÇÕES CADASTRADAS/ALTERADAS COM SUCESSO!"_s));
+        QCOMPARE(t.guardado(sq), (QList<qint64>{0, 0, 0, 0, 0}));
+        QVERIFY(t.a.nf.cdsNotaFiscal.emEdicao());
+        QCOMPARE(t.a.itens.cdsItens_Nota.quantidade(), 2);
+        QCOMPARE(t.w<QLineEdit>(u"edtRemDescricao"_s)->text(), u"ANA"_s);
+        QVERIFY(!t.j->pgc1->isTabVisible(0));
+    }
+
     // Only a draft may be edited or deleted; deleting it takes its items and
     // party copies; the last one gone leaves the reprint buttons disabled.
     void edicaoExclusao()
