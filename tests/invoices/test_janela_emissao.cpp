@@ -987,6 +987,30 @@ private slots:
         QVERIFY(!t.j->pgc1->isTabVisible(0));
     }
 
+    // Editing of a saved draft abandoned: it keeps what it had when stored.
+    void desfazEdicaoRascunhoGravado()
+    {
+        AmbienteJanela t;
+        t.emitentePronto();
+        const QString sq = t.a.d->nota({.codEmitente = t.a.emi, .status = 4, .itens = 2});
+        t.mostra();
+        QVERIFY(t.a.nf.cdsNotaFiscal.localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        t.j->sBtnEditar->click();
+        QVERIFY(t.a.nf.cdsNotaFiscal.emEdicao());
+        t.a.nf.cdsNotaFiscal.defineValor(u"NATUREZA_OPER"_s, u"REMESSA"_s);
+        t.a.itens.cdsItens_Nota.primeiro();
+        t.a.roteiro.responde(vek::dialogs::Sim);
+        t.clica(u"sBtnDeletaItensNota"_s);
+        t.item(u"ARROZ"_s, u"10000"_s, u"50000"_s);
+        t.a.roteiro.responde(vek::dialogs::Sim);
+        t.j->sBtnCancelar->click();
+        QVERIFY(!t.a.nf.cdsNotaFiscal.emEdicao());
+        QCOMPARE(t.guardado(sq), (QList<qint64>{1, 1, 1, 2, 1}));
+        QCOMPARE(t.a.d->coluna(u"SELECT DESC_ITEM FROM NF_ITENS_NOTA ORDER BY ITEM_NOTA"_s),
+                 (QStringList{u"PRODUTO 1 DE TESTE"_s, u"PRODUTO 2 DE TESTE"_s}));
+        QVERIFY(t.a.valor(u"SELECT NATUREZA_OPER FROM NOTA_FISCAL"_s).texto().trimmed() != u"REMESSA"_s);
+    }
+
     // Only a draft may be edited or deleted; deleting it takes its items and
     // party copies; the last one gone leaves the reprint buttons disabled.
     void edicaoExclusao()
