@@ -241,6 +241,8 @@ TfrmEmissaoNota::TfrmEmissaoNota(QWidget *parent, EstadoEmissaoNota *estado)
         navegacao(abas[i], i);
     marcaTags();
 
+    ligaAcoes();
+
     ExecutaBusca = [](TfrmBuscaRemetenteDestinatario &busca) { return busca.exec() == QDialog::Accepted; };
     AbreCadastroProdutos = [](QWidget *pai) {
         auto janela = TURXfrmAncestral::Cria<TfrmProdutos>(nullptr, nullptr, pai);
@@ -577,6 +579,8 @@ void TfrmEmissaoNota::dblkcbxTipoRequerenteClick()
 {
     if (!escrevendo())
         return;
+    FiltraCFOP();
+    FiltraTiposNotaMEI();
     LimpaExibicaoRemetente();
     m_estado->LimpaRemetente();
     Conjunto()->defineValor(QStringLiteral("DESC_REMETENTE"), db::Valor());
@@ -730,6 +734,8 @@ bool TfrmEmissaoNota::ValidaHora()
 
 bool TfrmEmissaoNota::eventFilter(QObject *objeto, QEvent *evento)
 {
+    if (filtraAcoes(objeto, evento))
+        return true;
     if (evento->type() == QEvent::FocusOut) {
         const QString nome = objeto->objectName();
         // Typing reaches the field first; then the exit's rule.

@@ -142,6 +142,41 @@ public:
     // False (message shown, text kept, nothing stored) for a plate that is not one.
     bool dbedtTRANSP_PLACAExit();
 
+    // ---- record actions, save and identification (VEKEmissaoNotaAcoes.cpp)
+    void actdbAncestralIncluirExecute() override;
+    void actdbAncestralEditarExecute() override;
+    void actdbAncestralExcluirComMensagemExecute() override;
+    void actdbAncestralCancelarExecute() override;
+    void actdbAncestralGravarExecute() override;
+    void FormCloseQuery(bool &podeFechar) override;
+    // Stores the invoice being written as a draft, whole (header, parties,
+    // items in one unit); true on success (the window back on its list).
+    bool GravaNota();
+    void sBtnGravarClick();
+    // Leaves writing without storing: the working sets drop what was typed.
+    void DesfazEdicao(const QString &sqNotaFiscal);
+    void ReabreListas();
+    void FiltraCFOP();
+    void FiltraTiposNotaMEI();
+    void AjustaCampoGTA();
+    void AjustaCampoLicencaAmbiental();
+    void dblkcbbDESC_CFOPEnter();
+    void dblkcbbDESC_CFOPClick();
+    void dblkcbxNaturezaOperacaoClick();
+    void JvDBDateEdit1Exit();
+    void cbbCampoPesquisaClick();
+    static inline const QString kMensagemPontoNumero =
+        QStringLiteral("Para o filtro do tipo Número Nota, não é necessário digitar o ponto (.) separador.");
+
+    // The issue flow's buttons: empty here, the issue and reprint logic
+    // connects to them.
+    virtual void sBtnEmitirNotaClick();
+    virtual void sBtnReimprimirNFClick();
+    virtual void sBtnReimprimirDAEClick();
+    virtual void sBtnCancelarNotaEmitidaClick();
+    virtual void sBtnConsultaNotaFiscalClick();
+    virtual void btnRecuperarNotaClick();
+
     // ---- handlers
     void FormCreate() override;
     void FormShow() override;
@@ -163,6 +198,10 @@ private:
     void montaImpostos(QWidget *aba);
     void montaAdicionais(QWidget *aba);
     void navegacao(QWidget *aba, int indice);
+    void ligaAcoes();
+    bool filtraAcoes(QObject *objeto, QEvent *evento);
+    void iniciaNovaNota();
+    void ajustaCampoDocumento(const QString &nomeCaixa, const QString &nomeCampo, bool exigido);
     void marcaTags();
     vek::transporte::ValoresTransporte valoresTransporte() const;
     void sincronizaTransporte();

@@ -440,6 +440,8 @@ bool TfrmEmissaoNota::ConfirmaGravacaoItem(int acao)
     // invoice is stored: no item row without its header.
     c->grava();
     AtualizaTotaisNota();
+    AjustaCampoGTA();
+    AjustaCampoLicencaAmbiental();
     dialogs::MessageDlg(QStringLiteral("PRODUTO/SERVIÇO cadastrado com sucesso!"), dialogs::Tipo::Informacao, dialogs::Ok);
     return true;
 }
@@ -478,6 +480,8 @@ void TfrmEmissaoNota::sBtnDeletaItensNotaClick()
     DesabilitaCamposItem();
     AtualizaBotoesItens();
     AtualizaTotaisNota();
+    AjustaCampoGTA();
+    AjustaCampoLicencaAmbiental();
     lblInclusaoEdicaoEmAndamento->hide();
     m_estado->ItensConfirmados = !c->vazio();
 }

@@ -6,6 +6,7 @@
 // draft is saved as a picture.
 #include "AmbienteNotas.h"
 #include "invoices/EstadoEmissaoNota.h"
+#include "invoices/InclusaoNota.h"
 #include "invoices/RegrasTransporte.h"
 #include "invoices/ui/GrupoOpcoes.h"
 #include "invoices/ui/VEKBuscaRemetenteDestinatario.h"
@@ -18,6 +19,7 @@
 #include "registers/VEKdmLogradouro.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -128,6 +130,42 @@ struct AmbienteJanela {
     QString dinheiro(const QString &campo) const
     {
         return Money::deValor(a.nf.cdsNotaFiscal.valor(campo)).formata(u"0.00");
+    }
+
+    // Header, sender, recipient, items and carrier rows stored under the key.
+    QList<qint64> guardado(const QString &sq)
+    {
+        QList<qint64> r;
+        for (const char *tab : {"NOTA_FISCAL", "NF_REMETENTE", "NF_DESTINATARIO", "NF_ITENS_NOTA", "NF_TRANSPORTADOR"})
+            r << a.conta(QLatin1String(tab), u"SQ_NOTA_FISCAL = '%1'"_s.arg(sq));
+        return r;
+    }
+    // The emitter's numbers installed (or not) and the registered parties.
+    void emitentePronto(bool numerosInstalados = true)
+    {
+        a.d->executa(u"UPDATE EMITENTE SET ATUALIZADO_ONLINE = :A WHERE COD_EMITENTE = :E"_s,
+                     {{u"A"_s, numerosInstalados ? 0 : 1}, {u"E"_s, a.emi}});
+    }
+    // A choice of a lookup combo by its shown text, as a click.
+    void escolheTexto(const QString &nome, const QString &texto)
+    {
+        auto *c = w<QComboBox>(nome);
+        mostraAba(c);
+        const int i = c->findText(texto);
+        QVERIFY2(i >= 0, qPrintable(nome + u": "_s + texto));
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
+    // The party search picks the row of that code.
+    void buscaEscolhe(const QString &botao, const QString &codigo)
+    {
+        j->ExecutaBusca = [codigo](TfrmBuscaRemetenteDestinatario &busca) {
+            busca.show();
+            return busca.ConjuntoBuscado()->localiza(u"COD_REMET_DEST_TRANSP"_s, codigo);
+        };
+        clica(botao);
+        // The search window took the activation with it.
+        QApplication::setActiveWindow(j.get());
     }
 
     // An item through the editor: choices set on the working set, amounts
@@ -718,27 +756,438 @@ private slots:
         QVERIFY(t.a.mostrou(u"Produto / Serviço já existente na lista."_s));
     }
 
+    // The include's gates: numbers never installed and a register without
+    // carriers refuse (no row added); no free number only warns.
+    void inclusaoPortoes_data()
+    {
+        QTest::addColumn<bool>("instalados");
+        QTest::addColumn<bool>("transportador");
+        QTest::addColumn<bool>("numeros");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<bool>("incluiu");
+        QTest::newRow("sem sequência instalada") << false << true << true
+                                                 << TInclusaoNotaRN::kMensagemSemSequenciaInstalada << false;
+        QTest::newRow("sem transportador") << true << false << true << TInclusaoNotaRN::kMensagemSemPartes << false;
+        QTest::newRow("sem número livre") << true << true << false << TInclusaoNotaRN::kMensagemSemNumeroLivre << true;
+        QTest::newRow("liberada") << true << true << true << QString() << true;
+    }
+    void inclusaoPortoes()
+    {
+        QFETCH(bool, instalados);
+        QFETCH(bool, transportador);
+        QFETCH(bool, numeros);
+        QFETCH(QString, mensagem);
+        QFETCH(bool, incluiu);
+        AmbienteJanela t;
+        t.emitentePronto(instalados);
+        t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA"_s});
+        if (transportador)
+            t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2, .nome = u"CARLA TRANSPORTES"_s});
+        if (numeros)
+            t.a.d->numeros({.codEmitente = t.a.emi, .primeiro = 1, .ultimo = 10});
+        t.mostra();
+        t.j->sBtnIncluir->click();
+        const auto &mostradas = t.a.roteiro.mostradas();
+        if (mensagem.isEmpty()) {
+            QVERIFY(mostradas.isEmpty());
+        } else {
+            QCOMPARE(mostradas.size(), 1);
+            QCOMPARE(mostradas.first().texto, mensagem);
+            // Only the missing register is an error; the others are warnings.
+            QCOMPARE(mostradas.first().tipo == vek::dialogs::Tipo::Erro, mensagem == TInclusaoNotaRN::kMensagemSemPartes);
+        }
+        QCOMPARE(t.a.nf.cdsNotaFiscal.emEdicao(), incluiu);
+        QCOMPARE(t.j->pgc1->isTabVisible(0), !incluiu);
+        QCOMPARE(t.a.nf.cdsNotaFiscal.quantidade(), incluiu ? 1 : 0);
+        if (!incluiu)
+            return;
+        QCOMPARE(t.j->pgc1->currentIndex(), 1);
+        QCOMPARE(t.nota(u"COD_STATUS"_s), u"4"_s);
+        QCOMPARE(t.nota(u"COD_EMITENTE"_s), t.a.emi);
+        QCOMPARE(t.nota(u"DESC_TIPO_CIRC"_s), u"INTERNA"_s);
+        QCOMPARE(t.nota(u"SQ_NOTA_FISCAL"_s), t.estado.SQNotaAtual);
+        QCOMPARE(t.nota(u"NUMERO_NOTA"_s), QString());
+        QCOMPARE(t.a.nf.cdsNotaFiscal.valor(u"DATA_SAIDA_ENTRADA"_s).data(), vek::hoje());
+        QCOMPARE(t.j->JvDBDateEdit1->date(), vek::hoje());
+        QVERIFY(!t.j->sBtnReimprimirNF->isEnabled());
+        QVERIFY(!t.w(u"dbedtDADOS_ADIC_GTA"_s)->isEnabled());
+        QCOMPARE(t.a.conta(u"NOTA_FISCAL"_s), 0);
+    }
+
+    // A new draft with two items abandoned: nothing of it anywhere.
+    void desfazRascunhoNovo()
+    {
+        AmbienteJanela t;
+        t.emitentePronto();
+        const QString ana = t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA"_s});
+        t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2, .nome = u"CARLA TRANSPORTES"_s});
+        t.a.d->numeros({.codEmitente = t.a.emi, .primeiro = 1, .ultimo = 10});
+        t.mostra();
+        t.j->sBtnIncluir->click();
+        const QString sq = t.estado.SQNotaAtual;
+        t.buscaEscolhe(u"btnPesquisaRemetente"_s, ana);
+        t.item(u"MILHO"_s, u"10000"_s, u"1000"_s);
+        t.item(u"SOJA"_s, u"10000"_s, u"2000"_s);
+        QCOMPARE(t.a.itens.cdsItens_Nota.quantidade(), 2);
+        t.a.roteiro.limpa();
+        t.a.roteiro.responde(vek::dialogs::Nao);
+        t.j->sBtnCancelar->click();
+        QVERIFY(t.a.mostrou(u"Deseja CANCELAR a INCLUSÃO/EDIÇÃO da nota fiscal?"_s));
+        QVERIFY(t.a.nf.cdsNotaFiscal.emEdicao()); // "Não": still writing
+        t.a.roteiro.responde(vek::dialogs::Sim);
+        t.j->sBtnCancelar->click();
+        QVERIFY(!t.a.nf.cdsNotaFiscal.emEdicao());
+        QCOMPARE(t.a.nf.cdsNotaFiscal.quantidade(), 0);
+        QCOMPARE(t.a.itens.cdsItens_Nota.quantidade(), 0);
+        QCOMPARE(t.guardado(sq), (QList<qint64>{0, 0, 0, 0, 0}));
+        QVERIFY(t.j->pgc1->isTabVisible(0));
+        QVERIFY(!t.j->pgc1->isTabVisible(1));
+        QVERIFY(!t.estado.ObjRemetente);
+    }
+
+    // A whole draft typed through the window, saved, read back through the
+    // stores, reopened, changed and saved again.
+    void rascunhoPelaJanela()
+    {
+        AmbienteJanela t;
+        t.emitentePronto();
+        const QString ana = t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA D'ÁVILA"_s, .municipio = 774});
+        const QString bia = t.a.d->parte({.codEmitente = t.a.emi, .cpfCnpj = u"52998224725"_s, .nome = u"BIA"_s});
+        const QString carla = t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2,
+                                            .inscEstadual = u"987654321"_s, .nome = u"CARLA TRANSPORTES"_s});
+        t.a.d->numeros({.codEmitente = t.a.emi, .primeiro = 1, .ultimo = 10});
+        t.mostra();
+        t.j->sBtnIncluir->click();
+        QVERIFY(t.a.nf.cdsNotaFiscal.emEdicao());
+        const QString sq = t.estado.SQNotaAtual;
+
+        t.escolheTexto(u"dblkcbxTipoRequerente"_s, u"PESSOA JURÍDICA INSCRITA EM VELMORA"_s);
+        t.escolheTexto(u"dblkcbxTipoNotaFiscal"_s, u"SAÍDA"_s);
+        t.escolheTexto(u"dblkcbxNaturezaOperacao"_s, u"VENDA"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtTipoRequerente"_s)->text(), u"PESSOA JURÍDICA INSCRITA EM VELMORA"_s);
+        auto *cfop = t.w<QComboBox>(u"dblkcbbDESC_CFOP"_s);
+        t.mostraAba(cfop);
+        cfop->setFocus(); // entering filters the codes for the choices
+        QVERIFY(cfop->findText(u"5101"_s, Qt::MatchStartsWith) >= 0);
+        QVERIFY(cfop->findText(u"5151"_s, Qt::MatchStartsWith) < 0); // a transfer code
+        const int i5101 = cfop->findText(u"5101"_s, Qt::MatchStartsWith);
+        cfop->setCurrentIndex(i5101);
+        emit cfop->activated(i5101);
+        QCOMPARE(t.nota(u"COD_CFOP"_s), u"5101"_s);
+        QCOMPARE(t.nota(u"DESC_CFOP"_s), u"VENDA DE PRODUÇÃO DO ESTABELECIMENTO"_s);
+        t.digita(u"jvtmdtHoraSaida"_s, u"08:15"_s);
+        t.sai();
+
+        t.buscaEscolhe(u"btnPesquisaRemetente"_s, ana);
+        t.buscaEscolhe(u"btnPesquisaDestinatario"_s, bia);
+        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2);
+        t.escolhe(u"dbrgrpTRANSP_JA_CONTRATADO"_s, 0);
+        t.buscaEscolhe(u"btnPesquisaTransportador"_s, carla);
+        t.digita(u"dbedtTRANSP_PLACA"_s, u"BRA2E19"_s);
+        t.sai();
+        t.digita(u"dbedtVLR_FRETE"_s, u"1000"_s);
+        t.sai();
+        t.item(u"MILHO"_s, u"20000"_s, u"15000"_s);   // 2 x 1,50
+        t.item(u"SOJA"_s, u"10000"_s, u"1000000"_s);  // 1 x 100,00
+        t.item(u"FEIJÃO"_s, u"30000"_s, u"20000"_s);  // 3 x 2,00
+        QStringList vistas;
+        for (const auto &m : t.a.roteiro.mostradas())
+            vistas << m.texto;
+        QVERIFY2(t.estado.ItensConfirmados, qPrintable(vistas.join(u" | "_s)));
+        t.a.roteiro.limpa();
+        t.clica(u"sBtnGravar"_s);
+        QVERIFY2(t.a.mostrou(u"INFORMAÇÕES CADASTRADAS/ALTERADAS COM SUCESSO!"_s),
+                 qPrintable(t.a.roteiro.mostradas().isEmpty() ? u"nada"_s : t.a.roteiro.mostradas().first().texto));
+        QVERIFY(!t.a.nf.cdsNotaFiscal.emEdicao());
+        QVERIFY(t.j->pgc1->isTabVisible(0));
+        QCOMPARE(t.guardado(sq), (QList<qint64>{1, 1, 1, 3, 1}));
+
+        // Read back through the stores.
+        QVERIFY(t.a.nf.cdsNotaFiscal.localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        QCOMPARE(t.nota(u"COD_STATUS"_s), u"4"_s);
+        QCOMPARE(t.nota(u"NUMERO_NOTA"_s), QString());
+        QCOMPARE(t.nota(u"HORA"_s), u"08:15"_s);
+        QCOMPARE(t.nota(u"COD_CFOP"_s), u"5101"_s);
+        QCOMPARE(t.nota(u"NATUREZA_OPER"_s), u"VENDA"_s);
+        QCOMPARE(t.nota(u"TRANSP_TIPO"_s), u"DE TERCEIROS"_s);
+        QCOMPARE(t.nota(u"TRANSP_PLACA"_s), u"BRA2E19"_s);
+        QCOMPARE(t.dinheiro(u"VLR_FRETE"_s), u"10,00"_s);
+        QCOMPARE(t.dinheiro(u"VLR_TOTAL_PROD_PREST"_s), u"109,00"_s);
+        t.a.rem.AbreCopias(sq, 1);
+        QCOMPARE(t.a.rem.cdsRemetenteNF.valor(u"DESC_REMETENTE"_s).texto().trimmed(), u"ANA D'ÁVILA"_s);
+        t.a.dest.AbreCopias(sq, 1);
+        QCOMPARE(t.a.dest.cdsDestinatarioNF.valor(u"DESC_DESTINATARIO"_s).texto().trimmed(), u"BIA"_s);
+        t.a.itens.FiltraItensNota({}, {}, sq, 2);
+        QStringList descricoes;
+        for (int p = 0; p < t.a.itens.cdsItens_Nota.quantidade(); ++p)
+            descricoes << t.a.itens.cdsItens_Nota.textoEm(p, t.a.itens.cdsItens_Nota.campo(u"DESC_ITEM"_s));
+        QCOMPARE(descricoes, (QStringList{u"MILHO"_s, u"SOJA"_s, u"FEIJÃO"_s}));
+        t.a.transp.AbreCopias(sq, 1);
+        QCOMPARE(t.a.transp.cdsTransportadorNF.valor(u"DESC_TRANSPORTADOR"_s).texto().trimmed(), u"CARLA TRANSPORTES"_s);
+
+        // Reopened for editing: what was stored is shown; one item changed
+        // away, one added; saved again as the same draft.
+        QVERIFY(t.a.nf.cdsNotaFiscal.localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        t.j->sBtnEditar->click();
+        QVERIFY(t.a.nf.cdsNotaFiscal.emEdicao());
+        QCOMPARE(t.estado.SQNotaAtual, sq);
+        QCOMPARE(t.w<QLineEdit>(u"edtRemDescricao"_s)->text(), u"ANA D'ÁVILA"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtDestDescricao"_s)->text(), u"BIA"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtTRANSP_DESCRICAO"_s)->text(), u"CARLA TRANSPORTES"_s);
+        QCOMPARE(t.w<QLineEdit>(u"jvtmdtHoraSaida"_s)->text(), u"08:15"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtNaturezaOperacao"_s)->text(), u"VENDA"_s);
+        QCOMPARE(t.a.itens.cdsItens_Nota.quantidade(), 3);
+        t.a.itens.cdsItens_Nota.primeiro();
+        t.a.roteiro.responde(vek::dialogs::Sim);
+        t.clica(u"sBtnDeletaItensNota"_s);
+        t.item(u"ARROZ"_s, u"10000"_s, u"50000"_s);    // 1 x 5,00
+        t.digita(u"jvtmdtHoraSaida"_s, u"09:30"_s);
+        t.sai();
+        t.a.roteiro.limpa();
+        t.clica(u"sBtnGravar"_s);
+        QVERIFY(t.a.mostrou(u"INFORMAÇÕES CADASTRADAS/ALTERADAS COM SUCESSO!"_s));
+        QCOMPARE(t.guardado(sq), (QList<qint64>{1, 1, 1, 3, 1}));
+        QCOMPARE(t.a.conta(u"NOTA_FISCAL"_s), 1);
+        QCOMPARE(t.a.valor(u"SELECT HORA FROM NOTA_FISCAL"_s).texto().trimmed(), u"09:30"_s);
+        QCOMPARE(t.a.valor(u"SELECT COD_STATUS FROM NOTA_FISCAL"_s).inteiro(), 4);
+        QCOMPARE(t.a.d->coluna(u"SELECT DESC_ITEM FROM NF_ITENS_NOTA ORDER BY ITEM_NOTA"_s),
+                 (QStringList{u"SOJA"_s, u"FEIJÃO"_s, u"ARROZ"_s}));
+        QCOMPARE(Money::deValor(t.a.valor(u"SELECT VLR_TOTAL_PROD_PREST FROM NOTA_FISCAL"_s)).formata(u"0.00"), u"111,00"_s);
+    }
+
+    // "Gravar" with no confirmed item refuses; a store that fails keeps the
+    // draft on screen as typed and leaves nothing in the base.
+    void gravacaoRecusada()
+    {
+        AmbienteJanela t;
+        t.emitentePronto();
+        const QString ana = t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA"_s});
+        t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2, .nome = u"CARLA TRANSPORTES"_s});
+        t.a.d->numeros({.codEmitente = t.a.emi, .primeiro = 1, .ultimo = 10});
+        t.mostra();
+        t.j->sBtnIncluir->click();
+        const QString sq = t.estado.SQNotaAtual;
+        t.clica(u"sBtnGravar"_s);
+        QVERIFY(t.a.mostrou(u"Existem pendências com a inclusão dos Produtos/Serviços. Gentileza verificar antes de "
+                            u"concluir com a emissão da nota."_s));
+        QVERIFY(t.a.nf.cdsNotaFiscal.emEdicao());
+
+        t.buscaEscolhe(u"btnPesquisaRemetente"_s, ana);
+        t.item(u"MILHO"_s, u"10000"_s, u"1000"_s);
+        t.item(u"SOJA"_s, u"10000"_s, u"2000"_s);
+        t.a.falhaQuando(u"NF_ITENS_NOTA"_s, u"BEFORE INSERT"_s, u"1 = 1"_s);
+        t.a.roteiro.limpa();
+        t.clica(u"sBtnGravar"_s);
+        QVERIFY(t.a.mostrou(u"ERRO AO INSERIR DADOS."_s));
+        QVERIFY(!t.a.mostrou(u"INFORMAÇÕES CADASTRADAS/ALTERADAS COM SUCESSO!"_s));
+        QCOMPARE(t.guardado(sq), (QList<qint64>{0, 0, 0, 0, 0}));
+        QVERIFY(t.a.nf.cdsNotaFiscal.emEdicao());
+        QCOMPARE(t.a.itens.cdsItens_Nota.quantidade(), 2);
+        QCOMPARE(t.w<QLineEdit>(u"edtRemDescricao"_s)->text(), u"ANA"_s);
+        QVERIFY(!t.j->pgc1->isTabVisible(0));
+    }
+
+    // Editing of a saved draft abandoned: it keeps what it had when stored.
+    void desfazEdicaoRascunhoGravado()
+    {
+        AmbienteJanela t;
+        t.emitentePronto();
+        const QString sq = t.a.d->nota({.codEmitente = t.a.emi, .status = 4, .itens = 2});
+        t.mostra();
+        QVERIFY(t.a.nf.cdsNotaFiscal.localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        t.j->sBtnEditar->click();
+        QVERIFY(t.a.nf.cdsNotaFiscal.emEdicao());
+        t.a.nf.cdsNotaFiscal.defineValor(u"NATUREZA_OPER"_s, u"REMESSA"_s);
+        t.a.itens.cdsItens_Nota.primeiro();
+        t.a.roteiro.responde(vek::dialogs::Sim);
+        t.clica(u"sBtnDeletaItensNota"_s);
+        t.item(u"ARROZ"_s, u"10000"_s, u"50000"_s);
+        t.a.roteiro.responde(vek::dialogs::Sim);
+        t.j->sBtnCancelar->click();
+        QVERIFY(!t.a.nf.cdsNotaFiscal.emEdicao());
+        QCOMPARE(t.guardado(sq), (QList<qint64>{1, 1, 1, 2, 1}));
+        QCOMPARE(t.a.d->coluna(u"SELECT DESC_ITEM FROM NF_ITENS_NOTA ORDER BY ITEM_NOTA"_s),
+                 (QStringList{u"PRODUTO 1 DE TESTE"_s, u"PRODUTO 2 DE TESTE"_s}));
+        QVERIFY(t.a.valor(u"SELECT NATUREZA_OPER FROM NOTA_FISCAL"_s).texto().trimmed() != u"REMESSA"_s);
+    }
+
+    // Only a draft may be edited or deleted; deleting it takes its items and
+    // party copies; the last one gone leaves the reprint buttons disabled.
+    void edicaoExclusao()
+    {
+        AmbienteJanela t;
+        t.emitentePronto();
+        const QString emitida = t.a.d->nota({.codEmitente = t.a.emi, .numero = DadosTeste::numero9(5), .status = 2});
+        const QString rascunho = t.a.d->nota({.codEmitente = t.a.emi, .status = 4, .itens = 2});
+        t.mostra();
+        QVERIFY(t.a.nf.cdsNotaFiscal.localiza(u"SQ_NOTA_FISCAL"_s, emitida));
+        t.j->actdbAncestralEditarExecute();
+        QVERIFY(t.a.mostrou(u"NÃO É PERMITIDO a edição desta nota."_s));
+        QVERIFY(!t.a.nf.cdsNotaFiscal.emEdicao());
+        t.j->actdbAncestralExcluirComMensagemExecute();
+        QVERIFY(t.a.mostrou(u"NÃO É PERMITIDO a exclusão desta nota."_s));
+        QCOMPARE(t.guardado(emitida), (QList<qint64>{1, 1, 1, 1, 1}));
+
+        QVERIFY(t.a.nf.cdsNotaFiscal.localiza(u"SQ_NOTA_FISCAL"_s, rascunho));
+        t.a.roteiro.limpa();
+        t.a.roteiro.responde(vek::dialogs::Sim);
+        t.j->actdbAncestralExcluirComMensagemExecute();
+        QVERIFY(t.a.mostrou(u"Deseja EXCLUIR este registro?"_s));
+        QCOMPARE(t.guardado(rascunho), (QList<qint64>{0, 0, 0, 0, 0}));
+        QCOMPARE(t.guardado(emitida), (QList<qint64>{1, 1, 1, 1, 1}));
+        QCOMPARE(t.a.nf.cdsNotaFiscal.quantidade(), 1);
+        QVERIFY(t.j->sBtnReimprimirNF->isEnabled());
+    }
+
+    // Closing while writing asks; "Não" keeps the window and the draft.
+    void fechamento()
+    {
+        AmbienteJanela t;
+        t.emitentePronto();
+        t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA"_s});
+        t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2, .nome = u"CARLA"_s});
+        t.mostra();
+        t.j->sBtnIncluir->click();
+        t.a.nf.cdsNotaFiscal.defineValor(u"NATUREZA_OPER"_s, u"VENDA"_s);
+        t.a.roteiro.limpa();
+        t.a.roteiro.responde(vek::dialogs::Nao);
+        t.j->close();
+        QVERIFY(t.a.mostrou(u"Deseja CANCELAR a INCLUSÃO/EDIÇÃO da nota fiscal?"_s));
+        QVERIFY(t.j->isVisible());
+        QCOMPARE(t.nota(u"NATUREZA_OPER"_s), u"VENDA"_s);
+        t.a.roteiro.responde(vek::dialogs::Sim);
+        t.j->close();
+        QVERIFY(!t.j->isVisible());
+        QCOMPARE(t.a.conta(u"NOTA_FISCAL"_s), 0);
+    }
+
+    // The number filter discards the separator with its message; another
+    // filter field empties the box.
+    void filtroNumero()
+    {
+        AmbienteJanela t;
+        t.a.d->nota({.codEmitente = t.a.emi, .numero = DadosTeste::numero9(7), .status = 2});
+        t.mostra();
+        QCOMPARE(t.j->cbbCampoPesquisa->currentData().toString(), u"NUMERO_NOTA"_s);
+        t.j->edtValorPesquisar->setFocus();
+        QTest::keyClicks(t.j->edtValorPesquisar, u"12.3"_s);
+        QCOMPARE(t.j->edtValorPesquisar->text(), u"123"_s);
+        QVERIFY(t.a.mostrou(TfrmEmissaoNota::kMensagemPontoNumero));
+        t.j->cbbCampoPesquisa->setCurrentIndex(1);
+        emit t.j->cbbCampoPesquisa->activated(1);
+        QCOMPARE(t.j->edtValorPesquisar->text(), QString());
+        QTest::keyClicks(t.j->edtValorPesquisar, u"A.B"_s);
+        QCOMPARE(t.j->edtValorPesquisar->text(), u"A.B"_s);
+    }
+
+    // No code fits the choices: the warning names them, unset ones empty;
+    // a new choice empties a code it no longer allows.
+    void cfopSemCodigo()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.a.nf.cdsNotaFiscal.defineValor(u"COD_CFOP"_s, 5101);
+        t.a.nf.cdsNotaFiscal.defineValor(u"DESC_CFOP"_s, u"VENDA DE PRODUÇÃO DO ESTABELECIMENTO"_s);
+        t.a.nf.cdsNotaFiscal.defineValor(u"TIPO_NOTA"_s, vek::db::Valor());
+        t.a.roteiro.limpa();
+        t.j->dblkcbbDESC_CFOPEnter();
+        QCOMPARE(t.a.roteiro.mostradas().size(), 1);
+        QCOMPARE(t.a.roteiro.mostradas().first().texto,
+                 u"Não existe nenhum CFOP que atenda as seguintes condições: \n\rTipo Requerente:    PESSOA JURÍDICA "
+                 u"INSCRITA EM VELMORA\n\rTipo Nota Fiscal:   \n\rNatureza Operação:  VENDA\n\rTipo de Circulação: "
+                 u"INTERNA\n\r"_s);
+        QCOMPARE(t.nota(u"COD_CFOP"_s), QString());
+        QCOMPARE(t.nota(u"DESC_CFOP"_s), QString());
+    }
+
+    // A micro-entrepreneur providing transport issues only outgoing notes;
+    // another nature lists both types again.
+    void tiposNotaMEI()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.escolheTexto(u"dblkcbxTipoRequerente"_s, u"MICROEMPREENDEDOR INDIVIDUAL (MEI)"_s);
+        auto *tipos = t.w<QComboBox>(u"dblkcbxTipoNotaFiscal"_s);
+        QCOMPARE(tipos->count(), 2);
+        t.escolheTexto(u"dblkcbxNaturezaOperacao"_s, u"PRESTAÇÃO DE SERVIÇO DE TRANSPORTE"_s);
+        QCOMPARE(tipos->count(), 1);
+        QCOMPARE(tipos->itemText(0), u"SAÍDA"_s);
+        QCOMPARE(t.w<TGrupoOpcoes>(u"dbrgrpTRANSP_TIPO"_s)->ItemIndex(), 0);
+        t.escolheTexto(u"dblkcbxNaturezaOperacao"_s, u"VENDA"_s);
+        QCOMPARE(tipos->count(), 2);
+    }
+
+    // An item of a group that needs an animal transit document opens the
+    // GTA box and makes it required at issue; without one it is closed.
+    void campoGTA()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        t.clica(u"sBtnAdicionaItensNota"_s);
+        auto &c = t.a.itens.cdsItens_Nota;
+        c.defineValor(u"COD_GRUPO"_s, 89);
+        c.defineValor(u"DESC_ITEM"_s, u"BOVINOS"_s);
+        c.defineValor(u"COD_ORIGEM"_s, 0);
+        c.defineValor(u"SIGLA_UND"_s, u"UN"_s);
+        c.defineValor(u"COD_CST"_s, 0);
+        c.defineValor(u"COD_ALIQ_ICMS_ITEM"_s, 2);
+        c.defineValor(u"COD_BS_CALC_REDUZ_ITEM"_s, 53);
+        c.defineValor(u"COD_CRED_PRESUMIDO_ITEM"_s, 54);
+        t.digita(u"dbedtQuantidade"_s, u"10000"_s);
+        t.digita(u"dbedtValor_Unitario"_s, u"10000"_s);
+        t.sai();
+        t.clica(u"sBtnConfirmaItensNota"_s);
+        QVERIFY(t.w(u"dbedtDADOS_ADIC_GTA"_s)->isEnabled());
+        QCOMPARE(t.a.nf.cdsNotaFiscal.campo(u"DADOS_ADIC_GTA"_s).tag, 2);
+        t.digita(u"dbedtDADOS_ADIC_GTA"_s, u"GTA123"_s);
+        t.sai();
+        t.a.roteiro.responde(vek::dialogs::Sim);
+        t.clica(u"sBtnDeletaItensNota"_s);
+        QVERIFY(!t.w(u"dbedtDADOS_ADIC_GTA"_s)->isEnabled());
+        QCOMPARE(t.a.nf.cdsNotaFiscal.campo(u"DADOS_ADIC_GTA"_s).tag, 0);
+        QCOMPARE(t.nota(u"DADOS_ADIC_GTA"_s), QString());
+    }
+
     // Every tab of a filled draft at 1024x768 (pictures only with VEK_FOTOS).
     void fotografias()
     {
         AmbienteJanela t;
         t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA D'ÁVILA"_s, .municipio = 774});
-        t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2, .inscEstadual = u"987654321"_s,
-                      .nome = u"CARLA TRANSPORTES"_s});
+        const QString carla = t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2,
+                                            .inscEstadual = u"987654321"_s, .nome = u"CARLA TRANSPORTES"_s});
         t.a.d->nota({.codEmitente = t.a.emi, .numero = DadosTeste::numero9(12), .status = 2});
-        t.j->show();
+        t.emitentePronto();
+        t.a.d->numeros({.codEmitente = t.a.emi, .primeiro = 1, .ultimo = 10});
+        t.mostra();
         fotografa(*t.j, *t.j->pgc1, u"lista"_s);
-        t.rascunho();
+        t.j->sBtnIncluir->click();
+        QVERIFY(t.a.nf.cdsNotaFiscal.emEdicao());
+        t.escolheTexto(u"dblkcbxTipoRequerente"_s, u"PESSOA JURÍDICA INSCRITA EM VELMORA"_s);
+        t.escolheTexto(u"dblkcbxTipoNotaFiscal"_s, u"SAÍDA"_s);
+        t.escolheTexto(u"dblkcbxNaturezaOperacao"_s, u"VENDA"_s);
+        auto *cfop = t.w<QComboBox>(u"dblkcbbDESC_CFOP"_s);
+        t.mostraAba(cfop);
+        cfop->setFocus();
+        const int i5101 = cfop->findText(u"5101"_s, Qt::MatchStartsWith);
+        cfop->setCurrentIndex(i5101);
+        emit cfop->activated(i5101);
+        t.digita(u"jvtmdtHoraSaida"_s, u"08:15"_s);
+        t.sai();
         t.j->ExecutaBusca = [&](TfrmBuscaRemetenteDestinatario &busca) {
             busca.show();
             return !busca.ConjuntoBuscado()->vazio();
         };
         t.clica(u"btnPesquisaRemetente"_s);
+        QApplication::setActiveWindow(t.j.get());
+        t.buscaEscolhe(u"btnPesquisaDestinatario"_s,
+                       t.a.d->parte({.codEmitente = t.a.emi, .cpfCnpj = u"52998224725"_s, .nome = u"BIA"_s}));
         t.item(u"MILHO EM GRÃOS"_s, u"25000"_s, u"123456"_s);
         t.item(u"SOJA"_s, u"10000"_s, u"1000000"_s);
         t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2);
         t.escolhe(u"dbrgrpTRANSP_JA_CONTRATADO"_s, 0);
-        t.clica(u"btnPesquisaTransportador"_s);
+        t.buscaEscolhe(u"btnPesquisaTransportador"_s, carla);
+        t.digita(u"dbedtVLR_FRETE"_s, u"2500"_s);
+        t.sai();
         t.digita(u"dbedtTRANSP_PLACA"_s, u"BRA2E19"_s);
         t.sai();
         fotografa(*t.j, *t.j->pgc1, u"rascunho"_s);
