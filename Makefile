@@ -27,6 +27,7 @@ test: build
 bench: build
 	$(BUILD)/bin/bench_startup
 	$(BUILD)/bin/bench_claim
+	$(BUILD)/bin/bench_issue
 
 clean:
 	rm -rf $(BUILD)

@@ -7,6 +7,8 @@
 #include "VEKdmNotaFiscal.h"
 #include "core/Money.h"
 #include "core/Relogio.h"
+#include "core/UnidadeTrabalho.h"
+#include "core/VEKDatamodulePrincipal.h"
 #include "core/VEKBuscaXMLVersaoSistema.h"
 #include "core/VEKobjNotaFiscal.h"
 #include "core/VEKobjRemetDestinTransp.h"
@@ -30,6 +32,13 @@ TdmNotaFiscal &notas()
     if (!dmNotaFiscal())
         throw std::logic_error("dmNotaFiscal ainda não existe");
     return *dmNotaFiscal();
+}
+
+TdmPrincipal &principal()
+{
+    if (!dmPrincipal())
+        throw std::logic_error("dmPrincipal ainda não existe");
+    return *dmPrincipal();
 }
 
 TdmItensNota &itens()
@@ -366,14 +375,23 @@ TFluxoEmissaoNota::Resultado TFluxoEmissaoNota::emiteBloco()
 
     // The claimed row must be the row that was free; only then does its
     // checksum follow the claim.
-    if (!rn.VerificaURXCRCNumeroReservado(m_numero, m_serie)) {
+    bool integro = false;
+    {
+        // Read and refreshed in one transaction.
+        UnidadeTrabalho u(principal());
+        integro = rn.VerificaURXCRCNumeroReservado(m_numero, m_serie);
+        if (integro) {
+            rn.GravaURXCRCSequencia(m_numero, m_serie);
+            u.confirma();
+        }
+    }
+    if (!integro) {
         desfaz(QStringLiteral("checksum da sequência numérica"));
         m_janela.LiberaCamposObrigatorios();
         erro(kBaseViolada);
         m_janela.AcaoGravar();
         return Resultado::ApenasSalva;
     }
-    rn.GravaURXCRCSequencia(m_numero, m_serie);
 
     cds.defineValor(QStringLiteral("COD_STATUS"), 2);
     if (GeraDAE(Money::deValor(cds.valor(QStringLiteral("VLR_ICMS_FRTE"))),
@@ -408,8 +426,13 @@ TFluxoEmissaoNota::Resultado TFluxoEmissaoNota::grava(bool imprimir)
     }
     m_gravada = true;
     m_reservado = false;
-    rn.GravaURXCRCNota(m_numero, m_serie);
-    rn.GravaURXCRCSequencia(m_numero, m_serie);
+    {
+        // The checksums of header, items and number row in one commit.
+        UnidadeTrabalho u(principal());
+        rn.GravaURXCRCNota(m_numero, m_serie);
+        rn.GravaURXCRCSequencia(m_numero, m_serie);
+        u.confirma();
+    }
     m_janela.ProcessaMensagens();
 
     Resultado r = Resultado::Emitida;
@@ -450,11 +473,17 @@ bool TFluxoEmissaoNota::imprime(const QString &numero, const QString &serie, QSt
     TdmRelatorios &r = *dmRelatorios();
     QStringList falhas;
     try {
-        notas().IncrementaImpressao(numero, serie);
+        {
+            // The print counter is part of the header's checksum: both in
+            // one commit, before the copies (which change nothing stored).
+            UnidadeTrabalho u(principal());
+            notas().IncrementaImpressao(numero, serie);
+            notas().GravaURXCRCNota(numero, serie);
+            u.confirma();
+        }
         if (!r.CarregaNotaImpressao(numero, serie)) {
             falha = r.UltimoErro().isEmpty() ? QStringLiteral("a nota não pôde ser lida para impressão.")
                                              : r.UltimoErro();
-            notas().GravaURXCRCNota(numero, serie);
             return false;
         }
         m_janela.ProcessaMensagens();
@@ -474,12 +503,6 @@ bool TFluxoEmissaoNota::imprime(const QString &numero, const QString &serie, QSt
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{0E7A4C92-5B1D-4F83-A6C0-3D9E8B2F7A15}", e);
         falhas << QString::fromUtf8(e.what());
-    }
-    // The print counter is part of the header's checksum.
-    try {
-        notas().GravaURXCRCNota(numero, serie);
-    } catch (const std::exception &e) {
-        VEK_LOG_ERRO("{0E7A4C92-5B1D-4F83-A6C0-3D9E8B2F7A15}", e);
     }
     falha = falhas.join(QStringLiteral("; "));
     return falhas.isEmpty();

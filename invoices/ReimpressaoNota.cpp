@@ -132,9 +132,13 @@ TReimpressaoNota::Resultado TReimpressaoNota::ReimprimeNota(const QString &numer
             return Resultado::Violada;
         }
         TdmRelatorios &rel = relatorios();
-        notas().IncrementaImpressao(numero, serie);
-        // The print counter is part of the header's checksum.
-        notas().GravaURXCRCNota(numero, serie);
+        {
+            // The print counter is part of the header's checksum.
+            UnidadeTrabalho u(dm());
+            notas().IncrementaImpressao(numero, serie);
+            notas().GravaURXCRCNota(numero, serie);
+            u.confirma();
+        }
         QStringList falhas;
         if (!rel.CarregaNotaImpressao(numero, serie)) {
             falhas << rel.UltimoErro();
