@@ -29,6 +29,7 @@ bench: build
 	$(BUILD)/bin/bench_claim
 	$(BUILD)/bin/bench_backup 100000 sem-restauracao
 	$(BUILD)/bin/bench_backup 5000
+	$(BUILD)/bin/bench_issue
 
 clean:
 	rm -rf $(BUILD)

@@ -239,9 +239,23 @@ bool TEmissaoNotaRN::GravaNotaFiscal(const QString &sqNotaFiscal, TNotaFiscal &n
         const dataset::Estado estado = nf.cdsNotaFiscal.estado();
         bool gravou = false;
         if (estado == dataset::Estado::Insercao || estado == dataset::Estado::Edicao) {
-            gravou = emissao().GravaNotaCompleta(nota, sqNotaFiscal, estado == dataset::Estado::Insercao ? 0 : 1);
-            if (gravou)
-                nf.AtualizaPartesNota(numero, serie);
+            try {
+                // The invoice, its items' number and its number marked used
+                // commit together: a crash in between must never leave a
+                // stored invoice on a number still marked as claimed (nor a
+                // used number without its invoice).
+                UnidadeTrabalho u(dm());
+                if (emissao().GravaNotaCompleta(nota, sqNotaFiscal, estado == dataset::Estado::Insercao ? 0 : 1)) {
+                    nf.AtualizaPartesNota(numero, serie);
+                    itens().AtualizaNumeroItens(sqNotaFiscal, numero, serie);
+                    if (!numero.isEmpty())
+                        numeros().AtualizaStatusNumero(2, numero, serie, dm().CodEmitenteAtual());
+                    u.confirma();
+                    gravou = true;
+                }
+            } catch (const std::exception &e) {
+                VEK_LOG_ERRO("{ADC10844-E2B7-473E-9ADB-295BBEB02938}", e);
+            }
         }
         if (!gravou) {
             // Only this program's own claim goes back: a number another
@@ -250,9 +264,6 @@ bool TEmissaoNotaRN::GravaNotaFiscal(const QString &sqNotaFiscal, TNotaFiscal &n
             log::info(QStringLiteral("FALHA AO INSERIR NOTA. SEQUÊNCIA NUMÉRICA RESTAURADA"));
             throw std::runtime_error("");
         }
-        itens().AtualizaNumeroItens(sqNotaFiscal, numero, serie);
-        if (!numero.isEmpty())
-            numeros().AtualizaStatusNumero(2, numero, serie, dm().CodEmitenteAtual());
         return true;
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{ADC10844-E2B7-473E-9ADB-295BBEB02938}", e);
@@ -467,6 +478,11 @@ void TEmissaoNotaRN::GravaURXCRCSequencia(const QString &numero, const QString &
 bool TEmissaoNotaRN::VerificaURXCRCSequencia(const QString &numero, const QString &serie)
 {
     return numeros().VerificaURXCRCSequencia(numero, serie);
+}
+
+bool TEmissaoNotaRN::VerificaURXCRCNumeroReservado(const QString &numero, const QString &serie)
+{
+    return numeros().VerificaURXCRCNumeroReservado(numero, serie);
 }
 
 void TEmissaoNotaRN::GravaURXCRCNota(const QString &numero, const QString &serie)

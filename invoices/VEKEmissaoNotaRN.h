@@ -78,7 +78,8 @@ public:
     // Stores the invoice under the key: inserted when cdsNotaFiscal is
     // inserting, rewritten when it is editing (TdmEmissaoNota, one unit);
     // the header then takes its parties' names. On success the items get
-    // the invoice's number and series and a number is marked used (2). On
+    // the invoice's number and series and a number is marked used (2), all
+    // in one commit with the invoice itself. On
     // failure (or with the dataset in neither state) the number this program
     // claimed is given back (free again; a number it did not claim is left
     // alone), the line "FALHA AO INSERIR NOTA. SEQUÊNCIA NUMÉRICA RESTAURADA"
@@ -154,6 +155,9 @@ public:
     // and items are refreshed after.
     void GravaURXCRCSequencia(const QString &numero, const QString &serie);
     bool VerificaURXCRCSequencia(const QString &numero, const QString &serie);
+    // The claimed number's row as it stood before the claim
+    // (TdmSequenciaNumerica::VerificaURXCRCNumeroReservado).
+    bool VerificaURXCRCNumeroReservado(const QString &numero, const QString &serie);
     void GravaURXCRCNota(const QString &numero, const QString &serie);
     bool ExisteNotaNumero(const QString &numero);
     bool NotaNaoRecuperavel(const QString &numero);

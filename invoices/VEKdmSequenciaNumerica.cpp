@@ -150,6 +150,35 @@ bool TdmSequenciaNumerica::VerificaURXCRCSequencia(const QString &numero, const 
     }
 }
 
+bool TdmSequenciaNumerica::VerificaURXCRCNumeroReservado(const QString &numero, const QString &serie)
+{
+    try {
+        const QString emitente = emitenteAtual();
+        const int i = indiceReserva(emitente, numero, serie);
+        if (i < 0)
+            return false;
+        ConsultaPrincipal q(dm(), kSelectLinha);
+        q.define(QStringLiteral("COD_EMITENTE"), emitente)
+            .define(QStringLiteral("NUMERO_NOTA"), numero)
+            .define(QStringLiteral("SERIE_NOTA"), serie);
+        q.executa();
+        if (!q.proxima())
+            return false;
+        TURXLinha linha = TURXLinha::daConsulta(q);
+        for (int c = 0; c < linha.colunas.size(); ++c)
+            if (linha.colunas[c].nome.compare(QLatin1String("COD_STATUS"), Qt::CaseInsensitive) == 0) {
+                // Still our claim, or not what was claimed.
+                if (linha.valores[c].ehNulo() || linha.valores[c].inteiro() != m_reservas[i].token)
+                    return false;
+                linha.valores[c] = db::Valor(qint64(sequencia::kStatusLivre));
+            }
+        return TURXUtils::ValidaURXCRC(linha);
+    } catch (const std::exception &e) {
+        VEK_LOG_ERRO("{3C0B7E61-5D2A-4F0E-9A61-0F7B5E2C8D14}", e);
+        return false;
+    }
+}
+
 // ---- Claim and give-backs ----------------------------------------------------------
 
 void TdmSequenciaNumerica::ReservaProximoNumero(QString &numero)

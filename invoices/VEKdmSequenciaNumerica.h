@@ -42,6 +42,12 @@ public:
     // The stored checksum of the current emitter's row matches it; false when
     // there is no such row or on an error (logged).
     bool VerificaURXCRCSequencia(const QString &numero, const QString &serie);
+    // The checksum of a number this store claimed, checked against the row
+    // as it stood before the claim (free, status 1): the claim changes the
+    // status only, so a row changed by anything else fails. False when the
+    // number is not this store's open claim, has no row, or on an error
+    // (logged).
+    bool VerificaURXCRCNumeroReservado(const QString &numero, const QString &serie);
 
     // Claims the lowest free number of the current emitter that no invoice of
     // the emitter carries: after a random wait (through DefineEspera), in a
