@@ -5,6 +5,7 @@
 #include "VEKBuscaRemetenteDestinatario.h"
 #include "VEKEmissaoNotaComum.h"
 #include "invoices/EstadoEmissaoNota.h"
+#include "invoices/FluxoEmissaoNota.h"
 #include "invoices/RegrasCreditoPresumido.h"
 #include "invoices/TotalizadorNota.h"
 #include "invoices/VEKdmDestinatario.h"
@@ -510,6 +511,11 @@ transporte::ValoresTransporte TfrmEmissaoNota::valoresTransporte() const
 void TfrmEmissaoNota::PreparaEscrita(bool novaNota)
 {
     AbreTabelas();
+    preparaAbas(novaNota);
+}
+
+void TfrmEmissaoNota::preparaAbas(bool novaNota)
+{
     MostraAbasEdicao();
     abas[0]->setEnabled(false);
     pgc1->setCurrentIndex(1);

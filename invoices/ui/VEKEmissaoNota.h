@@ -23,6 +23,8 @@ class QTabWidget;
 class QTableView;
 class TGrupoOpcoes;
 class TTotalizadorNota;
+class TFluxoEmissaoNota;
+class TJanelaEmissaoNota;
 class TfrmBuscaRemetenteDestinatario;
 struct EstadoEmissaoNota;
 class TRemetDestinTransp;
@@ -168,14 +170,19 @@ public:
     static inline const QString kMensagemPontoNumero =
         QStringLiteral("Para o filtro do tipo Número Nota, não é necessário digitar o ponto (.) separador.");
 
-    // The issue flow's buttons: empty here, the issue and reprint logic
-    // connects to them.
+    // ---- issue, reprint, consult, cancel, recover (VEKEmissaoNotaEmissao.cpp)
+    // The issue of "Emitir" (TFluxoEmissaoNota), working on this window;
+    // made at first use. Tests set its version check through it.
+    TFluxoEmissaoNota &FluxoEmissao();
     virtual void sBtnEmitirNotaClick();
     virtual void sBtnReimprimirNFClick();
     virtual void sBtnReimprimirDAEClick();
     virtual void sBtnCancelarNotaEmitidaClick();
     virtual void sBtnConsultaNotaFiscalClick();
     virtual void btnRecuperarNotaClick();
+    // The stored invoice of that number copied into the working sets as a
+    // new draft and shown for writing; false (message shown) when it cannot be.
+    bool RecuperaNota(const QString &numero);
 
     // ---- handlers
     void FormCreate() override;
@@ -201,6 +208,16 @@ private:
     void ligaAcoes();
     bool filtraAcoes(QObject *objeto, QEvent *evento);
     void iniciaNovaNota();
+    // PreparaEscrita without reopening the working sets (a recovered
+    // invoice lives in them unsaved).
+    void preparaAbas(bool novaNota);
+    // The identification choices mirrored on "Dados Iniciais".
+    void espelhaIdentificacao();
+    // The invoice list read again for the window's mode, on the row of `sq`
+    // when it is still listed, and the buttons that need a row.
+    void recarregaListaModo(const QString &sq);
+    // Number, series and key of the selected invoice (empty without one).
+    bool notaSelecionada(QString &numero, QString &serie, QString &sq) const;
     void ajustaCampoDocumento(const QString &nomeCaixa, const QString &nomeCampo, bool exigido);
     void marcaTags();
     vek::transporte::ValoresTransporte valoresTransporte() const;
@@ -216,4 +233,6 @@ private:
     std::unique_ptr<TTotalizadorNota> m_totalizador;
     vek::transporte::TRegrasTransporte m_transporte;
     QList<QWidget *> m_camposItem; // the eleven item-editor controls
+    std::unique_ptr<TJanelaEmissaoNota> m_janelaEmissao;
+    std::unique_ptr<TFluxoEmissaoNota> m_fluxo;
 };

@@ -90,8 +90,7 @@ int chaveDe(const db::Valor &v) { return v.ehNulo() ? 0 : int(v.inteiro()); }
 void TfrmEmissaoNota::ligaAcoes()
 {
     connect(sBtnGravar, &QToolButton::clicked, this, [this] { sBtnGravarClick(); });
-    // Issue, print, reprint, cancel, consult and recover are the issue
-    // flow's; their slots stay empty until it is connected.
+    // Issue, reprint, cancel, consult and recover: VEKEmissaoNotaEmissao.cpp.
     connect(sBtnEmitirNota, &QToolButton::clicked, this, [this] { sBtnEmitirNotaClick(); });
     connect(sBtnReimprimirNF, &QToolButton::clicked, this, [this] { sBtnReimprimirNFClick(); });
     connect(sBtnReimprimirDAE, &QToolButton::clicked, this, [this] { sBtnReimprimirDAEClick(); });
@@ -216,17 +215,7 @@ void TfrmEmissaoNota::actdbAncestralEditarExecute()
             TURXfrmAncestral::actdbAncestralEditarExecute();
             DesabilitaPesquisa();
             m_estado->CriaObjetosPartes();
-            // The identification choices mirrored on "Dados Iniciais".
-            const std::pair<const char *, const char *> espelhos[] = {{"DESC_TIPO_REQUERENTE", "edtTipoRequerente"},
-                                                                      {"TIPO_NOTA", "edtTipoNotaFiscal"},
-                                                                      {"NATUREZA_OPER", "edtNaturezaOperacao"},
-                                                                      {"DESC_TIPO_CIRC", "edtTipoCirculacao"}};
-            for (const auto &[campo, caixa] : espelhos) {
-                const QString v = n->valor(QLatin1String(campo)).texto().trimmed();
-                if (!v.isEmpty())
-                    if (auto *e = findChild<QLineEdit *>(QLatin1String(caixa)))
-                        e->setText(v);
-            }
+            espelhaIdentificacao();
             PreparaEscrita(false);
             jvtmdtHoraSaida->setText(n->valor(QStringLiteral("HORA")).texto().trimmed());
             AjustaCampoGTA();
@@ -241,6 +230,23 @@ void TfrmEmissaoNota::actdbAncestralEditarExecute()
         }
     });
     HabilitaRecuperacao();
+}
+
+void TfrmEmissaoNota::espelhaIdentificacao()
+{
+    ConjuntoDados *n = Conjunto();
+    if (!n || !n->ativo())
+        return;
+    const std::pair<const char *, const char *> espelhos[] = {{"DESC_TIPO_REQUERENTE", "edtTipoRequerente"},
+                                                              {"TIPO_NOTA", "edtTipoNotaFiscal"},
+                                                              {"NATUREZA_OPER", "edtNaturezaOperacao"},
+                                                              {"DESC_TIPO_CIRC", "edtTipoCirculacao"}};
+    for (const auto &[campo, caixa] : espelhos) {
+        const QString v = n->valor(QLatin1String(campo)).texto().trimmed();
+        if (!v.isEmpty())
+            if (auto *e = findChild<QLineEdit *>(QLatin1String(caixa)))
+                e->setText(v);
+    }
 }
 
 void TfrmEmissaoNota::actdbAncestralExcluirComMensagemExecute()
@@ -579,12 +585,3 @@ void TfrmEmissaoNota::AjustaCampoLicencaAmbiental()
     ajustaCampoDocumento(QStringLiteral("dbedtDADOS_ADIC_LIC_AMBIENTAL"), QStringLiteral("DADOS_ADIC_LIC_AMBIENTAL"),
                          TEmissaoNotaRN().ItensExigemLicencaAmbiental());
 }
-
-// ---------------------------------------------------------------- the issue flow's buttons
-
-void TfrmEmissaoNota::sBtnEmitirNotaClick() {}
-void TfrmEmissaoNota::sBtnReimprimirNFClick() {}
-void TfrmEmissaoNota::sBtnReimprimirDAEClick() {}
-void TfrmEmissaoNota::sBtnCancelarNotaEmitidaClick() {}
-void TfrmEmissaoNota::sBtnConsultaNotaFiscalClick() {}
-void TfrmEmissaoNota::btnRecuperarNotaClick() {}

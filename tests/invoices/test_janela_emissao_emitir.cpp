@@ -1,0 +1,298 @@
+// The invoice window's issue and stored-invoice buttons offscreen on a real
+// database, printing to PDF files: a draft typed and saved through the
+// window, reopened and issued with "Emitir" (lowest free number, invoice and
+// number at 2, copies printed), refused for editing, reprinted, recovered as
+// a new draft, then cancelled the same day in cancel mode. With VEK_FOTOS
+// set, the window after the issue is saved as a picture.
+#include "AmbienteEmissao.h"
+#include "invoices/EstadoEmissaoNota.h"
+#include "invoices/FluxoEmissaoNota.h"
+#include "invoices/ui/VEKBuscaRemetenteDestinatario.h"
+#include "invoices/ui/VEKEmissaoNota.h"
+#include "platform/dialogs/MensagemStatus.h"
+#include "registers/VEKdmLogradouro.h"
+#include "registers/VEKdmProdutos.h"
+#include "registers/VEKdmRemetenteDestinatarioTransportador.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace testes;
+
+namespace {
+
+struct AmbienteJanelaEmissao {
+    AmbienteEmissao a;
+    TdmLogradouro logradouro{&a.dm};
+    TdmRemetDestTransp partes{&a.dm};
+    TdmProdutos produtos{&a.dm};
+    EstadoEmissaoNota estado;
+    std::unique_ptr<TfrmEmissaoNota> j;
+
+    AmbienteJanelaEmissao()
+    {
+        defineDmLogradouro(&logradouro);
+        defineDmRemetDestTransp(&partes);
+        defineDmProdutos(&produtos);
+        a.d->executa(u"UPDATE EMITENTE SET ATUALIZADO_ONLINE = 0 WHERE COD_EMITENTE = :E"_s, {{u"E"_s, a.emi}});
+    }
+    ~AmbienteJanelaEmissao()
+    {
+        j.reset();
+        defineDmProdutos(nullptr);
+        defineDmRemetDestTransp(nullptr);
+        defineDmLogradouro(nullptr);
+    }
+
+    void abre(int modo = TfrmEmissaoNota::ModoEmissao)
+    {
+        j = TURXfrmAncestral::Cria<TfrmEmissaoNota>(nullptr, &estado);
+        j->resize(1024, 768);
+        j->DefineModo(modo);
+        // No newer program is known: the issue goes on.
+        j->FluxoEmissao().DefineVersaoMaisNova([] { return false; });
+        j->show();
+        QApplication::setActiveWindow(j.get());
+        QVERIFY(QTest::qWaitForWindowActive(j.get()));
+    }
+
+    template <class T = QWidget>
+    T *w(const QString &nome) const
+    {
+        T *r = j->findChild<T *>(nome);
+        if (!r)
+            qWarning("sem controle %s", qPrintable(nome));
+        return r;
+    }
+    void mostraAba(QWidget *c)
+    {
+        for (QWidget *p = c; p; p = p->parentWidget())
+            if (j->abas.contains(p))
+                j->pgc1->setCurrentWidget(p);
+    }
+    void clica(const QString &nome)
+    {
+        mostraAba(w(nome));
+        QTest::mouseClick(w<QToolButton>(nome), Qt::LeftButton);
+    }
+    void escolhe(const QString &grupo, int item)
+    {
+        auto *g = w(grupo);
+        mostraAba(g);
+        QRadioButton *b = g->findChildren<QRadioButton *>().at(item);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+    }
+    void digita(const QString &nome, const QString &texto)
+    {
+        auto *e = w<QLineEdit>(nome);
+        mostraAba(e);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, texto);
+        j->pgc1->setFocus();
+    }
+    void escolheTexto(const QString &nome, const QString &texto, Qt::MatchFlags modo = Qt::MatchExactly)
+    {
+        auto *c = w<QComboBox>(nome);
+        mostraAba(c);
+        c->setFocus();
+        const int i = c->findText(texto, modo);
+        QVERIFY2(i >= 0, qPrintable(nome + u": "_s + texto));
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
+    void buscaEscolhe(const QString &botao, const QString &codigo)
+    {
+        j->ExecutaBusca = [codigo](TfrmBuscaRemetenteDestinatario &busca) {
+            busca.show();
+            return busca.ConjuntoBuscado()->localiza(u"COD_REMET_DEST_TRANSP"_s, codigo);
+        };
+        clica(botao);
+        QApplication::setActiveWindow(j.get());
+    }
+    void item(const QString &descricao, const QString &quantidade, const QString &unitario)
+    {
+        clica(u"sBtnAdicionaItensNota"_s);
+        auto &c = a.cdsItens();
+        QVERIFY(c.emEdicao());
+        c.defineValor(u"COD_GRUPO"_s, 1);
+        c.defineValor(u"DESC_ITEM"_s, descricao);
+        c.defineValor(u"COD_ORIGEM"_s, 0);
+        c.defineValor(u"SIGLA_UND"_s, u"UN"_s);
+        c.defineValor(u"COD_CST"_s, 0);
+        c.defineValor(u"COD_ALIQ_ICMS_ITEM"_s, 2);
+        c.defineValor(u"COD_BS_CALC_REDUZ_ITEM"_s, 53);
+        c.defineValor(u"COD_CRED_PRESUMIDO_ITEM"_s, 54);
+        digita(u"dbedtQuantidade"_s, quantidade);
+        digita(u"dbedtValor_Unitario"_s, unitario);
+        clica(u"sBtnConfirmaItensNota"_s);
+    }
+    QString mostradas() const
+    {
+        QStringList r;
+        for (const auto &m : a.roteiro.mostradas())
+            r << m.texto;
+        return r.join(u" | "_s);
+    }
+    QString nota(const QString &campo) const { return a.nf.cdsNotaFiscal.valor(campo).texto().trimmed(); }
+};
+
+void fotografa(QWidget &janela, const QString &nome)
+{
+    const QString pasta = qEnvironmentVariable("VEK_FOTOS");
+    if (pasta.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    janela.grab().save(u"%1/%2.png"_s.arg(pasta, nome));
+}
+
+} // namespace
+
+class TestJanelaEmissaoEmitir : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { preparaMotorTestes(); }
+
+    void emiteReimprimeRecuperaCancela()
+    {
+        AmbienteJanelaEmissao t;
+        auto &a = t.a;
+        const QString ana = a.d->parte({.codEmitente = a.emi, .nome = u"ANA D'ÁVILA"_s, .municipio = 774});
+        const QString bia = a.d->parte({.codEmitente = a.emi, .cpfCnpj = u"52998224725"_s, .nome = u"BIA"_s});
+        const QString carla = a.d->parte({.codEmitente = a.emi, .tipoCadastrado = 2, .inscEstadual = u"987654321"_s,
+                                          .nome = u"CARLA TRANSPORTES"_s});
+        // Numbers 1 and 2 used already; 3 is the lowest free one.
+        a.d->numeros({.codEmitente = a.emi, .primeiro = 1, .ultimo = 2, .status = 2});
+        a.numerosLivres(3, 6);
+        t.abre();
+
+        // ---- a draft typed and saved through the window
+        t.j->sBtnIncluir->click();
+        QVERIFY(a.cds().emEdicao());
+        const QString sq = t.estado.SQNotaAtual;
+        t.escolheTexto(u"dblkcbxTipoRequerente"_s, u"PESSOA JURÍDICA INSCRITA EM VELMORA"_s);
+        t.escolheTexto(u"dblkcbxTipoNotaFiscal"_s, u"SAÍDA"_s);
+        t.escolheTexto(u"dblkcbxNaturezaOperacao"_s, u"VENDA"_s);
+        t.escolheTexto(u"dblkcbbDESC_CFOP"_s, u"5101"_s, Qt::MatchStartsWith);
+        t.digita(u"jvtmdtHoraSaida"_s, u"08:15"_s);
+        t.buscaEscolhe(u"btnPesquisaRemetente"_s, ana);
+        t.buscaEscolhe(u"btnPesquisaDestinatario"_s, bia);
+        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2); // a carrier already hired
+        t.escolhe(u"dbrgrpTRANSP_JA_CONTRATADO"_s, 0);
+        t.buscaEscolhe(u"btnPesquisaTransportador"_s, carla);
+        t.digita(u"dbedtTRANSP_PLACA"_s, u"BRA2E19"_s);
+        t.digita(u"dbedtVLR_FRETE"_s, u"1000"_s); // 10,00
+        t.item(u"MILHO"_s, u"20000"_s, u"15000"_s);  // 2 x 1,50
+        t.item(u"SOJA"_s, u"10000"_s, u"1000000"_s); // 1 x 100,00
+        QVERIFY2(t.estado.ItensConfirmados, qPrintable(t.mostradas()));
+        t.clica(u"sBtnGravar"_s);
+        QVERIFY2(a.mostrou(u"INFORMAÇÕES CADASTRADAS/ALTERADAS COM SUCESSO!"_s), qPrintable(t.mostradas()));
+        QCOMPARE(a.cabecalho(sq, "COD_STATUS").inteiro(), 4);
+
+        // ---- reopened and issued with "Emitir"
+        QVERIFY(a.cds().localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        t.j->sBtnEditar->click();
+        QVERIFY(a.cds().emEdicao());
+        a.roteiro.limpa();
+        t.clica(u"sBtnEmitirNota"_s); // the print question: "Sim"
+        const QString numero = u"000000003"_s;
+        QVERIFY2(a.mostrou(TFluxoEmissaoNota::kEmitidaImpressa),
+                 qPrintable(t.mostradas() + u" | memo: "_s + t.j->mmoInconsistencias->toPlainText()));
+        QCOMPARE(a.cabecalho(sq, "NUMERO_NOTA").texto(), numero);
+        QCOMPARE(a.cabecalho(sq, "COD_STATUS").inteiro(), 2);
+        QCOMPARE(a.cabecalho(sq, "NUMERO_IMPRESSAO").inteiro(), 1);
+        QCOMPARE(a.statusNumero(numero), 2);
+        QCOMPARE(a.statusNumero(u"000000004"_s), 1);
+        QCOMPARE(a.conta(u"NF_ITENS_NOTA"_s, u"SQ_NOTA_FISCAL = '%1' AND NUMERO_NOTA = '%2'"_s.arg(sq, numero)), 2);
+        // Copies 1 and 2, the DAE between them when tax is due.
+        const bool dae = !a.cabecalho(sq, "NUMERO_DAE_ICMS").texto().trimmed().isEmpty();
+        const int vias = dae ? 3 : 2;
+        QCOMPARE(a.impressora.arquivos().size(), vias);
+        // Back on the list, on the issued invoice, with its buttons.
+        QVERIFY(!a.cds().emEdicao());
+        QVERIFY(t.j->pgc1->isTabVisible(0));
+        QVERIFY(!t.j->pgc1->isTabVisible(1));
+        QCOMPARE(t.nota(u"SQ_NOTA_FISCAL"_s), sq);
+        QVERIFY(t.j->sBtnReimprimirNF->isEnabled());
+        QVERIFY(t.j->sBtnEmitirNota->isEnabled());
+        QVERIFY(t.j->btnRecuperarNota->isEnabled());
+        QVERIFY(t.estado.SQNotaAtual.isEmpty());
+        // The status popup shows for a while; the issue's own wait cursor is gone.
+        QVERIFY(TfrmURXMensagem::instancia());
+        QCOMPARE(TfrmURXMensagem::instancia()->Texto(), u"Atualizando tabelas.\n\r Por favor aguarde."_s);
+        vek::dialogs::mostraMensagemStatus(QString());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        fotografa(*t.j, u"emissao-emitida"_s);
+
+        // ---- an issued invoice is not edited
+        a.roteiro.limpa();
+        t.j->sBtnEditar->click();
+        QVERIFY(a.mostrou(u"NÃO É PERMITIDO a edição desta nota."_s));
+        QVERIFY(!a.cds().emEdicao());
+
+        // ---- reprint: copies 1 and 2 again, the counter up
+        t.clica(u"sBtnReimprimirNF"_s);
+        QCOMPARE(a.impressora.arquivos().size(), vias + 2);
+        QCOMPARE(a.cabecalho(sq, "NUMERO_IMPRESSAO").inteiro(), 2);
+        QCOMPARE(t.nota(u"SQ_NOTA_FISCAL"_s), sq);
+        a.roteiro.limpa();
+        t.clica(u"sBtnReimprimirDAE"_s);
+        QCOMPARE(a.mostrou(u"Esta nota NÃO gerou DAE para pagamento."_s), !dae);
+        QCOMPARE(a.impressora.arquivos().size(), vias + (dae ? 3 : 2));
+
+        // ---- recover: refused without a number, then a new draft
+        a.roteiro.limpa();
+        t.clica(u"btnRecuperarNota"_s);
+        QVERIFY(a.mostrou(u"Favor inserir o número da nota fiscal que deseja recuperar!"_s));
+        QVERIFY(t.j->btnRecuperarNota->isEnabled());
+        t.j->medtRecuperaNota->setText(u"3"_s); // completed with zeros on the left
+        t.clica(u"btnRecuperarNota"_s);
+        QVERIFY2(a.cds().emEdicao(), qPrintable(t.mostradas()));
+        const QString nova = t.estado.SQNotaAtual;
+        QVERIFY(!nova.isEmpty() && nova != sq);
+        QCOMPARE(t.nota(u"SQ_NOTA_FISCAL"_s), nova);
+        QCOMPARE(t.nota(u"COD_STATUS"_s), u"4"_s);
+        QVERIFY(t.nota(u"NUMERO_NOTA"_s).isEmpty());
+        QCOMPARE(a.cdsItens().quantidade(), 2);
+        QVERIFY(!t.j->pgc1->isTabVisible(0));
+        QCOMPARE(t.w<QLineEdit>(u"edtRemDescricao"_s)->text(), u"ANA D'ÁVILA"_s);
+        QCOMPARE(t.w<QLineEdit>(u"edtDestDescricao"_s)->text(), u"BIA"_s);
+        QVERIFY(!t.j->btnRecuperarNota->isEnabled());
+        QVERIFY(!t.j->sBtnReimprimirNF->isEnabled());
+        a.roteiro.limpa();
+        t.clica(u"sBtnGravar"_s);
+        QVERIFY2(a.mostrou(u"INFORMAÇÕES CADASTRADAS/ALTERADAS COM SUCESSO!"_s), qPrintable(t.mostradas()));
+        QCOMPARE(a.cabecalho(nova, "COD_STATUS").inteiro(), 4);
+        QVERIFY(a.cabecalho(nova, "NUMERO_NOTA").ehNulo());
+        QCOMPARE(a.conta(u"NF_ITENS_NOTA"_s, u"SQ_NOTA_FISCAL = '%1'"_s.arg(nova)), 2);
+        QCOMPARE(a.conta(u"NF_REMETENTE"_s, u"SQ_NOTA_FISCAL = '%1'"_s.arg(nova)), 1);
+        QCOMPARE(a.cabecalho(sq, "COD_STATUS").inteiro(), 2); // the original untouched
+        t.j->close();
+        QVERIFY(!t.j->isVisible());
+
+        // ---- cancel mode: the same day is allowed, once
+        t.abre(TfrmEmissaoNota::ModoCancelamento);
+        QVERIFY(t.j->sBtnCancelarNotaEmitida->isVisible());
+        QVERIFY(a.cds().localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        a.roteiro.limpa();
+        t.j->sBtnCancelarNotaEmitida->click();
+        QVERIFY2(a.mostrou(u"Favor fazer a retenção de todas as vias do documento fiscal cancelado e informar no verso "
+                           u"do documento o motivo do cancelamento."_s),
+                 qPrintable(t.mostradas()));
+        QCOMPARE(a.cabecalho(sq, "COD_STATUS").inteiro(), 3);
+        QCOMPARE(t.nota(u"SQ_NOTA_FISCAL"_s), sq); // still listed, on the same row
+        t.j->sBtnCancelarNotaEmitida->click();
+        QVERIFY(a.mostrou(u"Esta nota já encontra-se cancelada."_s));
+    }
+};
+
+QTEST_MAIN(TestJanelaEmissaoEmitir)
+#include "test_janela_emissao_emitir.moc"
