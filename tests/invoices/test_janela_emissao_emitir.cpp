@@ -42,6 +42,7 @@ struct AmbienteJanelaEmissao {
         defineDmRemetDestTransp(&partes);
         defineDmProdutos(&produtos);
         a.d->executa(u"UPDATE EMITENTE SET ATUALIZADO_ONLINE = 0 WHERE COD_EMITENTE = :E"_s, {{u"E"_s, a.emi}});
+        a.cdsStatus.abre(); // the list's status names
     }
     ~AmbienteJanelaEmissao()
     {
@@ -189,7 +190,6 @@ private slots:
         t.escolhe(u"dbrgrpTRANSP_JA_CONTRATADO"_s, 0);
         t.buscaEscolhe(u"btnPesquisaTransportador"_s, carla);
         t.digita(u"dbedtTRANSP_PLACA"_s, u"BRA2E19"_s);
-        t.digita(u"dbedtVLR_FRETE"_s, u"1000"_s); // 10,00
         t.item(u"MILHO"_s, u"20000"_s, u"15000"_s);  // 2 x 1,50
         t.item(u"SOJA"_s, u"10000"_s, u"1000000"_s); // 1 x 100,00
         QVERIFY2(t.estado.ItensConfirmados, qPrintable(t.mostradas()));
@@ -201,9 +201,21 @@ private slots:
         QVERIFY(a.cds().localiza(u"SQ_NOTA_FISCAL"_s, sq));
         t.j->sBtnEditar->click();
         QVERIFY(a.cds().emEdicao());
+        const QString numero = u"000000003"_s;
+        // The freight a hired carrier needs is missing: its tab and box are
+        // shown, nothing is claimed or stored.
+        a.roteiro.limpa();
+        t.clica(u"sBtnEmitirNota"_s);
+        QVERIFY2(a.mostrou(u"Campo ( VALOR FRETE ) deverá ter valor MAIOR que 0 (ZERO)!"_s), qPrintable(t.mostradas()));
+        QCOMPARE(t.j->pgc1->currentWidget()->objectName(), u"ts9"_s);
+        QCOMPARE(QApplication::focusWidget(), t.w(u"dbedtVLR_FRETE"_s));
+        QVERIFY(a.cds().emEdicao());
+        QCOMPARE(a.statusNumero(numero), 1);
+        QCOMPARE(a.cabecalho(sq, "COD_STATUS").inteiro(), 4);
+        QVERIFY(t.j->sBtnEmitirNota->isEnabled());
+        t.digita(u"dbedtVLR_FRETE"_s, u"1000"_s); // 10,00
         a.roteiro.limpa();
         t.clica(u"sBtnEmitirNota"_s); // the print question: "Sim"
-        const QString numero = u"000000003"_s;
         QVERIFY2(a.mostrou(TFluxoEmissaoNota::kEmitidaImpressa),
                  qPrintable(t.mostradas() + u" | memo: "_s + t.j->mmoInconsistencias->toPlainText()));
         QCOMPARE(a.cabecalho(sq, "NUMERO_NOTA").texto(), numero);
@@ -291,6 +303,22 @@ private slots:
         QCOMPARE(t.nota(u"SQ_NOTA_FISCAL"_s), sq); // still listed, on the same row
         t.j->sBtnCancelarNotaEmitida->click();
         QVERIFY(a.mostrou(u"Esta nota já encontra-se cancelada."_s));
+        t.j->close();
+
+        // ---- consult mode: the preview of the selected invoice
+        int previas = 0;
+        int via = -1;
+        a.relatorios.DefineVisualizador([&](vek::report::Relatorio &, QString *) {
+            ++previas;
+            via = a.relatorios.TipoVia;
+            return true;
+        });
+        t.abre(TfrmEmissaoNota::ModoConsulta);
+        QVERIFY(t.j->sBtnConsultaNotaFiscal->isVisible());
+        QVERIFY(a.cds().localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        t.j->sBtnConsultaNotaFiscal->click();
+        QCOMPARE(previas, 1);
+        QCOMPARE(via, 0);
     }
 };
 
