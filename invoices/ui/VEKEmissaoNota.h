@@ -180,6 +180,9 @@ public:
     virtual void sBtnCancelarNotaEmitidaClick();
     virtual void sBtnConsultaNotaFiscalClick();
     virtual void btnRecuperarNotaClick();
+    // Leaving the recover box shows the number as it will be searched: nine
+    // digits, zeros on the left.
+    void medtRecuperaNotaExit();
     // The stored invoice of that number copied into the working sets as a
     // new draft and shown for writing; false (message shown) when it cannot be.
     bool RecuperaNota(const QString &numero);

@@ -109,6 +109,7 @@ void TfrmEmissaoNota::ligaAcoes()
             [this] { Guarda("{6D209E74-3CBF-4152-AE83-4F7C9DB02136}", [this] { cbbCampoPesquisaClick(); }); });
     edtValorPesquisar->installEventFilter(this);
     JvDBDateEdit1->installEventFilter(this);
+    medtRecuperaNota->installEventFilter(this);
 }
 
 bool TfrmEmissaoNota::filtraAcoes(QObject *objeto, QEvent *evento)
@@ -125,6 +126,8 @@ bool TfrmEmissaoNota::filtraAcoes(QObject *objeto, QEvent *evento)
         Guarda("{7E31AF85-4DC0-4263-BF94-508DAEC13247}", [this] { dblkcbbDESC_CFOPEnter(); });
     } else if (evento->type() == QEvent::FocusOut && objeto == JvDBDateEdit1) {
         Guarda("{8F42B096-5ED1-4374-80A5-619EBFD24358}", [this] { JvDBDateEdit1Exit(); });
+    } else if (evento->type() == QEvent::FocusOut && objeto == medtRecuperaNota) {
+        Guarda("{A3E5F18C-92B4-46DF-8183-C57E2EAF91DB}", [this] { medtRecuperaNotaExit(); });
     }
     return false;
 }

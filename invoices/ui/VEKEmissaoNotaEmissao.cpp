@@ -211,6 +211,13 @@ void TfrmEmissaoNota::btnRecuperarNotaClick()
         btnRecuperarNota->setEnabled(true);
 }
 
+void TfrmEmissaoNota::medtRecuperaNotaExit()
+{
+    const QString numero = TReimpressaoNota::NumeroRecuperacao(medtRecuperaNota->text());
+    if (!numero.isEmpty())
+        medtRecuperaNota->setText(numero);
+}
+
 bool TfrmEmissaoNota::RecuperaNota(const QString &numero)
 {
     bool recuperou = false;

@@ -265,7 +265,11 @@ private slots:
         t.clica(u"btnRecuperarNota"_s);
         QVERIFY(a.mostrou(u"Favor inserir o número da nota fiscal que deseja recuperar!"_s));
         QVERIFY(t.j->btnRecuperarNota->isEnabled());
-        t.j->medtRecuperaNota->setText(u"3"_s); // completed with zeros on the left
+        t.j->medtRecuperaNota->setFocus();
+        t.j->medtRecuperaNota->home(false);
+        QTest::keyClicks(t.j->medtRecuperaNota, u"3"_s);
+        t.j->pgc1->setFocus(); // leaving the box completes the number with zeros on the left
+        QCOMPARE(t.j->medtRecuperaNota->text(), u"000.000.003"_s);
         t.clica(u"btnRecuperarNota"_s);
         QVERIFY2(a.cds().emEdicao(), qPrintable(t.mostradas()));
         const QString nova = t.estado.SQNotaAtual;
@@ -279,6 +283,7 @@ private slots:
         QCOMPARE(t.w<QLineEdit>(u"edtDestDescricao"_s)->text(), u"BIA"_s);
         QVERIFY(!t.j->btnRecuperarNota->isEnabled());
         QVERIFY(!t.j->sBtnReimprimirNF->isEnabled());
+        fotografa(*t.j, u"emissao-recuperada"_s);
         a.roteiro.limpa();
         t.clica(u"sBtnGravar"_s);
         QVERIFY2(a.mostrou(u"INFORMAÇÕES CADASTRADAS/ALTERADAS COM SUCESSO!"_s), qPrintable(t.mostradas()));
