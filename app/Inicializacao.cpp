@@ -1,5 +1,6 @@
 #include "Inicializacao.h"
 #include "core/ui/VEKProgressoAtualizacao.h"
+#include "MenusPrincipal.h"
 #include "ModulosPrograma.h"
 #include "core/EncerraPrograma.h"
 #include "core/Localidade.h"
@@ -99,10 +100,12 @@ int executaPrograma(QApplication &app)
         m.usuarios = std::make_unique<TdmUsuarios>(m.principal.get());
         defineDmUsuarios(m.usuarios.get());
         m.janela = std::make_unique<TfrmPrincipalVEK>(*m.principal);
+        m.janela->PreparaCriacao();
         m.janela->EfetuaLogin();
         m.sembrio = std::make_unique<TdmSembrio>(*m.principal);
         defineDmSembrio(m.sembrio.get());
         m.cadastros = std::make_unique<ModulosPrograma>(*m.principal);
+        LigaMenusPrincipal(*m.janela);
     } catch (const EncerraPrograma &fim) {
         return fim.codigo();
     }
@@ -127,7 +130,10 @@ int executaPrograma(QApplication &app)
 
     QObject::connect(&instancia, &sys::InstanciaUnica::ativacaoPedida, m.janela.get(),
                      &TfrmPrincipalVEK::trazParaFrente);
-    m.janela->show();
+    m.janela->showMaximized();
+    // The gates of the first show run once the loop runs, so that their end
+    // of the program reaches it.
+    QTimer::singleShot(0, m.janela.get(), [&m] { m.janela->PrimeiraExibicao(); });
     // Start-up benchmark: end as soon as the first window is on screen.
     if (qEnvironmentVariableIsSet("VEK_BENCH_SAIR_AO_EXIBIR"))
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
