@@ -51,6 +51,8 @@ struct Modulos {
 // SIGTERM / SIGINT (kill, logout, shutdown) end the run at a safe point: every
 // event loop (a dialog's too) ends, the code that was running finishes its
 // unit of work, and the modules close the database on the way out.
+bool g_pedidoRegistrado = false;
+
 void ouveSinaisEncerramento()
 {
     sys::encerraLacosAoReceberSinal();
@@ -60,7 +62,21 @@ void ouveSinaisEncerramento()
     registrado = true;
     QObject::connect(&sys::AvisoEncerramento::instancia(), &sys::AvisoEncerramento::pedido, qApp, [](int sinal) {
         vek::log::info(QStringLiteral("Encerramento pedido pelo sinal %1.").arg(sinal));
+        g_pedidoRegistrado = true;
     });
+}
+
+// A stop that came while no event loop ran (a long step of the start) is
+// logged here, since no loop read its notice.
+bool encerramentoPedidoRegistrado()
+{
+    if (!sys::encerramentoPedido())
+        return false;
+    if (!g_pedidoRegistrado) {
+        vek::log::info(QStringLiteral("Encerramento pedido pelo sinal %1.").arg(sys::sinalEncerramento()));
+        g_pedidoRegistrado = true;
+    }
+    return true;
 }
 
 } // namespace
@@ -75,7 +91,7 @@ int executaPrograma(QApplication &app)
     dialogs::defineTituloAplicacao(QStringLiteral("VEKOFFLINE"));
 
     sys::InstanciaUnica instancia;
-    if (sys::encerramentoPedido())
+    if (encerramentoPedidoRegistrado())
         return CodigoSaida::Normal;
     if (!instancia.adquire()) {
         dialogs::MessageBox(QStringLiteral("ESTE PROGRAMA JÁ ESTÁ EM EXECUÇÃO!"), QString(), dialogs::Ok);
@@ -110,7 +126,7 @@ int executaPrograma(QApplication &app)
         return fim.codigo();
     }
     // A stop asked during the start: the modules close what they opened.
-    if (sys::encerramentoPedido())
+    if (encerramentoPedidoRegistrado())
         return CodigoSaida::Normal;
 
     if (!m.janela->LoginAceito())
@@ -125,7 +141,7 @@ int executaPrograma(QApplication &app)
     } catch (const EncerraPrograma &fim) {
         return fim.codigo();
     }
-    if (sys::encerramentoPedido())
+    if (encerramentoPedidoRegistrado())
         return CodigoSaida::Normal;
 
     QObject::connect(&instancia, &sys::InstanciaUnica::ativacaoPedida, m.janela.get(),

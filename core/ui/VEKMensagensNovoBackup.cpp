@@ -64,13 +64,14 @@ TfrmMensagensBackup::TfrmMensagensBackup(dataset::ConjuntoDados *notasPendentes,
                                             "3º - Realizar o BACKUP dos dados."),
                              this);
     texto->setObjectName(QStringLiteral("lblProcedimentos"));
+    texto->setWordWrap(true);
     layout->addWidget(texto);
     grdNotasPendentes = criaGrade(this, QStringLiteral("grdNotasPendentes"), m_notas, QStringLiteral("TOTAL_NOTAS"));
     grdSequencias = criaGrade(this, QStringLiteral("grdSequencias"), m_sequencias, QStringLiteral("TOTAL_SEQUENCIA"));
     layout->addWidget(grdNotasPendentes, 1);
     layout->addWidget(grdSequencias, 1);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
-    resize(620, kAlturaSemGrade);
+    resize(720, kAlturaSemGrade);
 }
 
 void TfrmMensagensBackup::showEvent(QShowEvent *evento)

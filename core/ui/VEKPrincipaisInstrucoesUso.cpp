@@ -50,6 +50,7 @@ TfrmPricipaisInstrucoesUso::TfrmPricipaisInstrucoesUso(QWidget *parent) : TfrmSo
     area->setObjectName(QStringLiteral("scrInstrucoes"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *conteudo = new QWidget(area);
     conteudo->setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(conteudo);
