@@ -1,5 +1,6 @@
 #include "Inicializacao.h"
 #include "core/ui/VEKProgressoAtualizacao.h"
+#include "MenusPrincipal.h"
 #include "ModulosPrograma.h"
 #include "core/EncerraPrograma.h"
 #include "core/Localidade.h"
@@ -79,6 +80,15 @@ struct RegistroEncerramento {
     ~RegistroEncerramento() { registraEncerramento(sys::sinalEncerramento()); }
 };
 
+// For the start's checks: a stop request, logged once.
+bool encerramentoPedidoRegistrado()
+{
+    if (!sys::encerramentoPedido())
+        return false;
+    registraEncerramento(sys::sinalEncerramento());
+    return true;
+}
+
 } // namespace
 
 int executaPrograma(QApplication &app)
@@ -91,7 +101,7 @@ int executaPrograma(QApplication &app)
     dialogs::defineTituloAplicacao(QStringLiteral("VEKOFFLINE"));
 
     sys::InstanciaUnica instancia;
-    if (sys::encerramentoPedido())
+    if (encerramentoPedidoRegistrado())
         return CodigoSaida::Normal;
     if (!instancia.adquire()) {
         dialogs::MessageBox(QStringLiteral("ESTE PROGRAMA JÁ ESTÁ EM EXECUÇÃO!"), QString(), dialogs::Ok);
@@ -117,15 +127,17 @@ int executaPrograma(QApplication &app)
         m.usuarios = std::make_unique<TdmUsuarios>(m.principal.get());
         defineDmUsuarios(m.usuarios.get());
         m.janela = std::make_unique<TfrmPrincipalVEK>(*m.principal);
+        m.janela->PreparaCriacao();
         m.janela->EfetuaLogin();
         m.sembrio = std::make_unique<TdmSembrio>(*m.principal);
         defineDmSembrio(m.sembrio.get());
         m.cadastros = std::make_unique<ModulosPrograma>(*m.principal);
+        LigaMenusPrincipal(*m.janela);
     } catch (const EncerraPrograma &fim) {
         return fim.codigo();
     }
     // A stop asked during the start: the modules close what they opened.
-    if (sys::encerramentoPedido())
+    if (encerramentoPedidoRegistrado())
         return CodigoSaida::Normal;
 
     if (!m.janela->LoginAceito())
@@ -140,12 +152,15 @@ int executaPrograma(QApplication &app)
     } catch (const EncerraPrograma &fim) {
         return fim.codigo();
     }
-    if (sys::encerramentoPedido())
+    if (encerramentoPedidoRegistrado())
         return CodigoSaida::Normal;
 
     QObject::connect(&instancia, &sys::InstanciaUnica::ativacaoPedida, m.janela.get(),
                      &TfrmPrincipalVEK::trazParaFrente);
-    m.janela->show();
+    m.janela->showMaximized();
+    // The gates of the first show run once the loop runs, so that their end
+    // of the program reaches it.
+    QTimer::singleShot(0, m.janela.get(), [&m] { m.janela->PrimeiraExibicao(); });
     // Start-up benchmark: end as soon as the first window is on screen.
     if (qEnvironmentVariableIsSet("VEK_BENCH_SAIR_AO_EXIBIR"))
         QTimer::singleShot(0, &app, &QCoreApplication::quit);

@@ -1,38 +1,147 @@
 #pragma once
-// The main window. For now a shell: the caption of the log component and, in
-// the status bar, the database and this machine's address. Menus, timers and
-// exit rules come with the modules they open.
+// The main window: the menu that opens every other window (each handler
+// checks its rules first: privilege, emitter, internet, updater, integrity),
+// the status bar and side labels, the gates of the first show and the exit
+// routine. Windows of other areas (registers, invoices, exchange) are opened
+// through the openers the program body registers (DefineAbertura), so this
+// window depends on none of them.
+#include "core/VEKBarraStatusPrincipal.h"
+#include <QHash>
 #include <QMainWindow>
+#include <functional>
 
+class QAction;
 class QLabel;
+class QMenu;
+class QTimer;
 class TdmPrincipal;
+class TPrincipalRN;
+struct ItemMenuPrincipal;
+
+// What the first show and the handlers ask other areas; an unset one
+// answers false / does nothing.
+struct LigacoesJanelaPrincipal {
+    std::function<void()> reabreEmitentes;                     // the choice window's list
+    // Shows the choice window with origin "Login"; true when the user asked
+    // to end the program from it.
+    std::function<bool()> selecionaEmitenteLogin;
+    std::function<bool(const QString &codEmitente)> sequenciaQuaseEsgotada;
+    std::function<bool(const QString &codEmitente)> pendentesQuinzeDias;
+    std::function<bool(const QString &codEmitente)> semEmissaoNoventaDias;
+    std::function<bool(const QString &codEmitente)> transmissaoAtrasada;
+    std::function<bool()> notasNaoTransmitidas;                // current emitter, before a sequence cancel
+    std::function<void()> avisoBackup;                         // the backup notice, modal
+    // Scheme and host of the department's web server (the developer run's
+    // version check); empty: no check.
+    QString enderecoVersaoOnline;
+};
 
 class TfrmPrincipalVEK : public QMainWindow {
     Q_OBJECT
 public:
     explicit TfrmPrincipalVEK(TdmPrincipal &dm, QWidget *parent = nullptr);
+    ~TfrmPrincipalVEK() override;
 
+    // Creation duties before the login: the Backup folder, the first
+    // configuration, the parameters and, on the server, the temporary
+    // folders of backups and restores.
+    void PreparaCriacao();
     // The login of the start: in a developer run the built-in account logs
     // in by itself, otherwise the login window is shown. Sets LoginAceito.
     // Ends the program (EncerraPrograma) after the message of a failed
-    // integrity check of the user row or of the settings.
+    // integrity check of the user row or of the settings. Writes the run's
+    // banner into the log in every case.
     void EfetuaLogin();
     // Set by the login; the program body enters the message loop only when
     // it is set.
     bool LoginAceito() const { return m_loginAceito; }
 
+    // The gates of the first show (after the version gate): a first user,
+    // the current emitter, the warnings, the timers and the marked items.
+    void PrimeiraExibicao();
+
     // Brings the window to the front (a second start asked for it).
     void trazParaFrente();
 
-    // ---- menu handlers (administrators and the built-in account only)
+    // ---- the menu
+    // Runs the handler of the action (objectName), its rules first.
+    void Executa(const QString &acao);
+    QAction *Acao(const QString &acao) const;
+    // The items that carry the marker (ten), switched on and off together.
+    QList<QAction *> ItensMarcados() const;
+    void HabilitaItensMarcados(bool habilitar);
+    // Registers what opens the window of an action handled by another area.
+    using Abertura = std::function<void()>;
+    void DefineAbertura(const QString &acao, Abertura abertura);
+    // Opens the invoice window in a mode (0 issue, 1 cancel, 2 consult).
+    void DefineAberturaEmissao(std::function<void(int modo)> abertura) { m_abreEmissao = std::move(abertura); }
+    LigacoesJanelaPrincipal Ligacoes;
+
+    // Kept for callers of the users menu.
     void actManterUsuariosExecute();
     void actAlterarSenhaExecute();
 
+    // The exit routine: integrity, the offer to transmit, the backup
+    // schedule, the compaction, then the end of the application (also when a
+    // step fails).
+    void RotinaSaida();
+
+    // Reads the status bar's values again (after every handler and every
+    // half minute; the clock tick only paints them).
+    void AtualizaCacheStatus();
+    void AtualizaBarraStatus();
+    void AtualizaOtimizacao();
+
+    // ---- seams (tests replace them)
+    std::function<bool()> ConexaoInternet;
+    std::function<bool(const QStringList &argumentos)> IniciaAtualizador;
+    std::function<void(int ms)> Pausa;
+    std::function<void()> EncerraAplicacao;
+    std::function<void(int modo)> AbreBackupRestore; // 1 backup, 2 restore
+    std::function<void()> AgendaBackup;
+    std::function<void()> CompactaBase;
+
+    // ---- design
+    QLabel *lbData;
+    QLabel *lbVersaoTeste;
+    QLabel *lbSigla;
+    QLabel *lbVersao;
+    QLabel *lblMensagem;
+    QLabel *lblTextoUltimaTransmissao;
+    QLabel *lblUltimaTransmissao;
+    QLabel *lblTxtUltimoBkpRealizado;
+    QLabel *lblUltimoBkpRealizado;
+    QLabel *lblOtimizacao;
+    QList<QLabel *> stbPrincipal; // panels 0 to 4
+    QTimer *tPrincipal;
+    QTimer *tmrAtualizaStatusBar;
+    QTimer *tmrOptimizar;
+
+protected:
+    // The frame's close button asks the exit question; the closes of an
+    // application that is already ending do not.
+    void closeEvent(QCloseEvent *evento) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
 private:
-    // Says "Usuário sem privilégio..." when the logged-in user may not
-    // administer.
+    void CriaMenu();
+    bool VerificaRegras(const ItemMenuPrincipal &item);
+    void ExecutaAcao(const QString &acao);
     bool UsuarioPrivilegiado();
+    void AvisoSequencia();
+    void ExecutaBackup();
+    void VerificacoesOnline();
+    void AtualizaRelogio();
+    void Otimiza();
+    bool Pergunta(const std::function<bool(const QString &)> &f);
+
+    TdmPrincipal &m_dm;
     bool m_loginAceito = false;
-    QLabel *m_lblBanco;
-    QLabel *m_lblMaquina;
+    bool m_saindo = false;
+    int m_ticks = 0;
+    EstadoBarraStatus m_estado;
+    QHash<QString, QAction *> m_acoes;
+    QList<QAction *> m_marcados;
+    QHash<QString, Abertura> m_aberturas;
+    std::function<void(int)> m_abreEmissao;
 };

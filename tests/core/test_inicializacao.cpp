@@ -59,13 +59,16 @@ private slots:
     {
         ProgramaTeste p;
         dialogs::DialogosRoteirizados roteiro;
+        roteiro.responde(dialogs::Nao);
         QString legenda;
         bool visivel = false;
         // start-up pumps events before the loop runs: look until the window is up
         QTimer vigia;
         connect(&vigia, &QTimer::timeout, qApp, [&] {
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->objectName() == QLatin1String("frmPrincipalVEK") && w->isVisible()) {
+                // The first show names the version in the caption.
+                if (w->objectName() == QLatin1String("frmPrincipalVEK") && w->isVisible() &&
+                    w->windowTitle().contains(QStringLiteral("Versão:"))) {
                     legenda = w->windowTitle();
                     visivel = true;
                     vigia.stop();
@@ -77,8 +80,10 @@ private slots:
         respondeLogin(login);
         QCOMPARE(executaPrograma(*qApp), CodigoSaida::Normal);
         QVERIFY(visivel);
-        QCOMPARE(legenda, QStringLiteral("' - VEK ZEZEDIV - Versão 1.04.01 - 04/09/2023"));
-        QVERIFY(roteiro.mostradas().isEmpty());
+        QCOMPARE(legenda, QStringLiteral("' - VEK ZEZEDIV - Versão: 1.04.01 - 04/09/2023"));
+        // The first show asks for a first local user (declined here).
+        QCOMPARE(roteiro.mostradas().size(), 1);
+        QVERIFY(roteiro.mostradas()[0].texto.contains(QStringLiteral("!!!    ATENÇÃO    !!!")));
         QVERIFY(QFile::exists(p.ini()));
         QCOMPARE(QLocale().toString(1234567.5, 'f', 2), QStringLiteral("1.234.567,50"));
         QCOMPARE(QLocale().toString(QDate(2023, 9, 4), QLocale::ShortFormat), QStringLiteral("04/09/2023"));

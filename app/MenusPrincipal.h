@@ -1,0 +1,7 @@
+#pragma once
+// Wires the main window's menu to the windows of the registers, invoices and
+// exchange areas, and its first-show questions to their stores. Called once
+// after the area modules exist.
+class TfrmPrincipalVEK;
+
+void LigaMenusPrincipal(TfrmPrincipalVEK &janela);
