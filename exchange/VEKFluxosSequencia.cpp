@@ -1,4 +1,5 @@
 #include "VEKFluxosSequencia.h"
+#include "core/ExigeModulo.h"
 #include "Encerramento.h"
 #include "VEKImportaXMLSequenciaNumericaRN.h"
 #include "core/URXFWUtils.h"
@@ -54,18 +55,10 @@ void bombeia() { QCoreApplication::processEvents(); }
 
 TdmEmitente &emitente(const DependenciasFluxo &d)
 {
-    TdmEmitente *e = d.emitente ? d.emitente : dmEmitente();
-    if (!e)
-        throw std::logic_error("dmEmitente ainda não existe");
-    return *e;
+    return exigeModulo(d.emitente ? d.emitente : dmEmitente(), "dmEmitente");
 }
 
-TdmPrincipal &principal()
-{
-    if (!dmPrincipal())
-        throw std::logic_error("dmPrincipal ainda não existe");
-    return *dmPrincipal();
-}
+TdmPrincipal &principal() { return exigeModulo(dmPrincipal(), "dmPrincipal"); }
 
 // Marks the request running for as long as the scope lives.
 class Ocupado {

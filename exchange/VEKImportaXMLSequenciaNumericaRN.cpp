@@ -1,4 +1,5 @@
 #include "VEKImportaXMLSequenciaNumericaRN.h"
+#include "core/ExigeModulo.h"
 #include "Encerramento.h"
 #include "core/Relogio.h"
 #include "core/VEKExceptions.h"
@@ -99,18 +100,12 @@ TImportaXMLSequenciaNumericaRN::TImportaXMLSequenciaNumericaRN(qint64 limiteNume
 
 TdmSequenciaNumerica &TImportaXMLSequenciaNumericaRN::seq() const
 {
-    TdmSequenciaNumerica *s = m_seq ? m_seq : dmSequenciaNumerica();
-    if (!s)
-        throw std::logic_error("dmSequenciaNumerica ainda não existe");
-    return *s;
+    return exigeModulo(m_seq ? m_seq : dmSequenciaNumerica(), "dmSequenciaNumerica");
 }
 
 TdmNotaFiscal &TImportaXMLSequenciaNumericaRN::notas() const
 {
-    TdmNotaFiscal *n = m_notas ? m_notas : dmNotaFiscal();
-    if (!n)
-        throw std::logic_error("dmNotaFiscal ainda não existe");
-    return *n;
+    return exigeModulo(m_notas ? m_notas : dmNotaFiscal(), "dmNotaFiscal");
 }
 
 void TImportaXMLSequenciaNumericaRN::verificaFaixa(qint64 inicio, qint64 fim, bool limitaTamanho) const

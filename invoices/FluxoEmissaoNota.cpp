@@ -1,4 +1,5 @@
 #include "FluxoEmissaoNota.h"
+#include "core/ExigeModulo.h"
 #include "CodigosImpressao.h"
 #include "EstadoEmissaoNota.h"
 #include "VEKDataModuleRelatorios.h"
@@ -27,26 +28,11 @@ namespace dlg = vek::dialogs;
 
 namespace {
 
-TdmNotaFiscal &notas()
-{
-    if (!dmNotaFiscal())
-        throw std::logic_error("dmNotaFiscal ainda não existe");
-    return *dmNotaFiscal();
-}
+TdmNotaFiscal &notas() { return exigeModulo(dmNotaFiscal(), "dmNotaFiscal"); }
 
-TdmPrincipal &principal()
-{
-    if (!dmPrincipal())
-        throw std::logic_error("dmPrincipal ainda não existe");
-    return *dmPrincipal();
-}
+TdmPrincipal &principal() { return exigeModulo(dmPrincipal(), "dmPrincipal"); }
 
-TdmItensNota &itens()
-{
-    if (!dmItensNota())
-        throw std::logic_error("dmItensNota ainda não existe");
-    return *dmItensNota();
-}
+TdmItensNota &itens() { return exigeModulo(dmItensNota(), "dmItensNota"); }
 
 struct Rotulo {
     const char *campo;

@@ -1,4 +1,5 @@
 #include "ReimpressaoNota.h"
+#include "core/ExigeModulo.h"
 #include "VEKDataModuleRelatorios.h"
 #include "VEKEmissaoNotaRN.h"
 #include "VEKdmNotaFiscal.h"
@@ -20,19 +21,9 @@ namespace dlg = vek::dialogs;
 
 namespace {
 
-TdmNotaFiscal &notas()
-{
-    if (!dmNotaFiscal())
-        throw std::logic_error("dmNotaFiscal ainda não existe");
-    return *dmNotaFiscal();
-}
+TdmNotaFiscal &notas() { return exigeModulo(dmNotaFiscal(), "dmNotaFiscal"); }
 
-TdmRelatorios &relatorios()
-{
-    if (!dmRelatorios())
-        throw std::logic_error("dmRelatorios ainda não existe");
-    return *dmRelatorios();
-}
+TdmRelatorios &relatorios() { return exigeModulo(dmRelatorios(), "dmRelatorios"); }
 
 void aviso(const QString &texto) { dlg::MessageDlg(texto, dlg::Tipo::Aviso, dlg::Ok); }
 void erro(const QString &texto) { dlg::MessageDlg(texto, dlg::Tipo::Erro, dlg::Ok); }
@@ -47,10 +38,7 @@ TReimpressaoNota::TReimpressaoNota(TdmPrincipal *dm) : m_dm(dm) {}
 
 TdmPrincipal &TReimpressaoNota::dm() const
 {
-    TdmPrincipal *p = m_dm ? m_dm : dmPrincipal();
-    if (!p)
-        throw std::logic_error("dmPrincipal ainda não existe");
-    return *p;
+    return exigeModulo(m_dm ? m_dm : dmPrincipal(), "dmPrincipal");
 }
 
 TReimpressaoNota::Nota TReimpressaoNota::leNota(const QString &numero, const QString &serie)

@@ -1,4 +1,5 @@
 #include "VEKDatamoduleEmissaoNota.h"
+#include "core/ExigeModulo.h"
 #include "VEKdmDestinatario.h"
 #include "VEKdmItensNota.h"
 #include "VEKdmNotaFiscal.h"
@@ -19,14 +20,6 @@ namespace {
 
 TdmEmissaoNota *g_dmEmissaoNota = nullptr;
 
-template <class T>
-T &exige(T *p, const char *nome)
-{
-    if (!p)
-        throw std::logic_error(std::string(nome) + " ainda não existe");
-    return *p;
-}
-
 } // namespace
 
 TdmEmissaoNota *dmEmissaoNota() { return g_dmEmissaoNota; }
@@ -40,7 +33,7 @@ TdmEmissaoNota::~TdmEmissaoNota()
         g_dmEmissaoNota = nullptr;
 }
 
-TdmPrincipal &TdmEmissaoNota::dm() const { return exige(m_dm ? m_dm : dmPrincipal(), "dmPrincipal"); }
+TdmPrincipal &TdmEmissaoNota::dm() const { return exigeModulo(m_dm ? m_dm : dmPrincipal(), "dmPrincipal"); }
 
 bool TdmEmissaoNota::GravaNotaCompleta(TNotaFiscal &nota, const QString &sqNotaFiscal, int modo)
 {
@@ -49,11 +42,11 @@ bool TdmEmissaoNota::GravaNotaCompleta(TNotaFiscal &nota, const QString &sqNotaF
     bool gravou = false;
     bool falhou = false;
     try {
-        TdmNotaFiscal &notas = exige(dmNotaFiscal(), "dmNotaFiscal");
-        TdmRemetente &remetente = exige(dmRemetente(), "dmRemetente");
-        TdmDestinatario &destinatario = exige(dmDestinatario(), "dmDestinatario");
-        TdmTransportador &transportador = exige(dmTransportador(), "dmTransportador");
-        TdmItensNota &itens = exige(dmItensNota(), "dmItensNota");
+        TdmNotaFiscal &notas = exigeModulo(dmNotaFiscal(), "dmNotaFiscal");
+        TdmRemetente &remetente = exigeModulo(dmRemetente(), "dmRemetente");
+        TdmDestinatario &destinatario = exigeModulo(dmDestinatario(), "dmDestinatario");
+        TdmTransportador &transportador = exigeModulo(dmTransportador(), "dmTransportador");
+        TdmItensNota &itens = exigeModulo(dmItensNota(), "dmItensNota");
         // The invoice's items are stored under its key.
         for (TItensNota &i : nota.ItensNota())
             i.setSqNotaFiscal(sqNotaFiscal);
@@ -98,7 +91,7 @@ bool TdmEmissaoNota::GravaNotaCompleta(TNotaFiscal &nota, const QString &sqNotaF
 bool TdmEmissaoNota::InsereItensNota(const TNotaFiscal &nota)
 {
     try {
-        TdmItensNota &itens = exige(dmItensNota(), "dmItensNota");
+        TdmItensNota &itens = exigeModulo(dmItensNota(), "dmItensNota");
         for (const TItensNota &i : nota.ItensNota())
             itens.InsereItemNota(i);
         return true;

@@ -1,4 +1,5 @@
 #include "VEKEmissaoNotaRN.h"
+#include "core/ExigeModulo.h"
 #include "VEKDatamoduleEmissaoNota.h"
 #include "VEKValidaEmissaoNota.h"
 #include "VEKdmDestinatario.h"
@@ -22,18 +23,10 @@ using namespace vek;
 
 namespace {
 
-template <class T>
-T &exige(T *p, const char *nome)
-{
-    if (!p)
-        throw std::logic_error(std::string(nome) + " ainda não existe");
-    return *p;
-}
-
-TdmNotaFiscal &notas() { return exige(dmNotaFiscal(), "dmNotaFiscal"); }
-TdmItensNota &itens() { return exige(dmItensNota(), "dmItensNota"); }
-TdmSequenciaNumerica &numeros() { return exige(dmSequenciaNumerica(), "dmSequenciaNumerica"); }
-TdmEmissaoNota &emissao() { return exige(dmEmissaoNota(), "dmEmissaoNota"); }
+TdmNotaFiscal &notas() { return exigeModulo(dmNotaFiscal(), "dmNotaFiscal"); }
+TdmItensNota &itens() { return exigeModulo(dmItensNota(), "dmItensNota"); }
+TdmSequenciaNumerica &numeros() { return exigeModulo(dmSequenciaNumerica(), "dmSequenciaNumerica"); }
+TdmEmissaoNota &emissao() { return exigeModulo(dmEmissaoNota(), "dmEmissaoNota"); }
 
 QString nomeDe(const TRemetDestinTransp *p) { return p ? p->DescRemetDestinTransp().trimmed() : QString(); }
 
@@ -74,7 +67,7 @@ QList<int> partesVersao(const QString &versao)
 
 TEmissaoNotaRN::TEmissaoNotaRN(TdmPrincipal *dm) : m_dm(dm) {}
 
-TdmPrincipal &TEmissaoNotaRN::dm() const { return exige(m_dm ? m_dm : dmPrincipal(), "dmPrincipal"); }
+TdmPrincipal &TEmissaoNotaRN::dm() const { return exigeModulo(m_dm ? m_dm : dmPrincipal(), "dmPrincipal"); }
 
 const QStringList &TEmissaoNotaRN::LinhasInconsistencia()
 {
@@ -147,7 +140,7 @@ void TEmissaoNotaRN::FiltraCFOP()
         if (!v.ehNulo())
             natureza = int(v.inteiro());
     }
-    exige(dmCFOP(), "dmCFOP")
+    exigeModulo(dmCFOP(), "dmCFOP")
         .FiltraCFOP(MontaFiltroCFOP(nota.valor(QStringLiteral("TIPO_NOTA")).texto(), requerente, natureza));
 }
 
@@ -173,7 +166,7 @@ void TEmissaoNotaRN::ObtemCampoObrigatorio(const TNotaFiscal &nota, QString &cam
         const QString tipo = nota.TranspTipo();
         const bool semTransportador = nomeDe(nota.Transportador()).isEmpty();
         if (tipo == TValidaEmissaoNota::kTangido) {
-            LiberaCamposObrigatorios(exige(dmTransportador(), "dmTransportador").cdsTransportadorNF);
+            LiberaCamposObrigatorios(exigeModulo(dmTransportador(), "dmTransportador").cdsTransportadorNF);
         } else if (tipo == TValidaEmissaoNota::kDeTerceiros) {
             if (nota.TranspJaContratado() != TValidaEmissaoNota::kNao && semTransportador)
                 campo = kFaltaTransportador;
@@ -324,9 +317,9 @@ bool TEmissaoNotaRN::RecuperaNotaFiscal(const QString &numero, const QString &no
             return false;
         LiberaCamposObrigatorios(nf.cdsNotaFiscal);
         LiberaCamposObrigatorios(itens().cdsItens_Nota);
-        LiberaCamposObrigatorios(exige(dmRemetente(), "dmRemetente").cdsRemetenteNF);
-        LiberaCamposObrigatorios(exige(dmDestinatario(), "dmDestinatario").cdsDestinatarioNF);
-        LiberaCamposObrigatorios(exige(dmTransportador(), "dmTransportador").cdsTransportadorNF);
+        LiberaCamposObrigatorios(exigeModulo(dmRemetente(), "dmRemetente").cdsRemetenteNF);
+        LiberaCamposObrigatorios(exigeModulo(dmDestinatario(), "dmDestinatario").cdsDestinatarioNF);
+        LiberaCamposObrigatorios(exigeModulo(dmTransportador(), "dmTransportador").cdsTransportadorNF);
         nf.RecuperaNota(numero, novaChave);
         return true;
     } catch (const std::exception &e) {
@@ -456,9 +449,9 @@ bool TEmissaoNotaRN::ItemIncompleto() { return itens().ItemIncompleto(); }
 void TEmissaoNotaRN::FiltraPartesItens(const QString &sqNotaFiscal)
 {
     try {
-        exige(dmRemetente(), "dmRemetente").AbreRemetenteNota(sqNotaFiscal, 1);
-        exige(dmDestinatario(), "dmDestinatario").AbreDestinatarioNota(sqNotaFiscal, 1);
-        exige(dmTransportador(), "dmTransportador").AbreTransportadorNota(sqNotaFiscal, 1);
+        exigeModulo(dmRemetente(), "dmRemetente").AbreRemetenteNota(sqNotaFiscal, 1);
+        exigeModulo(dmDestinatario(), "dmDestinatario").AbreDestinatarioNota(sqNotaFiscal, 1);
+        exigeModulo(dmTransportador(), "dmTransportador").AbreTransportadorNota(sqNotaFiscal, 1);
         itens().FiltraItensNota(QString(), QString(), sqNotaFiscal, 2);
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{5FA6BDAB-22C3-453F-9843-BAA74BA51B7E}", e);

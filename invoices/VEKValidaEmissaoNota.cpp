@@ -1,4 +1,5 @@
 #include "VEKValidaEmissaoNota.h"
+#include "core/ExigeModulo.h"
 #include "VEKDatamoduleEmissaoNota.h"
 #include "core/Relogio.h"
 #include "core/VEKDatamodulePrincipal.h"
@@ -14,14 +15,6 @@
 using namespace vek;
 
 namespace {
-
-template <class T>
-T &exige(T *p, const char *nome)
-{
-    if (!p)
-        throw std::logic_error(std::string(nome) + " ainda não existe");
-    return *p;
-}
 
 // Required amounts and quantities: a value of 0 counts as missing.
 bool exigeMaiorQueZero(const QString &campo)
@@ -51,7 +44,7 @@ const QDate kDiaZero = QDate(1899, 12, 30);
 
 TValidaEmissaoNota::TValidaEmissaoNota(TdmPrincipal *dm) : m_dm(dm) {}
 
-TdmPrincipal &TValidaEmissaoNota::dm() const { return exige(m_dm ? m_dm : dmPrincipal(), "dmPrincipal"); }
+TdmPrincipal &TValidaEmissaoNota::dm() const { return exigeModulo(m_dm ? m_dm : dmPrincipal(), "dmPrincipal"); }
 
 qint64 TValidaEmissaoNota::DiasEntre(const QDateTime &de, const QDateTime &ate)
 {
@@ -96,7 +89,7 @@ void TValidaEmissaoNota::VerificaCamposObrigatorios(dataset::ConjuntoDados *cds,
 
 bool TValidaEmissaoNota::ExisteSequenciaDisponivel(const QString &codEmitente)
 {
-    return exige(dmEmissaoNota(), "dmEmissaoNota").ExisteNumeroLivre(codEmitente);
+    return exigeModulo(dmEmissaoNota(), "dmEmissaoNota").ExisteNumeroLivre(codEmitente);
 }
 
 // ---------------------------------------------------------------- rules on values

@@ -1,4 +1,5 @@
 #include "VEKdmNotaFiscal.h"
+#include "core/ExigeModulo.h"
 #include "LeituraTexto.h"
 #include "core/URXRegistroConjunto.h"
 #include "core/ReconciliaErro.h"
@@ -213,14 +214,6 @@ QDateTime leDataHora(const QString &texto)
     return r;
 }
 
-template <class T>
-T &exige(T *p, const char *nome)
-{
-    if (!p)
-        throw std::logic_error(std::string(nome) + " ainda não existe");
-    return *p;
-}
-
 const char *const kMarcadorInvalida = "5A1E0C7F3B9D42E6A8C0D4F1B7E3A9"; // 30 hex digits
 
 } // namespace
@@ -414,7 +407,7 @@ dataset::AcaoReconciliacao TdmNotaFiscal::cdsNotaFiscalReconcileError(dataset::C
     return ReconciliaErroAtualizacao(conjunto, erro);
 }
 
-TdmPrincipal &TdmNotaFiscal::dm() const { return exige(m_dm ? m_dm : dmPrincipal(), "dmPrincipal"); }
+TdmPrincipal &TdmNotaFiscal::dm() const { return exigeModulo(m_dm ? m_dm : dmPrincipal(), "dmPrincipal"); }
 
 QString TdmNotaFiscal::emitente() const { return dm().CodEmitenteAtual(); }
 
@@ -662,7 +655,7 @@ bool TdmNotaFiscal::GravaProtocoloTransmissao(const QString &protocolo, const QS
     // repeated protocol must not wipe it).
     const qint64 st = anterior.ehNulo() ? 0 : anterior.inteiro();
     if (st == 2 || st == 3)
-        exige(dmSequenciaNumerica(), "dmSequenciaNumerica").AtualizaStatusNumero(-1, numero, serie, emi);
+        exigeModulo(dmSequenciaNumerica(), "dmSequenciaNumerica").AtualizaStatusNumero(-1, numero, serie, emi);
     u.confirma();
     return alterou;
 }
@@ -772,7 +765,7 @@ bool TdmNotaFiscal::CorrigeNotasIncompletas()
     // look incomplete from here.
     if (dm().ExistemOutrasConexoes())
         return false;
-    TdmSequenciaNumerica &seq = exige(dmSequenciaNumerica(), "dmSequenciaNumerica");
+    TdmSequenciaNumerica &seq = exigeModulo(dmSequenciaNumerica(), "dmSequenciaNumerica");
     // Alone on the base, a number still marked by a claim belongs to a
     // claimer that died: it goes back to free, or to used when its invoice
     // got stored.
@@ -862,11 +855,11 @@ void TdmNotaFiscal::SubstituiNotaInvalida(const QString &numero, const QString &
         UnidadeTrabalho u(dm());
         const QString chave = ChaveInvalidaLivre(u.transacao(), numero);
         insereNotaInvalida(chave, numero, serie, codEmitente, municipio, siglaUnidade, versao);
-        exige(dmRemetente(), "dmRemetente").InsereInvalidoNaChave(chave, numero, serie, codEmitente);
-        exige(dmDestinatario(), "dmDestinatario").InsereInvalidoNaChave(chave, numero, serie, codEmitente);
-        exige(dmTransportador(), "dmTransportador").InsereInvalidoNaChave(chave, numero, serie, codEmitente);
-        exige(dmItensNota(), "dmItensNota").InsereItemInvalidoNaChave(chave);
-        exige(dmSequenciaNumerica(), "dmSequenciaNumerica").AtualizaStatusNumero(7, numero, serie, codEmitente);
+        exigeModulo(dmRemetente(), "dmRemetente").InsereInvalidoNaChave(chave, numero, serie, codEmitente);
+        exigeModulo(dmDestinatario(), "dmDestinatario").InsereInvalidoNaChave(chave, numero, serie, codEmitente);
+        exigeModulo(dmTransportador(), "dmTransportador").InsereInvalidoNaChave(chave, numero, serie, codEmitente);
+        exigeModulo(dmItensNota(), "dmItensNota").InsereItemInvalidoNaChave(chave);
+        exigeModulo(dmSequenciaNumerica(), "dmSequenciaNumerica").AtualizaStatusNumero(7, numero, serie, codEmitente);
         u.confirma();
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{0B6E2D43-8F51-4C6A-9D27-3E5A1C8B7F04}", e);
@@ -959,10 +952,10 @@ void TdmNotaFiscal::RecuperaNota(const QString &numero, const QString &novaChave
             c->defineValor(it.value());
     }
     const QString chaveAntiga = antiga.value(QStringLiteral("SQ_NOTA_FISCAL")).texto();
-    exige(dmDestinatario(), "dmDestinatario").FiltraDestinatarioNota(chaveAntiga);
-    exige(dmRemetente(), "dmRemetente").FiltraRemetenteNota(chaveAntiga);
-    exige(dmTransportador(), "dmTransportador").FiltraTransportadorNota(chaveAntiga);
-    exige(dmItensNota(), "dmItensNota").CopiaItensRecuperacao(numero, novaChave);
+    exigeModulo(dmDestinatario(), "dmDestinatario").FiltraDestinatarioNota(chaveAntiga);
+    exigeModulo(dmRemetente(), "dmRemetente").FiltraRemetenteNota(chaveAntiga);
+    exigeModulo(dmTransportador(), "dmTransportador").FiltraTransportadorNota(chaveAntiga);
+    exigeModulo(dmItensNota(), "dmItensNota").CopiaItensRecuperacao(numero, novaChave);
 }
 
 void TdmNotaFiscal::ExcluiNotaCompleta(const QString &sqNotaFiscal)
@@ -990,7 +983,7 @@ void TdmNotaFiscal::ExcluiNotaCompleta(const QString &sqNotaFiscal)
         excluiLinhasNota(u.transacao(), sqNotaFiscal);
         // A number row the purge already removed leaves nothing to delete.
         if (!numero.isEmpty())
-            exige(dmSequenciaNumerica(), "dmSequenciaNumerica").ExcluiNumeroNota(numero, serie, codEmitente);
+            exigeModulo(dmSequenciaNumerica(), "dmSequenciaNumerica").ExcluiNumeroNota(numero, serie, codEmitente);
         u.confirma();
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{E3656A1C-12EE-4BFF-9343-1328CBF796F0}", e);

@@ -58,7 +58,7 @@ TfrmUsuarios::TfrmUsuarios(TdmUsuarios *dm, QWidget *parent) : TURXfrmAncestralV
 
     auto *layout = new QVBoxLayout(AreaCliente());
 
-    auto *perfis = new QGroupBox(QStringLiteral("Especificação sobre perfíl"), AreaCliente());
+    auto *perfis = new QGroupBox(QStringLiteral("Sobre os perfis"), AreaCliente());
     auto *gp = new QGridLayout(perfis);
     gp->addWidget(rotulo(QStringLiteral("Administrador:."), perfis, true), 0, 0, Qt::AlignTop);
     gp->addWidget(rotulo(QStringLiteral("Usuário com permissão para realizar qualquer tipo de operação dentro do "

@@ -3,6 +3,7 @@
 #include "core/VEKdmParamentros.h"
 #include "core/ui/VEKBackupRestore.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -58,7 +59,7 @@ private slots:
         janela.EscolheArquivo = [](const QString &) { return QString(); };
         QTest::mouseClick(janela.findChild<QPushButton *>("btnPesquisar"), Qt::LeftButton);
         QVERIFY(!restaurar->isEnabled());
-        janela.EscolheArquivo = [](const QString &) { return QStringLiteral("/tmp/BKP_VEK20260101000000.vek"); };
+        janela.EscolheArquivo = [](const QString &) { return QDir::temp().filePath(QStringLiteral("BKP_VEK20260101000000.vek")); };
         QTest::mouseClick(janela.findChild<QPushButton *>("btnPesquisar"), Qt::LeftButton);
         QVERIFY(restaurar->isEnabled());
         bool encerrou = false;
@@ -84,7 +85,7 @@ private slots:
             TfrmBackupRestore janela;
             janela.Modo = 2;
             janela.show();
-            janela.EscolheArquivo = [](const QString &) { return QStringLiteral("/tmp/BKP_VEK20260101000000.vek"); };
+            janela.EscolheArquivo = [](const QString &) { return QDir::temp().filePath(QStringLiteral("BKP_VEK20260101000000.vek")); };
             QTest::mouseClick(janela.findChild<QPushButton *>("btnPesquisar"), Qt::LeftButton);
             bool encerrou = false;
             janela.EncerraPrograma = [&] { encerrou = true; };
