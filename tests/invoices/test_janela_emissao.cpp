@@ -5,6 +5,7 @@
 // picked through the search. With VEK_FOTOS set, every tab of a filled
 // draft is saved as a picture.
 #include "AmbienteNotas.h"
+#include "ControleJanelaEmissao.h"
 #include "invoices/EstadoEmissaoNota.h"
 #include "invoices/InclusaoNota.h"
 #include "invoices/RegrasTransporte.h"
@@ -37,7 +38,7 @@ using vek::dataset::tagDe;
 namespace {
 
 // The modules the window's lists come from, on the fixture's database.
-struct AmbienteJanela {
+struct AmbienteJanela : ControleJanelaEmissao {
     AmbienteNotas a;
     TModulosTabelas tabelas{&a.dm};
     TdmLogradouro logradouro{&a.dm};
@@ -45,7 +46,6 @@ struct AmbienteJanela {
     TdmProdutos produtos{&a.dm};
     TdmRequerente requerente{&a.dm};
     EstadoEmissaoNota estado;
-    std::unique_ptr<TfrmEmissaoNota> j;
 
     AmbienteJanela()
     {
@@ -89,43 +89,6 @@ struct AmbienteJanela {
         j->PreparaEscrita(true);
     }
 
-    template <class T = QWidget>
-    T *w(const QString &nome) const
-    {
-        T *r = j->findChild<T *>(nome);
-        if (!r)
-            qWarning("sem controle %s", qPrintable(nome));
-        return r;
-    }
-    // The control's tab made current, as a user would before clicking.
-    void mostraAba(QWidget *c)
-    {
-        for (QWidget *p = c; p; p = p->parentWidget())
-            if (j->abas.contains(p))
-                j->pgc1->setCurrentWidget(p);
-    }
-    void clica(const QString &nome)
-    {
-        mostraAba(w(nome));
-        QTest::mouseClick(w<QToolButton>(nome), Qt::LeftButton);
-    }
-    void escolhe(const QString &grupo, int item)
-    {
-        auto *g = w<TGrupoOpcoes>(grupo);
-        mostraAba(g);
-        QRadioButton *b = g->findChildren<QRadioButton *>().at(item);
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); // on the indicator
-    }
-    void digita(const QString &nome, const QString &texto)
-    {
-        auto *e = w<QLineEdit>(nome);
-        mostraAba(e);
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClicks(e, texto);
-    }
-    // Focus elsewhere: the box's exit runs.
-    void sai() { j->pgc1->setFocus(); }
     QString nota(const QString &campo) const { return a.nf.cdsNotaFiscal.valor(campo).texto().trimmed(); }
     QString dinheiro(const QString &campo) const
     {
@@ -146,47 +109,9 @@ struct AmbienteJanela {
         a.d->executa(u"UPDATE EMITENTE SET ATUALIZADO_ONLINE = :A WHERE COD_EMITENTE = :E"_s,
                      {{u"A"_s, numerosInstalados ? 0 : 1}, {u"E"_s, a.emi}});
     }
-    // A choice of a lookup combo by its shown text, as a click.
-    void escolheTexto(const QString &nome, const QString &texto)
-    {
-        auto *c = w<QComboBox>(nome);
-        mostraAba(c);
-        const int i = c->findText(texto);
-        QVERIFY2(i >= 0, qPrintable(nome + u": "_s + texto));
-        c->setCurrentIndex(i);
-        emit c->activated(i);
-    }
-    // The party search picks the row of that code.
-    void buscaEscolhe(const QString &botao, const QString &codigo)
-    {
-        j->ExecutaBusca = [codigo](TfrmBuscaRemetenteDestinatario &busca) {
-            busca.show();
-            return busca.ConjuntoBuscado()->localiza(u"COD_REMET_DEST_TRANSP"_s, codigo);
-        };
-        clica(botao);
-        // The search window took the activation with it.
-        QApplication::setActiveWindow(j.get());
-    }
-
-    // An item through the editor: choices set on the working set, amounts
-    // typed, then "Gravar".
     void item(const QString &descricao, const QString &quantidade, const QString &unitario)
     {
-        clica(u"sBtnAdicionaItensNota"_s);
-        auto &c = a.itens.cdsItens_Nota;
-        QVERIFY2(c.emEdicao(), qPrintable(u"nota %1 botão %2"_s.arg(int(a.nf.cdsNotaFiscal.estado())).arg(w(u"sBtnAdicionaItensNota"_s)->isEnabled())));
-        c.defineValor(u"COD_GRUPO"_s, 1);
-        c.defineValor(u"DESC_ITEM"_s, descricao);
-        c.defineValor(u"COD_ORIGEM"_s, 0);
-        c.defineValor(u"SIGLA_UND"_s, u"UN"_s);
-        c.defineValor(u"COD_CST"_s, 0);
-        c.defineValor(u"COD_ALIQ_ICMS_ITEM"_s, 2);
-        c.defineValor(u"COD_BS_CALC_REDUZ_ITEM"_s, 53);
-        c.defineValor(u"COD_CRED_PRESUMIDO_ITEM"_s, 54);
-        digita(u"dbedtQuantidade"_s, quantidade);
-        digita(u"dbedtValor_Unitario"_s, unitario);
-        sai();
-        clica(u"sBtnConfirmaItensNota"_s);
+        ControleJanelaEmissao::item(a.itens.cdsItens_Nota, descricao, quantidade, unitario);
     }
 };
 

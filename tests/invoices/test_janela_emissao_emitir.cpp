@@ -5,6 +5,7 @@
 // a new draft, then cancelled the same day in cancel mode. With VEK_FOTOS
 // set, the window after the issue is saved as a picture.
 #include "AmbienteEmissao.h"
+#include "ControleJanelaEmissao.h"
 #include "invoices/EstadoEmissaoNota.h"
 #include "invoices/FluxoEmissaoNota.h"
 #include "invoices/ui/VEKBuscaRemetenteDestinatario.h"
@@ -28,13 +29,12 @@ using namespace testes;
 
 namespace {
 
-struct AmbienteJanelaEmissao {
+struct AmbienteJanelaEmissao : ControleJanelaEmissao {
     AmbienteEmissao a;
     TdmLogradouro logradouro{&a.dm};
     TdmRemetDestTransp partes{&a.dm};
     TdmProdutos produtos{&a.dm};
     EstadoEmissaoNota estado;
-    std::unique_ptr<TfrmEmissaoNota> j;
 
     AmbienteJanelaEmissao()
     {
@@ -64,76 +64,19 @@ struct AmbienteJanelaEmissao {
         QVERIFY(QTest::qWaitForWindowActive(j.get()));
     }
 
-    template <class T = QWidget>
-    T *w(const QString &nome) const
+    // Here every box is left once typed.
+    void digita(const QString &nome, const QString &texto) override
     {
-        T *r = j->findChild<T *>(nome);
-        if (!r)
-            qWarning("sem controle %s", qPrintable(nome));
-        return r;
-    }
-    void mostraAba(QWidget *c)
-    {
-        for (QWidget *p = c; p; p = p->parentWidget())
-            if (j->abas.contains(p))
-                j->pgc1->setCurrentWidget(p);
-    }
-    void clica(const QString &nome)
-    {
-        mostraAba(w(nome));
-        QTest::mouseClick(w<QToolButton>(nome), Qt::LeftButton);
-    }
-    void escolhe(const QString &grupo, int item)
-    {
-        auto *g = w(grupo);
-        mostraAba(g);
-        QRadioButton *b = g->findChildren<QRadioButton *>().at(item);
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
-    }
-    void digita(const QString &nome, const QString &texto)
-    {
-        auto *e = w<QLineEdit>(nome);
-        mostraAba(e);
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClicks(e, texto);
-        j->pgc1->setFocus();
+        ControleJanelaEmissao::digita(nome, texto);
+        sai();
     }
     void escolheTexto(const QString &nome, const QString &texto, Qt::MatchFlags modo = Qt::MatchExactly)
     {
-        auto *c = w<QComboBox>(nome);
-        mostraAba(c);
-        c->setFocus();
-        const int i = c->findText(texto, modo);
-        QVERIFY2(i >= 0, qPrintable(nome + u": "_s + texto));
-        c->setCurrentIndex(i);
-        emit c->activated(i);
-    }
-    void buscaEscolhe(const QString &botao, const QString &codigo)
-    {
-        j->ExecutaBusca = [codigo](TfrmBuscaRemetenteDestinatario &busca) {
-            busca.show();
-            return busca.ConjuntoBuscado()->localiza(u"COD_REMET_DEST_TRANSP"_s, codigo);
-        };
-        clica(botao);
-        QApplication::setActiveWindow(j.get());
+        ControleJanelaEmissao::escolheTexto(nome, texto, modo, true);
     }
     void item(const QString &descricao, const QString &quantidade, const QString &unitario)
     {
-        clica(u"sBtnAdicionaItensNota"_s);
-        auto &c = a.cdsItens();
-        QVERIFY(c.emEdicao());
-        c.defineValor(u"COD_GRUPO"_s, 1);
-        c.defineValor(u"DESC_ITEM"_s, descricao);
-        c.defineValor(u"COD_ORIGEM"_s, 0);
-        c.defineValor(u"SIGLA_UND"_s, u"UN"_s);
-        c.defineValor(u"COD_CST"_s, 0);
-        c.defineValor(u"COD_ALIQ_ICMS_ITEM"_s, 2);
-        c.defineValor(u"COD_BS_CALC_REDUZ_ITEM"_s, 53);
-        c.defineValor(u"COD_CRED_PRESUMIDO_ITEM"_s, 54);
-        digita(u"dbedtQuantidade"_s, quantidade);
-        digita(u"dbedtValor_Unitario"_s, unitario);
-        clica(u"sBtnConfirmaItensNota"_s);
+        ControleJanelaEmissao::item(a.cdsItens(), descricao, quantidade, unitario);
     }
     QString mostradas() const
     {

@@ -1,0 +1,111 @@
+#pragma once
+// The invoice window driven as a person would, by object names: tabs made
+// current before a control is used, clicks on buttons and option
+// indicators, typing, combo choices, the party search and the item editor.
+// A fixture derives from it and owns the window (`j`).
+#include "invoices/ui/VEKBuscaRemetenteDestinatario.h"
+#include "invoices/ui/VEKEmissaoNota.h"
+#include "platform/dataset/ConjuntoDados.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+namespace testes {
+
+struct ControleJanelaEmissao {
+    std::unique_ptr<TfrmEmissaoNota> j;
+
+    virtual ~ControleJanelaEmissao() = default;
+
+    template <class T = QWidget>
+    T *w(const QString &nome) const
+    {
+        T *r = j->findChild<T *>(nome);
+        if (!r)
+            qWarning("sem controle %s", qPrintable(nome));
+        return r;
+    }
+    // The control's tab made current, as a user would before clicking.
+    void mostraAba(QWidget *c)
+    {
+        for (QWidget *p = c; p; p = p->parentWidget())
+            if (j->abas.contains(p))
+                j->pgc1->setCurrentWidget(p);
+    }
+    void clica(const QString &nome)
+    {
+        mostraAba(w(nome));
+        QTest::mouseClick(w<QToolButton>(nome), Qt::LeftButton);
+    }
+    // The option of a group, clicked on its indicator.
+    void escolhe(const QString &grupo, int item)
+    {
+        auto *g = w(grupo);
+        mostraAba(g);
+        QRadioButton *b = g->findChildren<QRadioButton *>().at(item);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+    }
+    // The box's text replaced by typing (the box keeps the focus).
+    virtual void digita(const QString &nome, const QString &texto)
+    {
+        auto *e = w<QLineEdit>(nome);
+        mostraAba(e);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, texto);
+    }
+    // Focus elsewhere: the box's exit runs.
+    void sai() { j->pgc1->setFocus(); }
+    // A choice of a combo by its shown text, as a click (optionally after
+    // entering the combo).
+    void escolheTexto(const QString &nome, const QString &texto, Qt::MatchFlags modo = Qt::MatchExactly,
+                      bool entra = false)
+    {
+        auto *c = w<QComboBox>(nome);
+        mostraAba(c);
+        if (entra)
+            c->setFocus();
+        const int i = c->findText(texto, modo);
+        QVERIFY2(i >= 0, qPrintable(nome + QStringLiteral(": ") + texto));
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
+    // The party search picks the row of that code.
+    void buscaEscolhe(const QString &botao, const QString &codigo)
+    {
+        j->ExecutaBusca = [codigo](TfrmBuscaRemetenteDestinatario &busca) {
+            busca.show();
+            return busca.ConjuntoBuscado()->localiza(QStringLiteral("COD_REMET_DEST_TRANSP"), codigo);
+        };
+        clica(botao);
+        // The search window took the activation with it.
+        QApplication::setActiveWindow(j.get());
+    }
+    // An item through the editor: choices set on the working set, amounts
+    // typed, then "Gravar".
+    void item(vek::dataset::ConjuntoDados &itens, const QString &descricao, const QString &quantidade,
+              const QString &unitario)
+    {
+        clica(QStringLiteral("sBtnAdicionaItensNota"));
+        QVERIFY(itens.emEdicao());
+        itens.defineValor(QStringLiteral("COD_GRUPO"), 1);
+        itens.defineValor(QStringLiteral("DESC_ITEM"), descricao);
+        itens.defineValor(QStringLiteral("COD_ORIGEM"), 0);
+        itens.defineValor(QStringLiteral("SIGLA_UND"), QStringLiteral("UN"));
+        itens.defineValor(QStringLiteral("COD_CST"), 0);
+        itens.defineValor(QStringLiteral("COD_ALIQ_ICMS_ITEM"), 2);
+        itens.defineValor(QStringLiteral("COD_BS_CALC_REDUZ_ITEM"), 53);
+        itens.defineValor(QStringLiteral("COD_CRED_PRESUMIDO_ITEM"), 54);
+        digita(QStringLiteral("dbedtQuantidade"), quantidade);
+        digita(QStringLiteral("dbedtValor_Unitario"), unitario);
+        sai();
+        clica(QStringLiteral("sBtnConfirmaItensNota"));
+    }
+};
+
+} // namespace testes
