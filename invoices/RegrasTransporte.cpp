@@ -487,6 +487,14 @@ void TRegrasTransporte::RestauraTipoTransporte()
 void TRegrasTransporte::AbreNotaGravada(const DadosTransportador &t, bool freteAplicavel)
 {
     auto &v = m_e.valores;
+    // An invoice saved without transport (no type: sender and recipient in
+    // one town, or no party yet) reopens as it was left. Asking for a
+    // freight here would make it impossible to issue.
+    if (Tipo() == TipoTransporte::Nenhum) {
+        ReiniciaTransporte(TipoTransporte::Nenhum);
+        m_e.transportadorDescartado = false;
+        return;
+    }
     const QString identificacaoGravada = v.identificacao;
     limpaTransportador();
     RestauraTipoTransporte();

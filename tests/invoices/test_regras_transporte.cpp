@@ -261,6 +261,10 @@ private slots:
             << false << true;
         QTest::newRow("próprio") << u"PRÓPRIO"_s << QString() << kCpfCnpj << int(InscricaoTransportador::Outra)
                                  << QString() << false << true;
+        // Saved without transport (sender and recipient in one town): it
+        // stays without, no freight asked for.
+        QTest::newRow("sem transporte") << QString() << QString() << QString()
+                                        << int(InscricaoTransportador::Ausente) << QString() << false << false;
     }
     void abreNotaGravada()
     {
