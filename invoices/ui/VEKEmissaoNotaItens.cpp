@@ -412,8 +412,13 @@ bool TfrmEmissaoNota::GravaItem()
 bool TfrmEmissaoNota::ConfirmaGravacaoItem(int acao)
 {
     ConjuntoDados *c = itens();
-    if (dmItensNota()->ItemIncompleto())
-        throw dataset::Erro(QStringLiteral("TODOS OS CAMPOS são de preenchimento obrigatório."));
+    if (dmItensNota()->ItemIncompleto()) {
+        // Said to the user: with the message only in the log, "Gravar"
+        // seemed to do nothing.
+        dialogs::MessageDlg(QStringLiteral("TODOS OS CAMPOS são de preenchimento obrigatório."), dialogs::Tipo::Aviso,
+                            dialogs::Ok);
+        return false;
+    }
     const auto chaveDe = [](const db::Valor &g, const db::Valor &d, const db::Valor &o) {
         return EstadoEmissaoNota::ChaveItem(g.texto().trimmed(), d.texto().trimmed(), o.texto().trimmed());
     };

@@ -273,6 +273,21 @@ private slots:
         QVERIFY(t.a.roteiro.mostradas().first().texto.contains(u") de preenchimento OBRIGATÓRIO!"_s));
         QVERIFY(t.a.itens.cdsItens_Nota.emEdicao());
         QVERIFY(!t.estado.ItensConfirmados);
+
+        // Every choice made but no amounts typed: said, not only logged.
+        auto &itens = t.a.itens.cdsItens_Nota;
+        for (const auto &[campo, codigo] : {std::pair{"COD_GRUPO", 1}, {"COD_ORIGEM", 0}, {"COD_CST", 0},
+                                            {"COD_ALIQ_ICMS_ITEM", 2}, {"COD_BS_CALC_REDUZ_ITEM", 53},
+                                            {"COD_CRED_PRESUMIDO_ITEM", 54}})
+            itens.defineValor(QLatin1String(campo), codigo);
+        itens.defineValor(u"DESC_ITEM"_s, u"MILHO"_s);
+        itens.defineValor(u"SIGLA_UND"_s, u"UN"_s);
+        t.a.roteiro.limpa();
+        t.clica(u"sBtnConfirmaItensNota"_s);
+        QCOMPARE(t.a.roteiro.mostradas().size(), 1);
+        QCOMPARE(t.a.roteiro.mostradas().first().texto, u"TODOS OS CAMPOS são de preenchimento obrigatório."_s);
+        QVERIFY(itens.emEdicao());
+        QVERIFY(!t.estado.ItensConfirmados);
     }
 
     void transporte()
