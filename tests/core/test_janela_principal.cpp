@@ -1,7 +1,9 @@
 // The main window: the rules of each menu item in order, the gates of the
 // first show, the backup notice's heights and the exit routine's order. The
-// windows of other areas are stand-ins that record that they were opened.
+// windows of other areas are stand-ins that record that they were opened;
+// the sequence warning of the first show asks the program's real rule.
 #include "AmbienteUsuarios.h"
+#include "app/MenusPrincipal.h"
 #include "core/VEKMenuPrincipal.h"
 #include "core/VEKPrincipalRN.h"
 #include "core/ui/VEKMensagensNovoBackup.h"
@@ -264,6 +266,49 @@ private slots:
             a.janela.PrimeiraExibicao();
             COMPARA_PASSOS(a.passos, QStringList{"fim"});
         }
+    }
+
+    // The sequence warning after the emitter is chosen, by the program's own
+    // rule on the emitter's numbers: 90 % or more of them used (issued or
+    // transmitted) while some are still free.
+    void primeiraExibicaoAvisoSequencia_data()
+    {
+        QTest::addColumn<int>("emitidos");     // status 2
+        QTest::addColumn<int>("transmitidos"); // status 5
+        QTest::addColumn<int>("livres");       // status 1
+        QTest::addColumn<QStringList>("passos");
+        const QString aviso = QStringLiteral("msg:ATENÇÃO Você já utilizou 90% ou mais da sua sequencia numérica "
+                                             "disponível para emissão de nota. TOTAL DISPONÍVEL: ");
+        QTest::newRow("90% usados") << 90 << 0 << 10 << QStringList{aviso + "10"};
+        QTest::newRow("transmitidos contam como usados") << 60 << 35 << 5 << QStringList{aviso + "5"};
+        QTest::newRow("89% usados") << 89 << 0 << 11 << QStringList{};
+        QTest::newRow("nenhum livre") << 100 << 0 << 0 << QStringList{};
+    }
+
+    void primeiraExibicaoAvisoSequencia()
+    {
+        QFETCH(int, emitidos);
+        QFETCH(int, transmitidos);
+        QFETCH(int, livres);
+        QFETCH(QStringList, passos);
+        Ambiente a;
+        a.cria({});
+        const QString emi = a.dados.emitente();
+        int proximo = 1;
+        for (const auto &[quantos, status] : {std::pair{emitidos, 2}, {transmitidos, 5}, {livres, 1}}) {
+            if (quantos > 0)
+                a.dados.numeros({.codEmitente = emi, .primeiro = proximo, .ultimo = proximo + quantos - 1,
+                                 .status = status});
+            proximo += quantos;
+        }
+        LigaMenusPrincipal(a.janela);
+        a.janela.Ligacoes.selecionaEmitenteLogin = [&a, emi] {
+            a.dm.SetCodEmitenteAtual(emi);
+            return false;
+        };
+        a.janela.PrimeiraExibicao();
+        COMPARA_PASSOS(a.passos, passos);
+        QCOMPARE(a.janela.stbPrincipal[2]->text(), QStringLiteral("Sequências Disponíveis..: %1").arg(livres));
     }
 
     // After an upgrade that asks for a first backup the marked items are
