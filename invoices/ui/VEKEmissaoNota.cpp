@@ -1,6 +1,7 @@
 // The invoice window's frame: tabs and their order, the list of invoices,
 // identification, initial and additional data, navigation, modes.
 #include "VEKEmissaoNota.h"
+#include "registers/VEKdmStatus.h"
 #include "GrupoOpcoes.h"
 #include "VEKBuscaRemetenteDestinatario.h"
 #include "VEKEmissaoNotaComum.h"
@@ -809,6 +810,9 @@ void TfrmEmissaoNota::FormShow()
     static const char *kTitulos[] = {"..: Emissão Nota Fiscal", "..: Cancelamento Nota Fiscal", "..: Consulta de Nota Fiscal"};
     setWindowTitle(QString::fromUtf8(kTitulos[qBound(0, m_modo, 2)]));
     dbgrdNotasCadastradas->setProperty("HelpContext", 6 + qBound(0, m_modo, 2));
+    // The list's STATUS column looks its names up in the status table.
+    if (TdmStatus *s = dmStatus(); s && !s->cdsStatus.ativo())
+        Guarda("{2B7E4C91-5D3A-4F68-8E1B-6C9A0D2F4B73}", [s] { s->cdsStatus.abre(); });
     if (TdmNotaFiscal *nf = dmNotaFiscal())
         nf->FiltraNotas(m_modo == ModoCancelamento ? 2 : m_modo == ModoConsulta ? 3 : 0, {}, {});
     const bool temNotas = Conjunto() && Conjunto()->ativo() && !Conjunto()->vazio();

@@ -221,6 +221,17 @@ void clicaLinha(QWidget *janela, const QString &grade, const QString &texto, int
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
 }
 
+QString textoNaLinha(QWidget *janela, const QString &grade, const QString &texto, const QString &titulo)
+{
+    auto *g = controle<QTableView>(janela, grade);
+    const QModelIndex i = linhaCom(g, texto);
+    QAbstractItemModel *m = g->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString().trimmed() == titulo)
+            return i.siblingAtColumn(c).data().toString().trimmed();
+    throw FalhaPasso(QStringLiteral("a grade %1 não tem a coluna %2").arg(grade, titulo));
+}
+
 void fotografa(QWidget *janela, const QString &nome)
 {
     const QString pasta = qEnvironmentVariable("VEK_FOTOS");

@@ -123,6 +123,8 @@ void clicaDuploLinha(QWidget *janela, const QString &grade, const QString &texto
 // Clicks the grid row that shows this text in some column: on that cell, or
 // on the given column of the row.
 void clicaLinha(QWidget *janela, const QString &grade, const QString &texto, int coluna = -1);
+// The text under a column title in the grid row that shows this text.
+QString textoNaLinha(QWidget *janela, const QString &grade, const QString &texto, const QString &titulo);
 // The window saved as a picture in $VEK_FOTOS, when set.
 void fotografa(QWidget *janela, const QString &nome);
 

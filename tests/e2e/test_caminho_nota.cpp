@@ -384,6 +384,9 @@ private slots:
                               u"a nota não foi emitida: "_s + r.mensagens().last() + u" | inconsistências: "_s +
                                   controle<QPlainTextEdit>(j, u"mmoInconsistencias"_s)->toPlainText());
                         fotografa(j, u"caminho-nota-emitida"_s);
+                        // Back on the list, the invoice shows its number and status.
+                        const QString status = textoNaLinha(j, u"dbgrdNotasCadastradas"_s, u"000000101"_s, u"STATUS"_s);
+                        exige(!status.isEmpty(), u"a lista não mostra o status da nota emitida"_s);
                         j->close();
                     });
             // ---- transmission and export
