@@ -20,8 +20,7 @@ Roteiro::Roteiro(int limiteEsperaMs) : m_limite(limiteEsperaMs)
 
 Roteiro::~Roteiro() = default;
 
-void Roteiro::passo(const QString &nome, const QString &espera, std::function<bool()> pronto,
-                    std::function<void()> age)
+void Roteiro::passo(const QString &nome, const QString &espera, std::function<bool()> pronto, std::function<void()> age)
 {
     m_passos.append({nome, espera, std::move(pronto), std::move(age)});
 }

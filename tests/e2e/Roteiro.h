@@ -20,7 +20,6 @@
 #include <functional>
 #include <stdexcept>
 
-
 namespace testes {
 
 // A step's action stops with this text.
@@ -37,7 +36,7 @@ class Roteiro : public QObject {
 public:
     struct Passo {
         QString nome;
-        QString espera;              // what the step waits for, for the failure text
+        QString espera; // what the step waits for, for the failure text
         std::function<bool()> pronto;
         std::function<void()> age;
     };
@@ -101,8 +100,7 @@ QWidget *janelaModal(const QString &nome);
 // A visible top-level window of this name.
 QWidget *janelaVisivel(const QString &nome);
 // A control of the window by name (fails the step when missing).
-template <class T = QWidget>
-T *controle(QWidget *janela, const QString &nome)
+template <class T = QWidget> T *controle(QWidget *janela, const QString &nome)
 {
     T *c = janela->findChild<T *>(nome);
     exige(c != nullptr, QStringLiteral("a janela %1 não tem o controle %2").arg(janela->objectName(), nome));
