@@ -42,8 +42,11 @@ QString colunasParte(const QString &alias, const QString &prefixo, const QString
                  .arg(alias, prefixo)
                  .arg(i);
     s += QStringLiteral("%1.BAIRRO AS %2BAIRRO, %1.DISTRITO AS %2DISTRITO, %1.CEP AS %2CEP, "
-                        "COALESCE(CAST(%1.COD_MUNICIPIO AS VARCHAR(11)), '') || ' - ' || COALESCE(%1.DESC_MUNICIPIO, '') "
-                        "AS %2MUNICIPIO, %1.SIGLA_UF AS %2SIGLA_UF, %1.DESC_PAIS AS %2PAIS, %1.FONE_FAX AS %2FONE_FAX")
+                        // A party copy without a place (the carrier of an invoice
+                        // without transport) shows an empty box, not "0 - ".
+                        "CASE WHEN COALESCE(%1.COD_MUNICIPIO, 0) = 0 AND TRIM(COALESCE(%1.DESC_MUNICIPIO, '')) = '' "
+                        "THEN '' ELSE COALESCE(CAST(%1.COD_MUNICIPIO AS VARCHAR(11)), '') || ' - ' || "
+                        "COALESCE(%1.DESC_MUNICIPIO, '') END AS %2MUNICIPIO, %1.SIGLA_UF AS %2SIGLA_UF, %1.DESC_PAIS AS %2PAIS, %1.FONE_FAX AS %2FONE_FAX")
              .arg(alias, prefixo);
     return s;
 }

@@ -39,6 +39,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -63,6 +65,14 @@ QString hostFechado()
     const quint16 p = s.serverPort();
     s.close();
     return u"127.0.0.1:%1"_s.arg(p);
+}
+
+QString textoPdf(const QString &arquivo)
+{
+    QProcess p;
+    p.start(u"pdftotext"_s, {u"-layout"_s, arquivo, u"-"_s});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 TfrmPrincipalVEK *principal() { return qobject_cast<TfrmPrincipalVEK *>(janelaVisivel(u"frmPrincipalVEK"_s)); }
@@ -431,9 +441,16 @@ private slots:
                             u"NUMERO_NOTA = '000000101'"_s.arg(codEmitente))
                      .inteiro(),
                  5); // the number follows its invoice
-        QVERIFY2(c.impressora.arquivos().size() >= 2, qPrintable(c.impressora.arquivos().join(u", "_s)));
-        for (const QString &f : c.impressora.arquivos())
-            QVERIFY2(QFileInfo(f).size() > 0, qPrintable(f));
+        // Copies 1 and 2 printed (the DAE between them when tax is due),
+        // each naming the invoice.
+        const QStringList vias = c.impressora.arquivos();
+        QVERIFY2(vias.size() == 2 || vias.size() == 3, qPrintable(vias.join(u", "_s)));
+        for (const QString &via : {vias.first(), vias.last()})
+            QVERIFY2(textoPdf(via).contains(u"000.000.101"_s), qPrintable(via));
+        // No carrier on this invoice: its boxes stay empty.
+        QVERIFY(!textoPdf(vias.first()).contains(QRegularExpression(u"(^|\\s)0 ?-(\\s|$)"_s)));
+        if (qEnvironmentVariableIsSet("VEK_FOTOS"))
+            QFile::copy(vias.first(), QDir(qEnvironmentVariable("VEK_FOTOS")).filePath(u"caminho-via-1.pdf"_s));
         const QDir exportados(c.programa.pasta() + u"/ARQUIVOS_DIVERSOS/XML/"_s +
                               QDate::currentDate().toString(u"yyyyMMdd"_s));
         QCOMPARE(exportados.entryList({u"VEK000000101_*.xml"_s}, QDir::Files).size(), 1);
