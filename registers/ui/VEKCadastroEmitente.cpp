@@ -118,6 +118,9 @@ TfrmCadastroEmitente::TfrmCadastroEmitente(TdmEmitente *emitentes, TdmTipoEmiten
     radios->addWidget(rbParcial);
     radios->addWidget(rbCompleta);
     rgAtualizadoOnline->setEnabled(false); // read-only: the row's origin decides
+    // The form's height-for-width counts a spanning group box short by its
+    // title: without a minimum of its own the two options were cut in half.
+    rgAtualizadoOnline->setMinimumHeight(rgAtualizadoOnline->minimumSizeHint().height());
     formDados->addRow(rgAtualizadoOnline);
 
     auto *unidade = new QHBoxLayout;
@@ -136,6 +139,8 @@ TfrmCadastroEmitente::TfrmCadastroEmitente(TdmEmitente *emitentes, TdmTipoEmiten
     unidade->addWidget(dbedtSigla);
     unidade->addWidget(dbedtMunicipio, 1);
     formDados->addRow(QStringLiteral("Unidade Administrativa:."), unidade);
+    // The same shortfall one level up: the group is given its whole height.
+    dados->setMinimumHeight(dados->minimumSizeHint().height());
     layout->addWidget(dados);
 
     auto *responsavel = new QGroupBox(QStringLiteral("DADOS DO RESPONSÁVEL:."), AreaCliente());
@@ -176,7 +181,7 @@ TfrmCadastroEmitente::TfrmCadastroEmitente(TdmEmitente *emitentes, TdmTipoEmiten
     layout->addWidget(dbgrdEmitentes, 1);
 
     connect(actAncestralAjuda, &QAction::triggered, this, [] { SolicitaAjuda(); });
-    resize(820, 640);
+    resize(820, 720);
 }
 
 TfrmCadastroEmitente::~TfrmCadastroEmitente() = default;

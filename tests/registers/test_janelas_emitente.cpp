@@ -127,6 +127,8 @@ private slots:
         j->show();
         QVERIFY(QTest::qWaitForWindowExposed(j.get()));
         QVERIFY(!j->dbedtDescEmitente->isEnabled());
+        // The edit-kind options are shown whole (they were cut in half).
+        QVERIFY(j->rbParcial->height() >= j->rbParcial->sizeHint().height());
         clica(j.get(), "sBtnIncluir");
         QVERIFY(!j->dbgrdEmitentes->isEnabled());
         QVERIFY(j->rbCompleta->isChecked());
