@@ -1,4 +1,5 @@
 #include "Roteiro.h"
+#include "Digitacao.h"
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
@@ -152,15 +153,7 @@ void digita(QWidget *janela, const QString &nome, const QString &texto)
     // The offscreen screen activates no window by itself: the focus (and
     // with it the box's exit) needs the window the user types in active.
     QApplication::setActiveWindow(janela->window());
-    e->setFocus();
-    e->selectAll();
-    bool ascii = true;
-    for (QChar c : texto)
-        ascii = ascii && c.unicode() < 128;
-    if (ascii)
-        QTest::keyClicks(e, texto);
-    else
-        e->insert(texto); // the test keyboard types ASCII only
+    digitaTexto(e, texto);
     // Leaving the box runs its exit checks.
     e->clearFocus();
 }

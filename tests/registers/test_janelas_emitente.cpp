@@ -1,5 +1,6 @@
 // The emitter windows driven offscreen by their object names.
 #include "DadosTeste.h"
+#include "Digitacao.h"
 #include "ProgramaTeste.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "platform/dialogs/Dialogos.h"
@@ -76,15 +77,7 @@ void digita(QWidget *janela, const char *nome, const QString &texto)
 {
     auto *e = controle<QLineEdit>(janela, nome);
     QVERIFY2(e && e->isEnabled(), nome);
-    e->setFocus();
-    e->selectAll();
-    bool ascii = true;
-    for (QChar c : texto)
-        ascii = ascii && c.unicode() < 128;
-    if (ascii)
-        QTest::keyClicks(e, texto);
-    else
-        e->insert(texto); // the test keyboard types ASCII only
+    digitaTexto(e, texto);
 }
 
 void salvaImagem(QWidget *janela, const QString &nome)
