@@ -289,6 +289,9 @@ private slots:
         const vek::ini::IniFile ini(caminho(QStringLiteral("VEKOFFLINE.ini")));
         QCOMPARE(QDir::cleanPath(ini.le(u"Caminho Banco", u"Database")), QDir::cleanPath(m_p->banco()));
         QCOMPARE(ini.le(u"Parametros", u"PrimeiraConfiguracao"), QStringLiteral("True"));
+        // The keys only the main program knows are left for it to write.
+        QVERIFY(!ini.conteudo().contains("CodTipoApp="));
+        QVERIFY(!ini.conteudo().contains("Versao="));
         QVERIFY(m_p->leArquivo(QStringLiteral("VEKOFFLINE.ini")).contains("\r\n"));
     }
 
