@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -26,7 +27,7 @@ QString naPasta(const QString &pasta, const QString &relativo)
 
 } // namespace
 
-QByteArray ConteudoIniPadrao(const PadroesIni &padroes)
+QByteArray ConteudoIniPadrao(const PadroesIni &padroes, bool chavesDoPrograma)
 {
     struct Entrada {
         const QString &secao;
@@ -58,10 +59,13 @@ QByteArray ConteudoIniPadrao(const PadroesIni &padroes)
         {SecaoParametros, Versao, padroes.versao},
     };
 
+    // The program's own keys are the last two.
+    const size_t quantas = std::size(entradas) - (chavesDoPrograma ? 0 : 2);
+
     // The same bytes as writing the keys one by one into an empty file.
     QString texto;
     const QString *secaoAtual = nullptr;
-    for (const Entrada &e : entradas) {
+    for (const Entrada &e : std::span(entradas, quantas)) {
         if (secaoAtual != &e.secao) {
             if (secaoAtual)
                 texto += QStringLiteral("\r\n");

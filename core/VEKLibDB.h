@@ -45,7 +45,9 @@ struct PadroesIni {
 // The default file: [Caminho Banco] with 12 keys, a blank line, [Parametros]
 // with 9 keys; "Key=Value" lines, CR LF, WIN1252. The database path and the
 // backup folder are joined to the program folder with native separators.
-QByteArray ConteudoIniPadrao(const PadroesIni &padroes);
+// Without chavesDoPrograma the last two keys (CodTipoApp, Versao) are left
+// out: the updater writes the file so, knowing neither.
+QByteArray ConteudoIniPadrao(const PadroesIni &padroes, bool chavesDoPrograma = true);
 // Writes the default file at caminho (replacing any file there).
 void GravaIniPadrao(const QString &caminho, const PadroesIni &padroes);
 

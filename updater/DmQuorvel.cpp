@@ -1,12 +1,12 @@
 #include "DmQuorvel.h"
 #include "RnQuorvel.h"
 #include "core/SenhaBanco.h"
+#include "core/VEKLibDB.h"
 #include "log/Log.h"
 #include "platform/db/AmbienteFirebird.h"
 #include "platform/db/Consulta.h"
 #include "platform/inifile/IniFile.h"
 #include "platform/system/Rede.h"
-#include "platform/text/Win1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,42 +20,6 @@ const QString kVekIni = QStringLiteral("VEKOFFLINE.ini");
 const QString kQuebra = QStringLiteral("\n\r");
 
 QString dataBr(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
-
-// The default settings of a new installation (the main program's keys that
-// the updater knows), CR LF lines.
-QByteArray iniPadrao(const QString &pasta, const QString &ip)
-{
-    const QString banco = QDir(pasta).filePath(QStringLiteral("Dados/VEKOFFLINE.GDB"));
-    const QString backup = QDir(pasta).filePath(QStringLiteral("Backup"));
-    const QList<std::pair<QString, QString>> caminho = {
-        {QStringLiteral("DriverName"), QStringLiteral("Interbase")},
-        {QStringLiteral("Database"), banco},
-        {QStringLiteral("RoleName"), QStringLiteral("RoleName")},
-        {QStringLiteral("ServerCharSet"), QString()},
-        {QStringLiteral("SQLDialect"), QStringLiteral("3")},
-        {QStringLiteral("ErrorResourceFile"), QString()},
-        {QStringLiteral("LocaleCode"), QStringLiteral("0000")},
-        {QStringLiteral("BlobSize"), QStringLiteral("-1")},
-        {QStringLiteral("CommitRetain"), QStringLiteral("False")},
-        {QStringLiteral("WaitOnLocks"), QStringLiteral("True")},
-        {QStringLiteral("Interbase TransIsolation"), QStringLiteral("ReadCommited")},
-        {QStringLiteral("Trim Char"), QStringLiteral("False")}};
-    const QList<std::pair<QString, QString>> parametros = {
-        {QStringLiteral("Base Local"), QStringLiteral("True")},
-        {QStringLiteral("IpServidor"), ip},
-        {QStringLiteral("Porta"), QStringLiteral("3050")},
-        {QStringLiteral("CaminhoCORVIX"), QString()},
-        {QStringLiteral("PrimeiraConfiguracao"), QStringLiteral("True")},
-        {QStringLiteral("DiretorioBackup"), backup},
-        {QStringLiteral("UltimoBackup"), QString()}};
-    QString texto = QStringLiteral("[Caminho Banco]\r\n");
-    for (const auto &[k, v] : caminho)
-        texto += k + u'=' + v + QStringLiteral("\r\n");
-    texto += QStringLiteral("\r\n[Parametros]\r\n");
-    for (const auto &[k, v] : parametros)
-        texto += k + u'=' + v + QStringLiteral("\r\n");
-    return text::paraWin1252(texto);
-}
 
 } // namespace
 
@@ -74,7 +38,8 @@ void TDadosConexao::ExisteArquivoIni(const QString &arquivo)
             return;
         throw std::runtime_error(QStringLiteral("Não foi possível criar %1: %2").arg(f.fileName(), f.errorString()).toStdString());
     }
-    const QByteArray bytes = iniPadrao(m_pasta, IPMaquina);
+    // The main program's defaults, without the keys only it knows.
+    const QByteArray bytes = ConteudoIniPadrao(PadroesIni{m_pasta, IPMaquina, QString()}, false);
     if (f.write(bytes) != bytes.size())
         throw std::runtime_error(QStringLiteral("Não foi possível gravar %1").arg(f.fileName()).toStdString());
 }

@@ -58,7 +58,9 @@ QByteArray xmp(const MetadadosPdf &m)
     return x;
 }
 
-// The incremental update that replaces the document information.
+// Qt writes only title and creator, and its own producer: an incremental
+// update (a new information dictionary and a trailer that points at it)
+// replaces the document information.
 bool acrescentaInformacoes(QByteArray &pdf, const MetadadosPdf &m, QString *erro)
 {
     const qsizetype posStart = pdf.lastIndexOf("startxref");
@@ -223,25 +225,6 @@ std::unique_ptr<QPrinter> ImpressoraArquivo::impressora(const QString &tituloTra
     preparaImpressora(*p, tituloTrabalho);
     m_arquivos.append(arquivo);
     return p;
-}
-
-bool defineInformacoesPdf(const QString &caminho, const MetadadosPdf &metadados, QString *erro)
-{
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) {
-        define(erro, f.errorString());
-        return false;
-    }
-    QByteArray bytes = f.readAll();
-    f.close();
-    if (!acrescentaInformacoes(bytes, metadados, erro))
-        return false;
-    QSaveFile s(caminho);
-    if (!s.open(QIODevice::WriteOnly) || s.write(bytes) != bytes.size() || !s.commit()) {
-        define(erro, s.errorString());
-        return false;
-    }
-    return true;
 }
 
 } // namespace vek::report

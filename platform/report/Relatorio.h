@@ -94,9 +94,4 @@ private:
 // Prepares a printer for our pages: A4 portrait, full page, no margins.
 void preparaImpressora(QPrinter &impressora, const QString &tituloTrabalho);
 
-// Rewrites the document information of a PDF written by Qt (which sets only
-// title and creator, and its own producer) by appending an incremental
-// update: a new information dictionary and a trailer that points at it.
-bool defineInformacoesPdf(const QString &caminho, const MetadadosPdf &metadados, QString *erro = nullptr);
-
 } // namespace vek::report

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -16,7 +15,6 @@ namespace {
 volatile std::sig_atomic_t g_sinal = 0;
 volatile std::sig_atomic_t g_atendido = 0;
 int g_canal[2] = {-1, -1};
-std::atomic<bool> g_instalados{false};
 
 extern "C" void trataSinal(int sinal)
 {
@@ -54,13 +52,10 @@ bool instalaSinaisEncerramento()
             if (::sigaction(s, &acao, nullptr) != 0)
                 return false;
         }
-        g_instalados = true;
         return true;
     }();
     return ok;
 }
-
-bool sinaisEncerramentoInstalados() { return g_instalados; }
 
 bool atendeSinaisEncerramento()
 {

@@ -20,7 +20,6 @@ namespace vek::sys {
 // it ends itself on request (atendeSinaisEncerramento, AvisoEncerramento) a
 // signal ends the process as it does by default.
 bool instalaSinaisEncerramento();
-bool sinaisEncerramentoInstalados();
 // The program ends itself at a safe point once encerramentoPedido() holds:
 // from now on a stop signal is only noted. Installs the handlers too.
 bool atendeSinaisEncerramento();

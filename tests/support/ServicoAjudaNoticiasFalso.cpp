@@ -1,23 +1,15 @@
 #include "ServicoAjudaNoticiasFalso.h"
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QXmlStreamReader>
 
 ServicoAjudaNoticiasFalso::ServicoAjudaNoticiasFalso(const QString &namespaceServico, QObject *parent)
-    : QObject(parent), m_ns(namespaceServico)
+    : ServidorHttpFalso(parent), m_ns(namespaceServico)
 {
-    connect(&m_servidor, &QTcpServer::newConnection, this, &ServicoAjudaNoticiasFalso::novaConexao);
-    if (!m_servidor.listen(QHostAddress::LocalHost, 0))
-        qFatal("ServicoAjudaNoticiasFalso: listen failed");
-    m_porta = m_servidor.serverPort();
+    escuta(std::make_unique<QTcpServer>());
 }
 
-ServicoAjudaNoticiasFalso::~ServicoAjudaNoticiasFalso()
-{
-    for (auto it = m_buffers.keyBegin(); it != m_buffers.keyEnd(); ++it)
-        (*it)->abort();
-}
-
-QString ServicoAjudaNoticiasFalso::servidor() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_porta); }
+QString ServicoAjudaNoticiasFalso::servidor() const { return QStringLiteral("http://127.0.0.1:%1").arg(porta()); }
 
 void ServicoAjudaNoticiasFalso::modo(const QString &operacao, Modo modo, const QString &mensagem)
 {
@@ -41,41 +33,12 @@ int ServicoAjudaNoticiasFalso::contagem(const QString &operacao) const
     return n;
 }
 
-void ServicoAjudaNoticiasFalso::novaConexao()
+void ServicoAjudaNoticiasFalso::recebe(QTcpSocket *s, const PedidoHttp &http)
 {
-    while (QTcpSocket *s = m_servidor.nextPendingConnection()) {
-        s->setParent(this);
-        m_buffers.insert(s, {});
-        connect(s, &QTcpSocket::readyRead, this, [this, s] { leDados(s); });
-        connect(s, &QTcpSocket::disconnected, this, [this, s] {
-            m_buffers.remove(s);
-            s->deleteLater();
-        });
-    }
-}
-
-void ServicoAjudaNoticiasFalso::leDados(QTcpSocket *s)
-{
-    QByteArray &b = m_buffers[s];
-    b += s->readAll();
-    const qsizetype fim = b.indexOf("\r\n\r\n");
-    if (fim < 0)
-        return;
     Pedido p;
-    const QList<QByteArray> linhas = b.left(fim).split('\n');
-    const QList<QByteArray> primeira = linhas.value(0).trimmed().split(' ');
-    p.metodo = primeira.value(0);
-    p.caminho = primeira.value(1);
-    qsizetype tamanho = 0;
-    for (qsizetype i = 1; i < linhas.size(); ++i) {
-        const qsizetype dp = linhas[i].indexOf(':');
-        if (dp > 0 && linhas[i].left(dp).trimmed().toLower() == "content-length")
-            tamanho = linhas[i].mid(dp + 1).trimmed().toLongLong();
-    }
-    if (b.size() < fim + 4 + tamanho)
-        return;
-    p.corpo = b.mid(fim + 4, tamanho);
-    b.clear();
+    p.metodo = http.metodo;
+    p.caminho = http.caminho;
+    p.corpo = http.corpo;
     if (p.metodo == "GET") {
         p.operacao = p.caminho.startsWith("/versao") ? kVersao : QStringLiteral("wsdl");
     } else {
@@ -101,14 +64,6 @@ void ServicoAjudaNoticiasFalso::leDados(QTcpSocket *s)
     atende(s, p);
 }
 
-void ServicoAjudaNoticiasFalso::envia(QTcpSocket *s, int status, const QByteArray &tipo, const QByteArray &corpo)
-{
-    const QByteArray texto = status == 200 ? "OK" : status == 404 ? "Not Found" : "Internal Server Error";
-    s->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + texto + "\r\nContent-Type: " + tipo
-             + "\r\nContent-Length: " + QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
-    s->disconnectFromHost();
-}
-
 void ServicoAjudaNoticiasFalso::atende(QTcpSocket *s, const Pedido &p)
 {
     const auto [modo, mensagem] = m_modos.value(p.operacao, {Modo::Responde, QString()});
@@ -118,19 +73,11 @@ void ServicoAjudaNoticiasFalso::atende(QTcpSocket *s, const Pedido &p)
     case Modo::ErroHttp:
         envia(s, 500, "text/plain", "erro interno");
         return;
-    case Modo::Falha: {
-        const QString detalhe = p.operacao == kNoticias ? QStringLiteral("MulvetaAmbienteException")
-                                                        : QStringLiteral("Exception");
+    case Modo::Falha:
         envia(s, 500, "text/xml; charset=utf-8",
-              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope "
-                             "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><soap:Fault>"
-                             "<faultcode>soap:Server</faultcode><faultstring>%1</faultstring><detail>"
-                             "<ns2:%3 xmlns:ns2=\"%2\"><message>%1</message></ns2:%3></detail>"
-                             "</soap:Fault></soap:Body></soap:Envelope>")
-                  .arg(mensagem.toHtmlEscaped(), m_ns, detalhe)
-                  .toUtf8());
+              falhaSoap(mensagem, m_ns,
+                        p.operacao == kNoticias ? QStringLiteral("MulvetaAmbienteException") : QStringLiteral("Exception")));
         return;
-    }
     case Modo::Responde:
         break;
     }
@@ -146,12 +93,7 @@ void ServicoAjudaNoticiasFalso::atende(QTcpSocket *s, const Pedido &p)
     const QString corpo = m_respostas.contains(p.operacao)
                               ? QStringLiteral("<%1>%2</%1>").arg(retorno, m_respostas[p.operacao].toHtmlEscaped())
                               : QString();
-    envia(s, 200, "text/xml; charset=utf-8",
-          QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope "
-                         "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
-                         "<ns2:%1Response xmlns:ns2=\"%2\">%3</ns2:%1Response></soap:Body></soap:Envelope>")
-              .arg(p.operacao, m_ns, corpo)
-              .toUtf8());
+    envia(s, 200, "text/xml; charset=utf-8", respostaSoap(p.operacao, m_ns, corpo));
 }
 
 QByteArray ServicoAjudaNoticiasFalso::wsdl(const QByteArray &caminho) const
@@ -166,6 +108,6 @@ QByteArray ServicoAjudaNoticiasFalso::wsdl(const QByteArray &caminho) const
                           "<soap:address location=\"http://127.0.0.1:%4/ws/%2\"/>"
                           "</port></service></definitions>")
         .arg(m_ns, servico, porta)
-        .arg(m_porta)
+        .arg(this->porta())
         .toUtf8();
 }

@@ -9,17 +9,11 @@
 //   ServicoAjudaNoticiasFalso s(ns);
 //   s.resposta(ServicoAjudaNoticiasFalso::kAjuda, xml);
 //   ini: [ServicosWeb] ServidorAjuda=s.servidor(), ServidorNoticias=s.servidor()
-#include <QByteArray>
-#include <QHash>
+#include "ServidorHttpFalso.h"
+
 #include <QList>
-#include <QMap>
-#include <QObject>
-#include <QString>
-#include <QTcpServer>
 
-class QTcpSocket;
-
-class ServicoAjudaNoticiasFalso : public QObject {
+class ServicoAjudaNoticiasFalso : public ServidorHttpFalso {
     Q_OBJECT
 public:
     enum class Modo { Responde, Falha, ErroHttp, Trava };
@@ -36,10 +30,8 @@ public:
     };
 
     explicit ServicoAjudaNoticiasFalso(const QString &namespaceServico, QObject *parent = nullptr);
-    ~ServicoAjudaNoticiasFalso() override;
 
     QString servidor() const; // "http://127.0.0.1:<port>"
-    quint16 porta() const { return m_porta; }
 
     // The text an operation returns (the version page's whole body for kVersao).
     void resposta(const QString &operacao, const QString &texto) { m_respostas[operacao] = texto; }
@@ -53,17 +45,12 @@ public:
     int contagem(const QString &operacao) const;
 
 private:
-    void novaConexao();
-    void leDados(QTcpSocket *s);
+    void recebe(QTcpSocket *s, const PedidoHttp &http) override;
     void atende(QTcpSocket *s, const Pedido &p);
-    void envia(QTcpSocket *s, int status, const QByteArray &tipo, const QByteArray &corpo);
     QByteArray wsdl(const QByteArray &caminho) const;
 
     QString m_ns;
-    QTcpServer m_servidor;
-    quint16 m_porta = 0;
     QHash<QString, QString> m_respostas;
     QHash<QString, std::pair<Modo, QString>> m_modos;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<Pedido> m_pedidos;
 };

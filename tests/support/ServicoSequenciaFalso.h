@@ -9,20 +9,14 @@
 //   ServicoSequenciaFalso s;
 //   s.respostaArquivo("recuperarSequenciasNumericasDisponiveis", dir + "/lista.xml");
 //   config.hostTeste = s.host();
-#include <QByteArray>
-#include <QHash>
+#include "ServidorHttpFalso.h"
+
 #include <QList>
-#include <QMap>
-#include <QObject>
-#include <QString>
-#include <QTcpServer>
-#include <memory>
 
 class QSslCertificate;
 class QSslKey;
-class QTcpSocket;
 
-class ServicoSequenciaFalso : public QObject {
+class ServicoSequenciaFalso : public ServidorHttpFalso {
     Q_OBJECT
 public:
     enum class Modo { Responde, Falha, ErroHttp, Trava, Derruba };
@@ -40,9 +34,7 @@ public:
     // The same over TLS with this certificate and key.
     ServicoSequenciaFalso(const QString &namespaceServico, const QSslCertificate &certificado, const QSslKey &chave,
                           QObject *parent = nullptr);
-    ~ServicoSequenciaFalso() override;
 
-    quint16 porta() const { return m_porta; }
     QString host() const; // "127.0.0.1:<port>"
 
     // The text returned by an operation (put in its return element).
@@ -56,7 +48,7 @@ public:
     // No "/ganto" page (404).
     void semGanto() { m_ganto = false; }
     // Closes the port: connections are refused from now on.
-    void recusaConexoes();
+    void recusaConexoes() { fechaPorta(); }
 
     const QList<Pedido> &pedidos() const { return m_pedidos; }
     // The POSTs only.
@@ -64,22 +56,15 @@ public:
     void limpa() { m_pedidos.clear(); }
 
 private:
-    void novaConexao();
-    void leDados(QTcpSocket *s);
-    void atende(QTcpSocket *s, Pedido pedido);
-    void envia(QTcpSocket *s, int status, const QByteArray &tipo, const QByteArray &corpo);
+    void recebe(QTcpSocket *s, const PedidoHttp &http) override;
+    void atende(QTcpSocket *s, const Pedido &p);
     QByteArray wsdl() const;
 
     QString m_ns;
-    void escuta();
-
-    std::unique_ptr<QTcpServer> m_servidor;
     bool m_tls = false;
-    quint16 m_porta = 0;
     bool m_ganto = true;
     QString m_publicado;
     QHash<QString, QString> m_respostas;
     QHash<QString, std::pair<Modo, QString>> m_modos;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<Pedido> m_pedidos;
 };

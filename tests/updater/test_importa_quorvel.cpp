@@ -49,6 +49,7 @@ QString respostaAjuda(const QString &registros)
 class TestImportaQuorvel : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_execucao;
     std::unique_ptr<ProgramaTeste> m_p;
     std::unique_ptr<TConfigApp> m_config;
     std::unique_ptr<TdmQuorvel> m_dm;
@@ -64,7 +65,15 @@ class TestImportaQuorvel : public QObject {
     void criaIndice() { m_d->executa(QStringLiteral("CREATE TABLE TB_INDICE_ECONOMICO (DT_TRELVIK DATE, VLR_TRELVIK DOUBLE PRECISION)")); }
 
 private slots:
-    void initTestCase() { preparaMotorTestes(); }
+    void initTestCase()
+    {
+        preparaMotorTestes();
+        // The updater mirrors its log to the viewer's socket in the runtime
+        // folder: a folder of this test's own keeps the lines away from a
+        // viewer another test runs meanwhile, and theirs away from ours.
+        QVERIFY(m_execucao.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_execucao.path()));
+    }
 
     void init()
     {

@@ -75,6 +75,7 @@ public:
 class TestQuorvel : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_execucao;
     std::unique_ptr<ProgramaTeste> m_p;
     std::unique_ptr<ServicoAjudaNoticiasFalso> m_web;
 
@@ -136,7 +137,15 @@ class TestQuorvel : public QObject {
     }
 
 private slots:
-    void initTestCase() { preparaMotorTestes(); }
+    void initTestCase()
+    {
+        preparaMotorTestes();
+        // The updater mirrors its log to the viewer's socket in the runtime
+        // folder: a folder of this test's own keeps the lines away from a
+        // viewer another test runs meanwhile, and theirs away from ours.
+        QVERIFY(m_execucao.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_execucao.path()));
+    }
 
     void init()
     {
@@ -289,6 +298,9 @@ private slots:
         const vek::ini::IniFile ini(caminho(QStringLiteral("VEKOFFLINE.ini")));
         QCOMPARE(QDir::cleanPath(ini.le(u"Caminho Banco", u"Database")), QDir::cleanPath(m_p->banco()));
         QCOMPARE(ini.le(u"Parametros", u"PrimeiraConfiguracao"), QStringLiteral("True"));
+        // The keys only the main program knows are left for it to write.
+        QVERIFY(!ini.conteudo().contains("CodTipoApp="));
+        QVERIFY(!ini.conteudo().contains("Versao="));
         QVERIFY(m_p->leArquivo(QStringLiteral("VEKOFFLINE.ini")).contains("\r\n"));
     }
 
