@@ -133,7 +133,15 @@ Desfecho FluxoRecebeSequencia::executa(const QString &senha)
             if (unidade)
                 unidade->cancela();
         };
-        try {
+        // No connection: take back what was stored, then the warning.
+        const auto semConexao = [&] {
+            desfaz();
+            dialogs::MessageDlg(mensagemFalhaConexao(), dialogs::Tipo::Aviso, dialogs::Ok);
+            return Desfecho::SemConexao;
+        };
+        // The steps from the list call to the commit; a refusal or a
+        // failed install returns, any error leaves by exception.
+        const auto recebe = [&]() -> Desfecho {
             unidade.emplace(principal());
             const std::unique_ptr<TLoginDORSEL> login = emitente(m_dep).CriaLoginDORSEL();
             m_andamento.texto(QStringLiteral("Baixando arquivo de sequência numérica. Por favor aguarde."));
@@ -142,80 +150,72 @@ Desfecho FluxoRecebeSequencia::executa(const QString &senha)
             espera(400);
 
             std::optional<TipoServico> tipo = naRede(m_andamento, [&] { return escolha.paraChamada(); });
-            if (!tipo) {
-                desfaz();
-                dialogs::MessageDlg(mensagemFalhaConexao(), dialogs::Tipo::Aviso, dialogs::Ok);
-                desfecho = Desfecho::SemConexao;
-            } else {
-                QString lista;
-                try {
-                    lista = naRede(m_andamento, [&] {
-                        return rn.RecuperarSequenciasDisponiveis(*tipo, login->IdentificacaoSolicitante(),
-                                                                 login->Login(), senha, login->Dominio());
-                    });
-                } catch (const std::exception &e) {
-                    if (*tipo == TipoServico::Internet)
-                        VEK_LOG_ERRO("{4896CF7E-E62A-4B11-8DFC-E4CCCB9D9EDA}", e);
-                    else if (*tipo == TipoServico::Intranet)
-                        VEK_LOG_ERRO("{78F438B5-05AD-4D67-BEAC-6336AE490D89}", duasVezes(QString::fromUtf8(e.what())));
-                    throw;
-                }
-                bombeia();
-                espera(400);
-                m_andamento.progresso(20);
-                qint64 idLote = 0;
-                QString mensagem;
-                if (!importa.ImportaSequenciasDisponiveis(lista, idLote, mensagem, guidLote)) {
-                    m_andamento.progresso(60);
-                    bombeia();
-                    desfaz();
-                    dialogs::MessageDlg(QStringLiteral("Erro ao receber sequências numéricas.\n\r\n\r") + mensagem,
-                                        dialogs::Tipo::Erro, dialogs::Ok);
-                    desfecho = Desfecho::Recusado;
-                } else {
-                    m_andamento.progresso(30);
-                    m_andamento.texto(QStringLiteral("Sequência recebida com sucesso."));
-                    bombeia();
-                    espera(400);
-                    m_andamento.progresso(40);
-                    m_andamento.texto(QStringLiteral("Aguarde enquanto a base de dados é atualizada."));
-                    bombeia();
-                    espera(400);
-                    const QString hash = (m_dep.numeroHD ? m_dep.numeroHD()
-                                                         : TURXUtils::RetornaNumeroHD(sys::pastaPrograma()))
-                                             .left(20);
-                    tipo = naRede(m_andamento, [&] { return escolha.paraChamada(); });
-                    if (!tipo) {
-                        desfaz();
-                        dialogs::MessageDlg(mensagemFalhaConexao(), dialogs::Tipo::Aviso, dialogs::Ok);
-                        desfecho = Desfecho::SemConexao;
-                    } else {
-                        const QString instalacao = naRede(m_andamento, [&] {
-                            return rn.InstalarSequencia(*tipo, idLote, hash, login->Login(), senha, login->Dominio());
-                        });
-                        m_andamento.progresso(50);
-                        if (importa.ImportaInstalacao(instalacao)) {
-                            m_andamento.progresso(60);
-                            bombeia();
-                            m_andamento.texto(QStringLiteral("Sequência Instalada com Sucesso!"));
-                            m_andamento.progresso(80);
-                            unidade->confirma();
-                            dialogs::MessageDlg(QStringLiteral("Base de dados ATUALIZADA.\n\r\n\rO sistema será "
-                                                               "FINALIZADO para utilização das novas sequências."),
-                                                dialogs::Tipo::Informacao, dialogs::Ok);
-                            m_andamento.progresso(90);
-                            desfecho = Desfecho::Concluido;
-                        } else {
-                            m_andamento.progresso(60);
-                            bombeia();
-                            m_andamento.texto(kErroReceber);
-                            desfaz();
-                            dialogs::MessageDlg(textos::falhaAtualizarDados(), dialogs::Tipo::Erro, dialogs::Ok);
-                            desfecho = Desfecho::Falhou;
-                        }
-                    }
-                }
+            if (!tipo)
+                return semConexao();
+            QString lista;
+            try {
+                lista = naRede(m_andamento, [&] {
+                    return rn.RecuperarSequenciasDisponiveis(*tipo, login->IdentificacaoSolicitante(), login->Login(),
+                                                             senha, login->Dominio());
+                });
+            } catch (const std::exception &e) {
+                if (*tipo == TipoServico::Internet)
+                    VEK_LOG_ERRO("{4896CF7E-E62A-4B11-8DFC-E4CCCB9D9EDA}", e);
+                else if (*tipo == TipoServico::Intranet)
+                    VEK_LOG_ERRO("{78F438B5-05AD-4D67-BEAC-6336AE490D89}", duasVezes(QString::fromUtf8(e.what())));
+                throw;
             }
+            bombeia();
+            espera(400);
+            m_andamento.progresso(20);
+            qint64 idLote = 0;
+            QString mensagem;
+            if (!importa.ImportaSequenciasDisponiveis(lista, idLote, mensagem, guidLote)) {
+                m_andamento.progresso(60);
+                bombeia();
+                desfaz();
+                dialogs::MessageDlg(QStringLiteral("Erro ao receber sequências numéricas.\n\r\n\r") + mensagem,
+                                    dialogs::Tipo::Erro, dialogs::Ok);
+                return Desfecho::Recusado;
+            }
+            m_andamento.progresso(30);
+            m_andamento.texto(QStringLiteral("Sequência recebida com sucesso."));
+            bombeia();
+            espera(400);
+            m_andamento.progresso(40);
+            m_andamento.texto(QStringLiteral("Aguarde enquanto a base de dados é atualizada."));
+            bombeia();
+            espera(400);
+            const QString hash =
+                (m_dep.numeroHD ? m_dep.numeroHD() : TURXUtils::RetornaNumeroHD(sys::pastaPrograma())).left(20);
+            tipo = naRede(m_andamento, [&] { return escolha.paraChamada(); });
+            if (!tipo)
+                return semConexao();
+            const QString instalacao = naRede(m_andamento, [&] {
+                return rn.InstalarSequencia(*tipo, idLote, hash, login->Login(), senha, login->Dominio());
+            });
+            m_andamento.progresso(50);
+            if (!importa.ImportaInstalacao(instalacao)) {
+                m_andamento.progresso(60);
+                bombeia();
+                m_andamento.texto(kErroReceber);
+                desfaz();
+                dialogs::MessageDlg(textos::falhaAtualizarDados(), dialogs::Tipo::Erro, dialogs::Ok);
+                return Desfecho::Falhou;
+            }
+            m_andamento.progresso(60);
+            bombeia();
+            m_andamento.texto(QStringLiteral("Sequência Instalada com Sucesso!"));
+            m_andamento.progresso(80);
+            unidade->confirma();
+            dialogs::MessageDlg(QStringLiteral("Base de dados ATUALIZADA.\n\r\n\rO sistema será FINALIZADO para "
+                                               "utilização das novas sequências."),
+                                dialogs::Tipo::Informacao, dialogs::Ok);
+            m_andamento.progresso(90);
+            return Desfecho::Concluido;
+        };
+        try {
+            desfecho = recebe();
         } catch (const ERespostaServico &e) {
             m_andamento.progresso(90);
             VEK_LOG_ERRO("{AF12B05D-9EFA-4FC4-861B-8EAD98A4BDAC}", duasVezes(e.mensagem()));

@@ -1,11 +1,11 @@
 #include "VEKGeraXMLNotaFiscal.h"
 #include "VEKManipula_XML.h"
+#include "core/ExigeModulo.h"
 #include "core/Money.h"
 #include "core/Relogio.h"
 #include "core/VEKUtils.h"
 #include "log/ConfigApp.h"
 #include "log/Log.h"
-#include "platform/dataset/ConjuntoDados.h"
 #include "platform/dialogs/Dialogos.h"
 #include "platform/text/FormatoBr.h"
 #include "platform/xmlfile/DocumentoXml.h"
@@ -357,9 +357,7 @@ TGeraXMLNotaFiscal::TGeraXMLNotaFiscal(TdmGeraXMLNotaFiscal *dm) : m_dm(dm) {}
 
 TdmGeraXMLNotaFiscal &TGeraXMLNotaFiscal::dm() const
 {
-    if (TdmGeraXMLNotaFiscal *p = m_dm ? m_dm : dmGeraXMLNotaFiscal())
-        return *p;
-    throw dataset::Erro(QStringLiteral("Módulo de dados de geração de XML não criado."));
+    return exigeModulo(m_dm ? m_dm : dmGeraXMLNotaFiscal(), "dmGeraXMLNotaFiscal");
 }
 
 void TGeraXMLNotaFiscal::GeraXMLNota(bool paraPasta, const QString &pasta, QString &arquivo)

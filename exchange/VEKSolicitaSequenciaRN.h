@@ -33,7 +33,6 @@ public:
 
     // The one internet test of the action (none under the test flag).
     void testaInternet();
-    bool internetDisponivel() const { return m_internet; }
     // The kind of the next call, or none.
     std::optional<TipoServico> paraChamada();
 

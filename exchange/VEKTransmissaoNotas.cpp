@@ -1,14 +1,15 @@
 #include "VEKTransmissaoNotas.h"
+#include "Encerramento.h"
 #include "VEKGeraXMLNotaFiscal.h"
 #include "VEKManipula_XML.h"
 #include "VEKdmGeraXMLNotaFiscal.h"
+#include "core/ExigeModulo.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "core/VEKLibDB.h"
 #include "core/VEKUtils.h"
 #include "invoices/VEKdmNotaFiscal.h"
 #include "invoices/VEKdmSequenciaNumerica.h"
 #include "log/Log.h"
-#include "platform/dataset/ConjuntoDados.h"
 #include "platform/db/Consulta.h"
 #include "platform/dialogs/Dialogos.h"
 #include "platform/xmlfile/DocumentoXml.h"
@@ -16,28 +17,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QProcess>
-#include <QTimer>
 
 using namespace vek;
-
-namespace {
-
-template <class T>
-T &exige(T *p, T *(*global)(), const char *nome)
-{
-    if (T *m = p ? p : global())
-        return *m;
-    throw dataset::Erro(QStringLiteral("Módulo de dados %1 não criado.").arg(QLatin1String(nome)));
-}
-
-void esperaMs(int ms)
-{
-    QEventLoop laco;
-    QTimer::singleShot(ms, &laco, &QEventLoop::quit);
-    laco.exec();
-}
-
-} // namespace
 
 // ---- the lock
 
@@ -72,7 +53,7 @@ TravaTransmissao::~TravaTransmissao()
 
 TTransmissaoNotas::TTransmissaoNotas(TdmPrincipal *dm, TdmGeraXMLNotaFiscal *gera, TdmNotaFiscal *notas,
                                      TdmSequenciaNumerica *sequencia)
-    : m_dm(dm), m_gera(gera), m_notas(notas), m_sequencia(sequencia), m_espera(esperaMs)
+    : m_dm(dm), m_gera(gera), m_notas(notas), m_sequencia(sequencia), m_espera(troca::esperaComEventos)
 {
 }
 
@@ -209,7 +190,7 @@ bool TTransmissaoNotas::RegistraArquivo(const QString &arquivo, const QString &n
 
 void TTransmissaoNotas::RegistraProtocolos(const QStringList &arquivos, const TGeraXMLNotaFiscal &gerador)
 {
-    TdmNotaFiscal &notas = exige(m_notas, &dmNotaFiscal, "de notas fiscais");
+    TdmNotaFiscal &notas = exigeModulo(m_notas ? m_notas : dmNotaFiscal(), "dmNotaFiscal");
     const int maximo = int(arquivos.size());
     m_ultimoGravado = false;
     progresso(maximo, 0);
@@ -223,7 +204,7 @@ void TTransmissaoNotas::RegistraProtocolos(const QStringList &arquivos, const TG
         QCoreApplication::processEvents();
     }
     if (m_ultimoGravado)
-        exige(m_sequencia, &dmSequenciaNumerica, "de sequência numérica").AtualizaDataNumerosLivres();
+        exigeModulo(m_sequencia ? m_sequencia : dmSequenciaNumerica(), "dmSequenciaNumerica").AtualizaDataNumerosLivres();
 }
 
 TTransmissaoNotas::Resultado TTransmissaoNotas::EnviaPendentes(const QString &caminho, int &maximo)
@@ -234,7 +215,7 @@ TTransmissaoNotas::Resultado TTransmissaoNotas::EnviaPendentes(const QString &ca
     linha(QStringLiteral("VERIFICANDO ARQUIVOS PENDENTES PARA TRANSMISSÃO. POR FAVOR AGUARDE!"));
     if (m_espera)
         m_espera(500);
-    TGeraXMLNotaFiscal gerador(&exige(m_gera, &dmGeraXMLNotaFiscal, "de geração de XML"));
+    TGeraXMLNotaFiscal gerador(&exigeModulo(m_gera ? m_gera : dmGeraXMLNotaFiscal(), "dmGeraXMLNotaFiscal"));
     gerador.DefineProgresso([this](int feitos, int total) { progresso(total, feitos); });
     QStringList arquivos;
     QString listaAspas;
@@ -265,7 +246,7 @@ TTransmissaoNotas::Resultado TTransmissaoNotas::Transmite()
     Resultado resultado = Resultado::Falha;
     int maximo = 0;
     try {
-        TdmPrincipal &dm = exige(m_dm, &dmPrincipal, "principal");
+        TdmPrincipal &dm = exigeModulo(m_dm ? m_dm : dmPrincipal(), "dmPrincipal");
         const QString caminho = CaminhoTransmissor().trimmed();
         if (caminho.isEmpty()) {
             dialogs::MessageDlg(MensagemSemCaminho(), dialogs::Tipo::Erro, dialogs::Ok);

@@ -1,6 +1,6 @@
 #include "VEKdmGeraXMLNotaFiscal.h"
+#include "core/ExigeModulo.h"
 #include "core/VEKDatamodulePrincipal.h"
-#include "platform/dataset/ConjuntoDados.h"
 #include "platform/db/Consulta.h"
 
 using namespace vek;
@@ -94,12 +94,7 @@ TdmGeraXMLNotaFiscal::~TdmGeraXMLNotaFiscal()
         g_dm = nullptr;
 }
 
-TdmPrincipal &TdmGeraXMLNotaFiscal::dm() const
-{
-    if (TdmPrincipal *p = m_dm ? m_dm : dmPrincipal())
-        return *p;
-    throw dataset::Erro(QStringLiteral("Módulo de dados principal não criado."));
-}
+TdmPrincipal &TdmGeraXMLNotaFiscal::dm() const { return exigeModulo(m_dm ? m_dm : dmPrincipal(), "dmPrincipal"); }
 
 namespace {
 

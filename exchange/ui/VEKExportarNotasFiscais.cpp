@@ -1,4 +1,5 @@
 #include "VEKExportarNotasFiscais.h"
+#include "core/ExigeModulo.h"
 #include "core/Relogio.h"
 #include "core/VEKUtils.h"
 #include "exchange/VEKExportacaoNotas.h"
@@ -28,12 +29,11 @@ using dataset::ConjuntoDados;
 
 namespace {
 
-TdmNotaFiscal &notasDe(TdmNotaFiscal *notas)
-{
-    if (TdmNotaFiscal *n = notas ? notas : dmNotaFiscal())
-        return *n;
-    throw dataset::Erro(QStringLiteral("Módulo de dados de notas fiscais não criado."));
-}
+// The hourglass for the length of a scope.
+struct CursorEspera {
+    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
+};
 
 // The tick images: a check box drawn by the style, ticked or not.
 QPixmap imagemSelecao(const QWidget *w, bool marcada)
@@ -84,7 +84,7 @@ protected:
 } // namespace
 
 TfrmExportarNotasFiscais::TfrmExportarNotasFiscais(TdmNotaFiscal *notas, TdmGeraXMLNotaFiscal *gera, QWidget *parent)
-    : TURXfrmAncestralVEK(parent), m_notas(notasDe(notas)), m_gera(gera)
+    : TURXfrmAncestralVEK(parent), m_notas(exigeModulo(notas ? notas : dmNotaFiscal(), "dmNotaFiscal")), m_gera(gera)
 {
     setObjectName(QStringLiteral("frmExportarNotasFiscais"));
     setWindowTitle(QStringLiteral("..: Exportar Notas Fiscais"));
@@ -218,7 +218,6 @@ void TfrmExportarNotasFiscais::FormShow()
     medtInicio->setEnabled(false);
     medtFim->setEnabled(false);
     pspbAdicionarGrupo->setEnabled(false);
-    dbgrdExportarNotas->resizeColumnsToContents();
 }
 
 void TfrmExportarNotasFiscais::FormCloseQuery(bool &podeFechar)
@@ -257,10 +256,7 @@ void TfrmExportarNotasFiscais::chkTodasClick()
     medtInicio->setEnabled(false);
     medtFim->setEnabled(false);
     pspbAdicionarGrupo->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Cursor {
-        ~Cursor() { QApplication::restoreOverrideCursor(); }
-    } cursor;
+    CursorEspera cursor;
     TExportacaoNotasRN::MarcaTodas(lista(), chkTodas->isChecked());
 }
 
@@ -291,10 +287,7 @@ void TfrmExportarNotasFiscais::pspbAdicionarGrupoClick()
     pnlBaseBotosAncestralVEK->setFocus();
     TExportacaoNotasRN::VerificacaoGrupo v;
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Cursor {
-            ~Cursor() { QApplication::restoreOverrideCursor(); }
-        } cursor;
+        CursorEspera cursor;
         v = TExportacaoNotasRN::SelecionaGrupo(lista(), TExportacaoNotasRN::LeNumeroFaixa(medtInicio->text()),
                                                TExportacaoNotasRN::LeNumeroFaixa(medtFim->text()));
     }
@@ -311,15 +304,10 @@ void TfrmExportarNotasFiscais::pspbExportarClick()
     pnlBaseBotosAncestralVEK->setFocus();
     TExportacaoNotasRN::ResultadoExportacao r;
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Cursor {
-            ~Cursor() { QApplication::restoreOverrideCursor(); }
-        } cursor;
-        TdmGeraXMLNotaFiscal *gera = m_gera ? m_gera : dmGeraXMLNotaFiscal();
-        if (!gera)
-            throw dataset::Erro(QStringLiteral("Módulo de dados de geração de XML não criado."));
-        TGeraXMLNotaFiscal gerador(gera);
-        r = TExportacaoNotasRN::Exporta(lista(), *gera, gerador, RetornaDiretorioArquivamento(false, 1, hoje()));
+        CursorEspera cursor;
+        TdmGeraXMLNotaFiscal &gera = exigeModulo(m_gera ? m_gera : dmGeraXMLNotaFiscal(), "dmGeraXMLNotaFiscal");
+        TGeraXMLNotaFiscal gerador(&gera);
+        r = TExportacaoNotasRN::Exporta(lista(), gera, gerador, RetornaDiretorioArquivamento(false, 1, hoje()));
     }
     if (r.vazio())
         dialogs::MessageDlg(TExportacaoNotasRN::MensagemNenhumSelecionado(), dialogs::Tipo::Aviso, dialogs::Ok);

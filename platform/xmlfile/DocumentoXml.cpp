@@ -1,6 +1,5 @@
 #include "DocumentoXml.h"
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 
@@ -134,6 +133,20 @@ bool soEspacos(const QString &s)
     return true;
 }
 
+// Holds elements and no text but layout whitespace: such an element is laid
+// out one child per line; any other is written on one line as it is.
+bool soElementos(const std::vector<Elemento> &filhos)
+{
+    bool temElemento = false;
+    for (const auto &f : filhos) {
+        if (!f.ehTexto())
+            temElemento = true;
+        else if (f.ehCData() || !soEspacos(f.valor()))
+            return false;
+    }
+    return temElemento;
+}
+
 } // namespace
 
 QString texto(const QString &valor)
@@ -195,14 +208,7 @@ QByteArray paraLatin1(const QString &xml)
 // no other text keeps only its elements.
 void Elemento::tiraLayout()
 {
-    bool temElemento = false, temTexto = false;
-    for (const auto &f : m_filhos) {
-        if (!f.ehTexto())
-            temElemento = true;
-        else if (f.ehCData() || !soEspacos(f.valor()))
-            temTexto = true;
-    }
-    if (temElemento && !temTexto)
+    if (soElementos(m_filhos))
         std::erase_if(m_filhos, [](const Elemento &f) { return f.ehTexto(); });
 }
 
@@ -283,14 +289,7 @@ void escreveEmLinha(QString &saida, const Elemento &e)
 void escreve(QString &saida, const Elemento &e, int nivel)
 {
     const QString recuo(nivel * 2, u' ');
-    bool temElemento = false, temTexto = false;
-    for (const auto &f : e.filhos()) {
-        if (!f.ehTexto())
-            temElemento = true;
-        else if (f.ehCData() || !soEspacos(f.valor()))
-            temTexto = true;
-    }
-    if (!temElemento || temTexto) {
+    if (!soElementos(e.filhos())) {
         // A leaf, or mixed content: on one line, as it is.
         saida += recuo;
         escreveEmLinha(saida, e);

@@ -7,9 +7,8 @@
 #include "core/VEKLibDB.h"
 #include "exchange/VEKdmGeraXMLNotaFiscal.h"
 #include "platform/db/Consulta.h"
+#include "tests/platform/xmlfile/Xmllint.h"
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 
 namespace testes {
 
@@ -120,19 +119,5 @@ struct AmbienteArquivosTroca : AmbienteNotas {
         return QDir(p.pasta() + QStringLiteral("/Temp")).entryList(QDir::Files, QDir::Name);
     }
 };
-
-// Whether an outside parser reads the bytes as well-formed XML (where the
-// tool is installed; CI installs libxml2-utils).
-inline bool xmllintAceita(const QByteArray &bytes)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
-        return true;
-    QProcess x;
-    x.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("-")});
-    x.write(bytes);
-    x.closeWriteChannel();
-    x.waitForFinished();
-    return x.exitStatus() == QProcess::NormalExit && x.exitCode() == 0;
-}
 
 } // namespace testes

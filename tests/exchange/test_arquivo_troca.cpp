@@ -1,6 +1,7 @@
 // The exchange file of one invoice: envelope, integrity value, body, value
 // forms and code mappings, escaping, names.
 #include "AmbienteArquivosTroca.h"
+#include "Golden.h"
 #include "exchange/VEKGeraXMLNotaFiscal.h"
 #include "exchange/VEKManipula_XML.h"
 #include "platform/text/FormatoBr.h"
@@ -82,14 +83,9 @@ private slots:
         QCOMPARE(arquivo, a.p.pasta() + QStringLiteral("/VEK000000001_20230904103000000.xml"));
         const QByteArray bytes = le(arquivo);
 
-        // VEK_ATUALIZA_GOLDEN=1 writes the file afresh (review it before committing).
-        const QString golden = QStringLiteral(VEK_PASTA_TESTES "/golden/nota_completa.xml");
-        if (qEnvironmentVariableIsSet("VEK_ATUALIZA_GOLDEN")) {
-            QFile f(golden);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(bytes);
-        }
-        QCOMPARE(bytes, le(golden));
+        comparaGolden(bytes, QStringLiteral("golden/nota_completa.xml"));
+        if (QTest::currentTestFailed())
+            return;
 
         QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<arquivo>\r\n"));
         QVERIFY(bytes.endsWith("</arquivo>\r\n"));

@@ -2,7 +2,7 @@
 // database: a full reception with an ex-officio cancellation, every way a
 // reception can fail (nothing may change), the cancellation of free numbers
 // only, the choice of the oldest batch, the password rules and the intranet
-// switch. Both windows are rendered to PNG.
+// switch. Both windows are rendered to PNG (into $VEK_FOTOS when set).
 #include "AmbienteTroca.h"
 #include "exchange/ui/VEKCancelaSequencia.h"
 #include "exchange/ui/VEKSolicitaSequencia.h"
@@ -383,7 +383,10 @@ private slots:
     void desenhaJanelas()
     {
         AmbienteTroca a;
-        const QString pasta = qEnvironmentVariable("VEK_TEST_BIN") + QStringLiteral("/../png");
+        // Into VEK_FOTOS, as the other window tests of this folder; else
+        // next to the test programs.
+        const QString pasta =
+            qEnvironmentVariable("VEK_FOTOS", qEnvironmentVariable("VEK_TEST_BIN") + QStringLiteral("/../png"));
         QDir().mkpath(pasta);
         TfrmSolicitaSequencia recebe;
         recebe.show();

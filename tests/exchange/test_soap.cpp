@@ -2,6 +2,7 @@
 // on 127.0.0.1: requests byte for byte, faults, transport failures, time-outs,
 // the WSDL's published address, the endpoint choice and the settings.
 #include "AmbienteTroca.h"
+#include "Golden.h"
 #include "exchange/VEKServicosSequenciasNumericasWs.h"
 #include "exchange/VEKSolicitaSequenciaRN.h"
 #include "platform/inifile/IniFile.h"
@@ -17,19 +18,6 @@ using namespace vek;
 using troca::TipoServico;
 
 namespace {
-
-// VEK_GRAVA_GOLDEN=1 rewrites the golden files from what is sent (to be
-// read by eye before committing).
-void comparaGolden(const QByteArray &enviado, const QString &arquivo)
-{
-    if (qEnvironmentVariableIsSet("VEK_GRAVA_GOLDEN")) {
-        QFile f(arquivoTroca(arquivo));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(enviado);
-        return;
-    }
-    QCOMPARE(enviado, leArquivoTroca(arquivo));
-}
 
 struct Servico {
     troca::ConfiguracaoServicoSequencia config;

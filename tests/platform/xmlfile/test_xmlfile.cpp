@@ -1,13 +1,13 @@
 #include "platform/xmlfile/DocumentoXml.h"
+#include "Xmllint.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace vek;
+using testes::xmllintAceita;
 
 namespace {
 
@@ -20,18 +20,6 @@ xml::Elemento idaEVolta(const QString &valor, QByteArray *bytes = nullptr)
     if (bytes)
         *bytes = xml::serializa(raiz);
     return raiz;
-}
-
-bool xmllintAceita(const QByteArray &bytes)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
-        return true; // checked where the tool is installed (CI installs it)
-    QProcess p;
-    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("-")});
-    p.write(bytes);
-    p.closeWriteChannel();
-    p.waitForFinished();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 } // namespace
