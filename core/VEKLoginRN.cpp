@@ -1,32 +1,15 @@
 #include "VEKLoginRN.h"
 #include "ContaInterna.h"
+#include "ExigeModulo.h"
 #include "VEKUtils.h"
 #include "VEKdmParamentros.h"
 #include "VEKdmUsuarios.h"
 #include "log/Log.h"
 #include "platform/system/ExecucaoDesenvolvedor.h"
-#include <stdexcept>
-
-namespace {
-
-TdmUsuarios &usuariosDe(TdmUsuarios *p)
-{
-    if (TdmUsuarios *u = p ? p : dmUsuarios())
-        return *u;
-    throw std::logic_error("dmUsuarios ainda não existe");
-}
-
-TdmParamentros &parametrosDe(TdmParamentros *p)
-{
-    if (TdmParamentros *u = p ? p : dmParamentros())
-        return *u;
-    throw std::logic_error("dmParamentros ainda não existe");
-}
-
-} // namespace
 
 TLoginRN::TLoginRN(TdmUsuarios *usuarios, TdmParamentros *parametros)
-    : m_usuarios(usuariosDe(usuarios)), m_parametros(parametrosDe(parametros))
+    : m_usuarios(vek::exigeModulo(usuarios ? usuarios : dmUsuarios(), "dmUsuarios")),
+      m_parametros(vek::exigeModulo(parametros ? parametros : dmParamentros(), "dmParamentros"))
 {
 }
 
