@@ -5,6 +5,7 @@
 #include "VEKDatamodulePrincipal.h"
 #include "VEKLibDB.h"
 #include "VEKdmParamentros.h"
+#include "VEKdmUsuarios.h"
 #include "log/Log.h"
 #include "platform/dialogs/Dialogos.h"
 #include "platform/system/PastaPrograma.h"
@@ -46,7 +47,6 @@ bool lidoComoVerdadeiro(const QString &valor)
 } // namespace
 
 void DefineConsultasPrincipal(ConsultasPrincipal consultas) { g_consultas = std::move(consultas); }
-const ConsultasPrincipal &consultasPrincipal() { return g_consultas; }
 
 TPrincipalRN::TPrincipalRN(TdmPrincipal *dm) : m_dm(dm) {}
 
@@ -195,5 +195,5 @@ bool TPrincipalRN::ExisteNumeroLivre() { return g_consultas.existeNumeroLivre &&
 
 QString TPrincipalRN::RetornaNomeUsuario()
 {
-    return g_consultas.nomeUsuarioLogado ? g_consultas.nomeUsuarioLogado() : QString();
+    return dmUsuarios() ? dmUsuarios()->RetornaNomeUsuario(dm().CodUsuarioLogado()) : QString();
 }
