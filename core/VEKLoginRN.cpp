@@ -40,11 +40,6 @@ bool TLoginRN::EfetuaLogin(const QString &login, const QString &senhaEmbaralhada
     return true;
 }
 
-QString TLoginRN::RetornaCodigoUsuario(const QString &login, const QString &senhaEmbaralhada)
-{
-    return m_usuarios.RetornaCodigoUsuario(login, senhaEmbaralhada);
-}
-
 bool TLoginRN::VerificaIntegridadeUsuario(const QString &codUsuario)
 {
     return m_usuarios.VerificaIntegridadeUsuario(codUsuario);
