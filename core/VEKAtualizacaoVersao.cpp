@@ -28,36 +28,44 @@ Recalculos g_recalculos;
 
 QString versaoPrograma(TdmPrincipal &dm) { return dm.ConfigApp().Versao(); }
 
-// One statement in a transaction of its own (any transaction left open is
-// rolled back first, as every start of the program's transaction does).
-void executaSozinho(TdmPrincipal &dm, const QString &sql,
-                    const QList<std::pair<QString, db::Valor>> &parametros = {})
+using Parametros = QList<std::pair<QString, db::Valor>>;
+
+// One statement inside the transaction that is open.
+void executaNaTransacao(TdmPrincipal &dm, const QString &sql, const Parametros &parametros = {})
 {
-    dm.IniciaTransacao();
     ConsultaPrincipal q(dm, sql);
     for (const auto &[nome, valor] : parametros)
         q.define(nome, valor);
     q.executa();
+}
+
+// One statement in a transaction of its own (any transaction left open is
+// rolled back first, as every start of the program's transaction does).
+void executaSozinho(TdmPrincipal &dm, const QString &sql, const Parametros &parametros = {})
+{
+    dm.IniciaTransacao();
+    executaNaTransacao(dm, sql, parametros);
     dm.ConfirmaTransacao();
 }
 
-// One statement inside the transaction that is open.
-void executaNaTransacao(TdmPrincipal &dm, const QString &sql,
-                        const QList<std::pair<QString, db::Valor>> &parametros = {})
-{
-    ConsultaPrincipal q(dm, sql);
-    for (const auto &[nome, valor] : parametros)
-        q.define(nome, valor);
-    q.executa();
-}
-
-bool existeLinha(TdmPrincipal &dm, const QString &sql, const QList<std::pair<QString, db::Valor>> &parametros)
+bool existeLinha(TdmPrincipal &dm, const QString &sql, const Parametros &parametros)
 {
     ConsultaPrincipal q(dm, sql);
     for (const auto &[nome, valor] : parametros)
         q.define(nome, valor);
     q.executa();
     return q.proxima();
+}
+
+// Declared length of a character column (0 when the column is absent).
+qint64 tamanhoCampo(TdmPrincipal &dm, const QString &tabela, const QString &campo)
+{
+    ConsultaPrincipal q(dm, QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R "
+                                           "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                                           "WHERE R.RDB$RELATION_NAME = :TABELA AND R.RDB$FIELD_NAME = :CAMPO"));
+    q.define(QStringLiteral("TABELA"), tabela).define(QStringLiteral("CAMPO"), campo);
+    q.executa();
+    return q.proxima() && !q.valor(0).ehNulo() ? q.valor(0).inteiro() : 0;
 }
 
 bool existeStatus(TdmPrincipal &dm, int codigo)
@@ -128,42 +136,42 @@ void comEmitente(TdmPrincipal &dm, const QString &emitente, F &&f)
     dm.SetCodEmitenteAtual(anterior);
 }
 
-struct Linha3 {
-    QString a, b, c;
-};
-
-QList<Linha3> linhas(TdmPrincipal &dm, const QString &sql)
+// The refresh of each row (emitter, number, series) the query gives, under
+// the row's emitter. The rows are read whole first: the refresh writes.
+void recalculaLinhas(TdmPrincipal &dm, const QString &sql,
+                     const std::function<void(const QString &numero, const QString &serie)> &recalcula,
+                     const char *faltando)
 {
-    QList<Linha3> r;
-    ConsultaPrincipal q(dm, sql);
-    q.executa();
-    while (q.proxima())
-        r.append({q.valor(0).texto(), q.valor(1).texto(), q.valor(2).texto()});
-    return r;
+    struct Linha {
+        QString emitente, numero, serie;
+    };
+    QList<Linha> linhas;
+    {
+        ConsultaPrincipal q(dm, sql);
+        q.executa();
+        while (q.proxima())
+            linhas.append({q.valor(0).texto(), q.valor(1).texto(), q.valor(2).texto()});
+    }
+    if (!recalcula)
+        throw std::runtime_error(faltando);
+    for (const Linha &l : std::as_const(linhas)) {
+        comEmitente(dm, l.emitente, [&] { recalcula(l.numero, l.serie); });
+        QCoreApplication::processEvents();
+    }
 }
 
 void recalculaSequencias(TdmPrincipal &dm)
 {
-    const auto todas = linhas(dm, QStringLiteral("SELECT COD_EMITENTE, NUMERO_NOTA, SERIE_NOTA FROM SEQUENCIA_NUMERICA "
-                                                 "ORDER BY NUMERO_NOTA, SERIE_NOTA"));
-    if (!g_recalculos.sequencia)
-        throw std::runtime_error("recálculo das sequências não disponível");
-    for (const auto &l : todas) {
-        comEmitente(dm, l.a, [&] { g_recalculos.sequencia(l.b, l.c); });
-        QCoreApplication::processEvents();
-    }
+    recalculaLinhas(dm, QStringLiteral("SELECT COD_EMITENTE, NUMERO_NOTA, SERIE_NOTA FROM SEQUENCIA_NUMERICA "
+                                       "ORDER BY NUMERO_NOTA, SERIE_NOTA"),
+                    g_recalculos.sequencia, "recálculo das sequências não disponível");
 }
 
 void recalculaNotas(TdmPrincipal &dm)
 {
-    const auto notas = linhas(dm, QStringLiteral("SELECT COD_EMITENTE, NUMERO_NOTA, SERIE_NOTA FROM NOTA_FISCAL "
-                                                 "WHERE COD_STATUS <> 4 ORDER BY NUMERO_NOTA, SERIE_NOTA"));
-    if (!g_recalculos.nota)
-        throw std::runtime_error("recálculo das notas não disponível");
-    for (const auto &l : notas) {
-        comEmitente(dm, l.a, [&] { g_recalculos.nota(l.b, l.c); });
-        QCoreApplication::processEvents();
-    }
+    recalculaLinhas(dm, QStringLiteral("SELECT COD_EMITENTE, NUMERO_NOTA, SERIE_NOTA FROM NOTA_FISCAL "
+                                       "WHERE COD_STATUS <> 4 ORDER BY NUMERO_NOTA, SERIE_NOTA"),
+                    g_recalculos.nota, "recálculo das notas não disponível");
 }
 
 void copiaPartesNotas()
@@ -179,11 +187,9 @@ void adicionaCampoSeFalta(TdmPrincipal &dm, const QString &tabela, const QString
         executaSozinho(dm, QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(tabela, campo, tipo));
 }
 
-bool existeTabela(const QString &tabela) { return ExisteTabela(tabela); }
-
 void removeTabelaSeExiste(TdmPrincipal &dm, const QString &tabela)
 {
-    if (existeTabela(tabela))
+    if (ExisteTabela(tabela))
         executaSozinho(dm, QStringLiteral("DROP TABLE ") + tabela);
 }
 
@@ -495,14 +501,7 @@ bool TdmPrincipal::AtualizaVersao1_02_04()
                                                  "DESC_TIPO_SOLICITANTE) VALUES (:COD, :DESCR)"),
                            {{"COD", 5}, {"DESCR", QStringLiteral("COOPERATIVA NÃO INSCRITA")}});
         // Widening only: a column already as wide (or wider) is left alone.
-        const qint64 tamanho =
-            RetornaValorConsulta(QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R "
-                                                "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
-                                                "WHERE R.RDB$RELATION_NAME = 'NOTA_FISCAL' "
-                                                "AND R.RDB$FIELD_NAME = 'DADOS_ADICS_COMPLEM'"),
-                                 0)
-                .inteiro();
-        if (tamanho < 800)
+        if (tamanhoCampo(*this, QStringLiteral("NOTA_FISCAL"), QStringLiteral("DADOS_ADICS_COMPLEM")) < 800)
             executaSozinho(*this, QStringLiteral("ALTER TABLE NOTA_FISCAL ALTER COLUMN DADOS_ADICS_COMPLEM TYPE VARCHAR(800)"));
         // The copies' widths: the party names as wide as in the registers.
         for (const auto &[campo, tipo] : QList<std::pair<QString, QString>>{
@@ -620,13 +619,7 @@ bool TdmPrincipal::AtualizaVersao1_04_01()
     try {
         const auto p = dmParamentros()->CarregaParametros();
         for (const char *campo : {"SENHA", "CR01", "CR02"}) {
-            const qint64 tamanho =
-                RetornaValorConsulta(QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R "
-                                                    "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
-                                                    "WHERE R.RDB$RELATION_NAME = 'USUARIOS' AND R.RDB$FIELD_NAME = '%1'")
-                                         .arg(QLatin1String(campo)),
-                                     0)
-                    .inteiro();
+            const qint64 tamanho = tamanhoCampo(*this, QStringLiteral("USUARIOS"), QLatin1String(campo));
             if (tamanho > 0 && tamanho < 200)
                 executaSozinho(*this, QStringLiteral("ALTER TABLE USUARIOS ALTER COLUMN %1 TYPE VARCHAR(200)")
                                           .arg(QLatin1String(campo)));

@@ -30,7 +30,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <mutex>
 
 namespace dialogs = vek::dialogs;
 
@@ -58,7 +57,6 @@ QStringList nomesArquivos()
     return nomes;
 }
 
-std::mutex g_mutexImpedimentos;
 ImpedimentosRestauracao g_impedimentos;
 
 void pausa(int ms)
@@ -75,11 +73,7 @@ const QString kMensagemCorrompido = QStringLiteral(
 
 } // namespace
 
-void DefineImpedimentosRestauracao(ImpedimentosRestauracao impedimentos)
-{
-    std::lock_guard trava(g_mutexImpedimentos);
-    g_impedimentos = std::move(impedimentos);
-}
+void DefineImpedimentosRestauracao(ImpedimentosRestauracao impedimentos) { g_impedimentos = std::move(impedimentos); }
 
 bool RealizaBackup(const QStringList &arquivos, const QString &pasta)
 {
@@ -135,7 +129,7 @@ bool RealizaBackup(const QStringList &arquivos, const QString &pasta)
                             dialogs::Tipo::Informacao, dialogs::Ok);
         return true;
     } catch (const std::exception &e) {
-        VEK_LOG_ERRO("{5AD7AC2D-BCAB-4AAA-9E99-5434BAF4FDD5}", QString::fromStdString(e.what()));
+        VEK_LOG_ERRO("{5AD7AC2D-BCAB-4AAA-9E99-5434BAF4FDD5}", e);
         dialogs::MessageDlg(QStringLiteral("Falha na realização do backup."), dialogs::Tipo::Erro, dialogs::Ok);
         return false;
     }
@@ -167,7 +161,7 @@ bool RealizaRestauracao(const QString &arquivo)
                 vek::packet::Pacote::le(caminho);
             }
         } catch (const std::exception &e) {
-            VEK_LOG_ERRO("{A41F7C2E-93B8-4D5A-8E06-2C7B19F5D3E8}", QString::fromStdString(e.what()));
+            VEK_LOG_ERRO("{A41F7C2E-93B8-4D5A-8E06-2C7B19F5D3E8}", e);
             dialogs::MessageDlg(kMensagemCorrompido, dialogs::Tipo::Erro, dialogs::Ok);
             return false;
         }
@@ -190,7 +184,7 @@ bool RealizaRestauracao(const QString &arquivo)
         unidade.confirma();
         return todas;
     } catch (const std::exception &e) {
-        VEK_LOG_ERRO("{6AC6DE51-0B56-4C31-96DA-0244266E2950}", QString::fromStdString(e.what()));
+        VEK_LOG_ERRO("{6AC6DE51-0B56-4C31-96DA-0244266E2950}", e);
         return false;
     }
 }
@@ -201,7 +195,7 @@ bool TBackupRestoreRN::RealizaBackup(const QString &pasta)
     try {
         arquivos = dmPrincipal()->ExportaTabelasBackup();
     } catch (const std::exception &e) {
-        VEK_LOG_ERRO("{5AD7AC2D-BCAB-4AAA-9E99-5434BAF4FDD5}", QString::fromStdString(e.what()));
+        VEK_LOG_ERRO("{5AD7AC2D-BCAB-4AAA-9E99-5434BAF4FDD5}", e);
         dialogs::MessageDlg(QStringLiteral("Falha na realização do backup."), dialogs::Tipo::Erro, dialogs::Ok);
         return false;
     }
@@ -233,11 +227,7 @@ QString TBackupRestoreRN::MotivoRecusaRestauracao()
     if (!vek::sys::ehEstaMaquina(ip, RetornaIPLocal()))
         return QStringLiteral("A restauração do backup só é permitida SE feita do mesmo computador onde está instalado o "
                               "banco de dados.");
-    ImpedimentosRestauracao impedimentos;
-    {
-        std::lock_guard trava(g_mutexImpedimentos);
-        impedimentos = g_impedimentos;
-    }
+    const ImpedimentosRestauracao &impedimentos = g_impedimentos;
     if (impedimentos.notasPendentes && impedimentos.notasPendentes() > 0)
         return QStringLiteral("Existem arquivos pendentes de transmissão. Transmita as notas antes de restaurar o backup.");
     if (impedimentos.lotesDisponiveis && impedimentos.lotesDisponiveis())
@@ -386,7 +376,7 @@ bool TBackupRestoreRN::CompactaBase(const QString &caminhoBanco)
         TURXUtils::MostraMensagemStatus(QString());
         return true;
     } catch (const std::exception &e) {
-        VEK_LOG_ERRO("{302A2FC9-2FBD-45B6-BF45-98FB7F010E0D}", QString::fromStdString(e.what()));
+        VEK_LOG_ERRO("{302A2FC9-2FBD-45B6-BF45-98FB7F010E0D}", e);
     } catch (...) {
         VEK_LOG_ERRO("{302A2FC9-2FBD-45B6-BF45-98FB7F010E0D}", QStringLiteral("falha desconhecida na compactação"));
     }

@@ -1,6 +1,7 @@
 #include "VEKBarraStatusPrincipal.h"
 #include "VEKDatamodulePrincipal.h"
 #include "VEKLibDB.h"
+#include "VEKLimpezaBaseRN.h"
 #include "VEKPrincipalRN.h"
 #include "VEKdmParamentros.h"
 
@@ -47,7 +48,7 @@ EstadoBarraStatus LeEstadoBarraStatus(TdmPrincipal &dm)
 bool ExistemNotasAntigas(TdmPrincipal &dm, const QDate &hoje)
 {
     ConsultaPrincipal q(dm, QStringLiteral("SELECT FIRST 1 1 FROM NOTA_FISCAL WHERE DATA_EMISSAO <= :LIMITE"));
-    q.define(QStringLiteral("LIMITE"), hoje.addDays(-90));
+    q.define(QStringLiteral("LIMITE"), hoje.addDays(-TLimpezaBaseRN::kDiasRetencao));
     q.executa();
     return q.proxima();
 }

@@ -32,6 +32,6 @@ struct EstadoBarraStatus {
 EstadoBarraStatus LeEstadoBarraStatus(TdmPrincipal &dm);
 
 // Some invoice of any emitter was issued 90 days before `hoje` or earlier
-// (the base-optimisation hint).
+// (the base-optimisation hint: what the base clean-up would remove).
 bool ExistemNotasAntigas(TdmPrincipal &dm, const QDate &hoje);
 QString textoOtimizacaoBase();

@@ -1,11 +1,11 @@
 #include "VEKLimpezaBaseRN.h"
+#include "ExigeModulo.h"
 #include "Relogio.h"
 #include "VEKDatamodulePrincipal.h"
 #include "VEKUtils.h"
 #include "log/Log.h"
 
 #include <QFileInfo>
-#include <stdexcept>
 
 namespace {
 ArquivamentoNotas g_arquivamento;
@@ -22,12 +22,7 @@ const ArquivamentoNotas &arquivamentoNotas() { return g_arquivamento; }
 
 TLimpezaBaseRN::TLimpezaBaseRN(TdmPrincipal *dm) : m_dm(dm) {}
 
-TdmPrincipal &TLimpezaBaseRN::dm() const
-{
-    if (TdmPrincipal *p = m_dm ? m_dm : dmPrincipal())
-        return *p;
-    throw std::logic_error("dmPrincipal ainda não existe");
-}
+TdmPrincipal &TLimpezaBaseRN::dm() const { return vek::exigeModulo(m_dm ? m_dm : dmPrincipal(), "dmPrincipal"); }
 
 QList<NotaLimpeza> TLimpezaBaseRN::NotasAntigas(const QDate &hoje)
 {

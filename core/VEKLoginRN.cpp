@@ -1,32 +1,15 @@
 #include "VEKLoginRN.h"
 #include "ContaInterna.h"
+#include "ExigeModulo.h"
 #include "VEKUtils.h"
 #include "VEKdmParamentros.h"
 #include "VEKdmUsuarios.h"
 #include "log/Log.h"
 #include "platform/system/ExecucaoDesenvolvedor.h"
-#include <stdexcept>
-
-namespace {
-
-TdmUsuarios &usuariosDe(TdmUsuarios *p)
-{
-    if (TdmUsuarios *u = p ? p : dmUsuarios())
-        return *u;
-    throw std::logic_error("dmUsuarios ainda não existe");
-}
-
-TdmParamentros &parametrosDe(TdmParamentros *p)
-{
-    if (TdmParamentros *u = p ? p : dmParamentros())
-        return *u;
-    throw std::logic_error("dmParamentros ainda não existe");
-}
-
-} // namespace
 
 TLoginRN::TLoginRN(TdmUsuarios *usuarios, TdmParamentros *parametros)
-    : m_usuarios(usuariosDe(usuarios)), m_parametros(parametrosDe(parametros))
+    : m_usuarios(vek::exigeModulo(usuarios ? usuarios : dmUsuarios(), "dmUsuarios")),
+      m_parametros(vek::exigeModulo(parametros ? parametros : dmParamentros(), "dmParamentros"))
 {
 }
 
@@ -55,11 +38,6 @@ bool TLoginRN::EfetuaLogin(const QString &login, const QString &senhaEmbaralhada
         return false;
     m_usuarios.DefineUsuarioLogado(codigo);
     return true;
-}
-
-QString TLoginRN::RetornaCodigoUsuario(const QString &login, const QString &senhaEmbaralhada)
-{
-    return m_usuarios.RetornaCodigoUsuario(login, senhaEmbaralhada);
 }
 
 bool TLoginRN::VerificaIntegridadeUsuario(const QString &codUsuario)

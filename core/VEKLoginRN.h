@@ -15,7 +15,6 @@ public:
     // built-in account (its login name, or any row of code 0) is refused
     // while the setting SolicitarLoginLocal is "1", except in a developer run.
     bool EfetuaLogin(const QString &login, const QString &senhaEmbaralhada);
-    QString RetornaCodigoUsuario(const QString &login, const QString &senhaEmbaralhada);
     bool VerificaIntegridadeUsuario(const QString &codUsuario);
     bool VerificaIntegridadeParametros();
 

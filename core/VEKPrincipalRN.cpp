@@ -1,9 +1,11 @@
 #include "VEKPrincipalRN.h"
+#include "ExigeModulo.h"
 #include "Relogio.h"
 #include "VEKBackupRestoreRN.h"
 #include "VEKDatamodulePrincipal.h"
 #include "VEKLibDB.h"
 #include "VEKdmParamentros.h"
+#include "VEKdmUsuarios.h"
 #include "log/Log.h"
 #include "platform/dialogs/Dialogos.h"
 #include "platform/system/PastaPrograma.h"
@@ -45,24 +47,17 @@ bool lidoComoVerdadeiro(const QString &valor)
 } // namespace
 
 void DefineConsultasPrincipal(ConsultasPrincipal consultas) { g_consultas = std::move(consultas); }
-const ConsultasPrincipal &consultasPrincipal() { return g_consultas; }
 
 TPrincipalRN::TPrincipalRN(TdmPrincipal *dm) : m_dm(dm) {}
 
-TdmPrincipal &TPrincipalRN::dm() const
-{
-    if (TdmPrincipal *p = m_dm ? m_dm : dmPrincipal())
-        return *p;
-    throw std::logic_error("dmPrincipal ainda não existe");
-}
+TdmPrincipal &TPrincipalRN::dm() const { return exigeModulo(m_dm ? m_dm : dmPrincipal(), "dmPrincipal"); }
 
 bool TPrincipalRN::VerificaPrimeiraConfiguracao()
 {
     if (!lidoComoVerdadeiro(valorIni(ChaveIni::PrimeiraConfiguracao)))
         return false;
-    if (!dmParamentros())
-        throw std::logic_error("dmParamentros ainda não existe");
-    std::unique_ptr<TParametros> p = dmParamentros()->CarregaParametros();
+    TdmParamentros &parametros = exigeModulo(dmParamentros(), "dmParamentros");
+    std::unique_ptr<TParametros> p = parametros.CarregaParametros();
     auto padrao = [&](QString (TParametros::*leitura)() const, void (TParametros::*escrita)(const QString &),
                       const QString &valor) {
         if ((p.get()->*leitura)().trimmed().isEmpty())
@@ -79,7 +74,7 @@ bool TPrincipalRN::VerificaPrimeiraConfiguracao()
     padrao(&TParametros::IpServidor, &TParametros::SetIpServidor, sys::ipMaquina());
     padrao(&TParametros::SolicitarLoginLocal, &TParametros::SetSolicitarLoginLocal, QStringLiteral("0"));
     p->SetPrimeiraConfiguracao(QStringLiteral("False"));
-    if (!dmParamentros()->GravaParametros(*p))
+    if (!parametros.GravaParametros(*p))
         throw std::runtime_error("Falha ao gravar a configuração inicial.");
     return true;
 }
@@ -200,5 +195,5 @@ bool TPrincipalRN::ExisteNumeroLivre() { return g_consultas.existeNumeroLivre &&
 
 QString TPrincipalRN::RetornaNomeUsuario()
 {
-    return g_consultas.nomeUsuarioLogado ? g_consultas.nomeUsuarioLogado() : QString();
+    return dmUsuarios() ? dmUsuarios()->RetornaNomeUsuario(dm().CodUsuarioLogado()) : QString();
 }

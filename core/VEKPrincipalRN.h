@@ -5,10 +5,10 @@
 // small questions the menu rules ask. Stateless: every call reads the INI
 // and the database afresh; the window creates one, calls it and drops it.
 //
-// The questions that belong to other areas (emitters, invoices, numbers,
-// users) are answered through ConsultasPrincipal, which the program body
-// fills in once (core does not know those stores); an unset one answers
-// false / "" / nothing.
+// The questions that belong to other areas (emitters, invoices, numbers) are
+// answered through ConsultasPrincipal, which the program body fills in once
+// (core does not know those stores); an unset one answers false / "" /
+// nothing.
 #include <QDate>
 #include <QString>
 
@@ -23,10 +23,8 @@ struct ConsultasPrincipal {
     std::function<bool(int modo)> existemNotasPendentes;  // statuses 2/3; 1 current emitter, 0 any
     std::function<void()> integridadeBase;               // repair of incomplete invoices
     std::function<bool()> existeNumeroLivre;             // any free number in the table
-    std::function<QString()> nomeUsuarioLogado;          // name of the logged-in user
 };
 void DefineConsultasPrincipal(ConsultasPrincipal consultas);
-const ConsultasPrincipal &consultasPrincipal();
 
 class TPrincipalRN {
 public:
@@ -83,6 +81,8 @@ public:
     QString RetornaQtdeNumerosDisponiveis();
     bool PrimeiroBackupPendente();
     bool ExisteNumeroLivre();
+    // The logged-in user's name as the users store gives it (upper case);
+    // "" without that store or a logged-in user.
     QString RetornaNomeUsuario();
 
 private:

@@ -1,4 +1,5 @@
 #include "VEKUsuariosRN.h"
+#include "ExigeModulo.h"
 #include "HashSenha.h"
 #include "URXFWUtils.h"
 #include "VEKUtils.h"
@@ -26,22 +27,10 @@ const QStringList &PerguntasSeguranca02()
     return l;
 }
 
+TUsuariosRN::TUsuariosRN(TdmUsuarios *dm) : m_dm(exigeModulo(dm ? dm : dmUsuarios(), "dmUsuarios")) {}
+
 namespace {
-
-TdmUsuarios &usuariosDe(TdmUsuarios *dm)
-{
-    if (TdmUsuarios *p = dm ? dm : dmUsuarios())
-        return *p;
-    throw std::logic_error("dmUsuarios ainda não existe");
-}
-
 void erro(const QString &texto) { dialogs::MessageDlg(texto, dialogs::Tipo::Erro, dialogs::Ok); }
-
-} // namespace
-
-TUsuariosRN::TUsuariosRN(TdmUsuarios *dm) : m_dm(usuariosDe(dm)) {}
-
-namespace {
 int codigoAtual(const TdmUsuarios &dm)
 {
     const db::Valor v = dm.cdsUsuarios.valor(QStringLiteral("COD_USUARIO"));

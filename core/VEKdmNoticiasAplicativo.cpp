@@ -1,10 +1,11 @@
 #include "VEKdmNoticiasAplicativo.h"
+#include "ExigeModulo.h"
 #include "VEKDatamodulePrincipal.h"
 
 using namespace vek;
 
 TdmNoticiasAplicativo::TdmNoticiasAplicativo(TdmPrincipal *dm)
-    : cdsNoticiasAplicativo(QStringLiteral("cdsNoticiasAplicativo")), m_dm(dm ? *dm : *dmPrincipal())
+    : cdsNoticiasAplicativo(QStringLiteral("cdsNoticiasAplicativo")), m_dm(exigeModulo(dm ? dm : dmPrincipal(), "dmPrincipal"))
 {
     dataset::Provedor prv;
     prv.conexao = [this]() -> db::Conexao & { return m_dm.MainConnection(); };

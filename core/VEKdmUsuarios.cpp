@@ -300,29 +300,38 @@ void TdmUsuarios::gravaURXCRC(int codUsuario)
     unidade.confirma();
 }
 
+void TdmUsuarios::gravaSenha(int codUsuario, const QString &hash)
+{
+    UnidadeTrabalho unidade(dm());
+    {
+        db::Consulta q(unidade.transacao(),
+                       QStringLiteral("UPDATE USUARIOS SET SENHA = :SENHA WHERE COD_USUARIO = :COD_USUARIO"));
+        q.define(QStringLiteral("SENHA"), hash);
+        q.define(QStringLiteral("COD_USUARIO"), codUsuario);
+        q.executa();
+        if (q.linhasAfetadas() == 0)
+            throw std::runtime_error("usuário inexistente");
+    }
+    gravaURXCRC(codUsuario);
+    unidade.confirma();
+}
+
+void TdmUsuarios::reabreAlteraSenha()
+{
+    if (cdsAlteraSenha.ativo())
+        cdsAlteraSenha.reabre();
+}
+
 bool TdmUsuarios::AlteraSenha(const TUsuario &usuario)
 {
     try {
-        UnidadeTrabalho unidade(dm());
-        {
-            db::Consulta q(unidade.transacao(),
-                           QStringLiteral("UPDATE USUARIOS SET SENHA = :SENHA WHERE COD_USUARIO = :COD_USUARIO"));
-            q.define(QStringLiteral("SENHA"), usuario.Senha());
-            q.define(QStringLiteral("COD_USUARIO"), usuario.CodUsuario());
-            q.executa();
-            if (q.linhasAfetadas() == 0)
-                throw std::runtime_error("usuário inexistente");
-        }
-        gravaURXCRC(usuario.CodUsuario());
-        unidade.confirma();
+        gravaSenha(usuario.CodUsuario(), usuario.Senha());
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{E1636AED-9DC0-4C17-A7A6-6475B847C55E}", e);
-        if (cdsAlteraSenha.ativo())
-            cdsAlteraSenha.reabre();
+        reabreAlteraSenha();
         throw std::runtime_error(kFalhaSenha.toStdString());
     }
-    if (cdsAlteraSenha.ativo())
-        cdsAlteraSenha.reabre();
+    reabreAlteraSenha();
     return true;
 }
 
@@ -338,31 +347,17 @@ QString TdmUsuarios::RedefineSenha(int codUsuario)
 {
     const QString nova = senha::geraProvisoria();
     try {
+        // The password and the lifted count of wrong answers go together.
         UnidadeTrabalho unidade(dm());
-        {
-            db::Consulta q(unidade.transacao(),
-                           QStringLiteral("UPDATE USUARIOS SET SENHA = :SENHA WHERE COD_USUARIO = :COD_USUARIO"));
-            q.define(QStringLiteral("SENHA"), senha::gera(EmbaralhaTexto(nova), true));
-            q.define(QStringLiteral("COD_USUARIO"), codUsuario);
-            q.executa();
-            if (q.linhasAfetadas() == 0)
-                throw std::runtime_error("usuário inexistente");
-        }
-        gravaURXCRC(codUsuario);
-        {
-            db::Consulta q(unidade.transacao(), QStringLiteral("DELETE FROM TENTATIVAS_SENHA WHERE LOGIN = :LOGIN"));
-            q.define(QStringLiteral("LOGIN"), normalizaLogin(loginDe(codUsuario)));
-            q.executa();
-        }
+        gravaSenha(codUsuario, senha::gera(EmbaralhaTexto(nova), true));
+        LimpaTentativas(loginDe(codUsuario));
         unidade.confirma();
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{C89A0A93-70F0-4400-AD91-71CA2947CA1E}", e);
-        if (cdsAlteraSenha.ativo())
-            cdsAlteraSenha.reabre();
+        reabreAlteraSenha();
         throw std::runtime_error(kFalhaSenha.toStdString());
     }
-    if (cdsAlteraSenha.ativo())
-        cdsAlteraSenha.reabre();
+    reabreAlteraSenha();
     return nova;
 }
 

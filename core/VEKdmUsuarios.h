@@ -96,6 +96,10 @@ private:
     TdmPrincipal &dm() const;
     void cdsUsuariosBeforePost(vek::dataset::ConjuntoDados &cds);
     void gravaURXCRC(int codUsuario);
+    // The stored password hash and the row's checksum, in one unit of work
+    // (joining the caller's); an unknown code throws.
+    void gravaSenha(int codUsuario, const QString &hash);
+    void reabreAlteraSenha();
     QString loginDe(int codUsuario);
     TdmPrincipal *m_dm;
     std::unique_ptr<vek::backup::RegistroTabela> m_registroBackup;

@@ -45,15 +45,6 @@ void LigaRegrasPrincipal()
         return dmSequenciaNumerica() &&
                dmSequenciaNumerica()->VerificaExistencia(0, QString(), QString(), QString());
     };
-    c.nomeUsuarioLogado = [] {
-        TdmPrincipal *dm = dmPrincipal();
-        if (!dm || dm->CodUsuarioLogado().isEmpty())
-            return QString();
-        ConsultaPrincipal q(*dm, QStringLiteral("SELECT DESC_USUARIO FROM USUARIOS WHERE COD_USUARIO = :COD"));
-        q.define(QStringLiteral("COD"), dm->CodUsuarioLogado().toLongLong());
-        q.executa();
-        return q.proxima() ? q.valor(0).texto() : QString();
-    };
     DefineConsultasPrincipal(std::move(c));
 
     ArquivamentoNotas a = arquivamentoNotas(); // keeps the XML writer another area installed

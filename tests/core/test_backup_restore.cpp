@@ -237,7 +237,6 @@ private slots:
     {
         Ambiente a;
         a.dados.emitente();
-        const QByteArray antes = a.programa.leArquivo("Dados/VEKOFFLINE.GDB").left(1024);
         QTemporaryDir ferramentas;
         ferramentasFalsas(ferramentas.path(), 1);
         TBackupRestoreRN rn;
@@ -247,7 +246,6 @@ private slots:
         QCOMPARE(a.conta("SELECT COUNT(*) FROM EMITENTE"), 1);
         QVERIFY(!a.programa.leArquivo("Dados/VEKOFFLINE.GDB").isEmpty());
         QVERIFY(QDir(a.programa.pasta() + "/Dados").entryList({"*.GBK", "_*", "*.anterior"}, QDir::Files).isEmpty());
-        Q_UNUSED(antes);
     }
 
     // The password never reaches a command line.

@@ -3,6 +3,7 @@
 #include "core/ContaInterna.h"
 #include "core/URXFWUtils.h"
 #include "core/VEKLoginRN.h"
+#include "core/VEKPrincipalRN.h"
 #include "core/VEKUsuariosRN.h"
 #include "core/VEKUtils.h"
 #include "platform/packet/Pacote.h"
@@ -73,7 +74,9 @@ private slots:
         QFETCH(bool, mestre);
 
         AmbienteUsuarios a;
-        const int maria = a.cria({});
+        AmbienteUsuarios::Usuario u;
+        u.nome = QStringLiteral("Maria da Silva");
+        const int maria = a.cria(u);
         a.cria(a.emissor());
         a.parametros.AtualizaParametro(QStringLiteral("SolicitarLoginLocal"), solicitarLocal);
         if (!alteracaoDeFora.isEmpty())
@@ -85,6 +88,9 @@ private slots:
             const QString esperadoCodigo = mestre ? QStringLiteral("0") : QString::number(maria);
             QCOMPARE(codigo, esperadoCodigo);
             QCOMPARE(a.dm.CodUsuarioLogado(), esperadoCodigo);
+            // The name the status bar shows: the users store's, upper-cased.
+            if (!mestre)
+                QCOMPARE(TPrincipalRN().RetornaNomeUsuario(), QStringLiteral("MARIA DA SILVA"));
         } else {
             QVERIFY(a.dm.CodUsuarioLogado().isEmpty());
         }
