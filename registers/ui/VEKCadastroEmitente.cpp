@@ -208,10 +208,7 @@ void TfrmCadastroEmitente::FormCreate()
 void TfrmCadastroEmitente::FormShow()
 {
     AbreDataSets();
-    DesabilitaCampos();
-    dbedtDescResponsavel->setEnabled(false);
-    dbedtCPFResponsavel->setEnabled(false);
-    dbedtInscEstadualMatriz->setEnabled(false);
+    bloqueiaCampos();
     TURXfrmAncestralVEK::FormShow();
     mostraAtualizadoOnline();
     // The name takes what the documents leave.
@@ -253,6 +250,13 @@ void TfrmCadastroEmitente::DesabilitaCampos()
     for (QWidget *w : std::initializer_list<QWidget *>{dblkcbxTipoEmitente, dbedtDescEmitente, dbedtCNPJEmitente,
                                                         dbedtInscEstadual, dbedtEmail})
         w->setEnabled(false);
+}
+
+void TfrmCadastroEmitente::bloqueiaCampos()
+{
+    DesabilitaCampos();
+    for (QLineEdit *e : {dbedtDescResponsavel, dbedtCPFResponsavel, dbedtInscEstadualMatriz})
+        e->setEnabled(false);
 }
 
 void TfrmCadastroEmitente::HabilitaCampos(bool completo)
@@ -407,20 +411,14 @@ void TfrmCadastroEmitente::actdbAncestralGravarExecute()
     TURXfrmAncestralVEK::actdbAncestralGravarExecute();
     if (!c.emEdicao()) {
         dbgrdEmitentes->setEnabled(true);
-        DesabilitaCampos();
-        dbedtDescResponsavel->setEnabled(false);
-        dbedtCPFResponsavel->setEnabled(false);
-        dbedtInscEstadualMatriz->setEnabled(false);
+        bloqueiaCampos();
         mostraAtualizadoOnline();
     }
 }
 
 void TfrmCadastroEmitente::actdbAncestralCancelarExecute()
 {
-    DesabilitaCampos();
-    dbedtDescResponsavel->setEnabled(false);
-    dbedtCPFResponsavel->setEnabled(false);
-    dbedtInscEstadualMatriz->setEnabled(false);
+    bloqueiaCampos();
     TURXfrmAncestralVEK::actdbAncestralCancelarExecute();
     dbgrdEmitentes->setEnabled(true);
     mostraAtualizadoOnline();
