@@ -34,7 +34,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -314,7 +313,6 @@ void TfrmEmissaoNota::montaLista(QWidget *aba)
     dbgrdNotasCadastradas->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgrdNotasCadastradas->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgrdNotasCadastradas->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgrdNotasCadastradas->horizontalHeader()->setStretchLastSection(true);
     new dataset::VinculoGrade(dbgrdNotasCadastradas, dsAncestral,
                               {{QStringLiteral("NUMERO_NOTA"), {}, QColor(Qt::red), true},
                                {QStringLiteral("VERSAO"), QStringLiteral("VERSÃO"), QColor(Qt::blue), true},

@@ -13,7 +13,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -173,11 +172,12 @@ TfrmCadastroEmitente::TfrmCadastroEmitente(TdmEmitente *emitentes, TdmTipoEmiten
     dbgrdEmitentes->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgrdEmitentes->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgrdEmitentes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgrdEmitentes->horizontalHeader()->setStretchLastSection(true);
-    new dataset::VinculoGrade(dbgrdEmitentes, dsAncestral,
-                              {{QStringLiteral("DESC_EMITENTE"), QStringLiteral("NOME / NOME EMPRESARIAL"), {}, false},
-                               {QStringLiteral("CPF_CNPJ"), QStringLiteral("CPF / CNPJ"), {}, false},
-                               {QStringLiteral("INSC_ESTADUAL"), QStringLiteral("INSC. ESTADUAL"), {}, false}});
+    auto *grade = new dataset::VinculoGrade(dbgrdEmitentes, dsAncestral,
+                                            {{QStringLiteral("DESC_EMITENTE"), QStringLiteral("NOME / NOME EMPRESARIAL"), {}, false},
+                                             {QStringLiteral("CPF_CNPJ"), QStringLiteral("CPF / CNPJ"), {}, false},
+                                             {QStringLiteral("INSC_ESTADUAL"), QStringLiteral("INSC. ESTADUAL"), {}, false}});
+    // The name takes what the documents leave.
+    grade->defineColunaPrincipal(QStringLiteral("DESC_EMITENTE"));
     layout->addWidget(dbgrdEmitentes, 1);
 
     connect(actAncestralAjuda, &QAction::triggered, this, [] { SolicitaAjuda(); });
@@ -211,13 +211,6 @@ void TfrmCadastroEmitente::FormShow()
     bloqueiaCampos();
     TURXfrmAncestralVEK::FormShow();
     mostraAtualizadoOnline();
-    // The name takes what the documents leave.
-    if (QHeaderView *h = dbgrdEmitentes->horizontalHeader(); h->count() >= 3) {
-        h->setStretchLastSection(false);
-        h->setSectionResizeMode(0, QHeaderView::Stretch);
-        h->resizeSection(1, 170);
-        h->resizeSection(2, 150);
-    }
     pnlBaseBotosAncestralVEK->setFocus();
 }
 
