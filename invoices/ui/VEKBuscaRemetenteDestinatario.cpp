@@ -35,7 +35,6 @@ TfrmBuscaRemetenteDestinatario::TfrmBuscaRemetenteDestinatario(QWidget *parent) 
     dbgrdRemetenteDestinatarioTransportador->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgrdRemetenteDestinatarioTransportador->verticalHeader()->hide();
     auto *cabecalho = dbgrdRemetenteDestinatarioTransportador->horizontalHeader();
-    cabecalho->setStretchLastSection(true);
     cabecalho->setDefaultAlignment(Qt::AlignCenter);
     QFont negrito = cabecalho->font();
     negrito.setBold(true);
@@ -120,16 +119,15 @@ void TfrmBuscaRemetenteDestinatario::AplicaTipoBusca()
 
     // The grid is bound again with the kind's name column.
     delete dataset::Vinculo::de(dbgrdRemetenteDestinatarioTransportador);
-    new dataset::VinculoGrade(dbgrdRemetenteDestinatarioTransportador, dsAncestral,
-                              {{m_regra.campoNome, m_regra.tituloNome, {}, false},
-                               {QStringLiteral("CPF_CNPJ"), QStringLiteral("CPF / CNPJ"), {}, false},
-                               {QStringLiteral("IE"), QStringLiteral("INSC. ESTADUAL"), {}, false},
-                               {QStringLiteral("LOGRADOURO_CONCATENADO"), QStringLiteral("LOGRADOURO"), {}, false}});
-    auto *grade = dbgrdRemetenteDestinatarioTransportador;
-    grade->setProperty("HelpContext", m_regra.contextoAjuda);
-    grade->setColumnWidth(0, 280);
-    grade->setColumnWidth(1, 140);
-    grade->setColumnWidth(2, 120);
+    auto *vinculo = new dataset::VinculoGrade(
+        dbgrdRemetenteDestinatarioTransportador, dsAncestral,
+        {{m_regra.campoNome, m_regra.tituloNome, {}, false},
+         {QStringLiteral("CPF_CNPJ"), QStringLiteral("CPF / CNPJ"), {}, false},
+         {QStringLiteral("IE"), QStringLiteral("INSC. ESTADUAL"), {}, false},
+         {QStringLiteral("LOGRADOURO_CONCATENADO"), QStringLiteral("LOGRADOURO"), {}, false}});
+    // The name is what the user looks for: it takes the spare width.
+    vinculo->defineColunaPrincipal(m_regra.campoNome);
+    dbgrdRemetenteDestinatarioTransportador->setProperty("HelpContext", m_regra.contextoAjuda);
 }
 
 void TfrmBuscaRemetenteDestinatario::FormCreate()

@@ -6,9 +6,11 @@
 #include "VEKBuscaRemetenteDestinatario.h"
 #include "VEKEmissaoNotaComum.h"
 #include "invoices/EstadoEmissaoNota.h"
+#include "invoices/CalculoNota.h"
 #include "invoices/FluxoEmissaoNota.h"
 #include "invoices/RegrasCreditoPresumido.h"
 #include "invoices/TotalizadorNota.h"
+#include "invoices/VEKValidaEmissaoNota.h"
 #include "invoices/VEKdmDestinatario.h"
 #include "invoices/VEKdmItensNota.h"
 #include "invoices/VEKdmNotaFiscal.h"
@@ -19,7 +21,6 @@
 #include "core/ui/VEKFiltrosDigitacao.h"
 #include "log/Log.h"
 #include "platform/dialogs/Dialogos.h"
-#include "platform/inscricao/InscricaoEstadual.h"
 #include "registers/VEKdmCFOP.h"
 #include "registers/ui/VEKProdutos.h"
 #include "registers/VEKdmGruposProdutos.h"
@@ -33,7 +34,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -313,7 +313,6 @@ void TfrmEmissaoNota::montaLista(QWidget *aba)
     dbgrdNotasCadastradas->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgrdNotasCadastradas->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgrdNotasCadastradas->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgrdNotasCadastradas->horizontalHeader()->setStretchLastSection(true);
     new dataset::VinculoGrade(dbgrdNotasCadastradas, dsAncestral,
                               {{QStringLiteral("NUMERO_NOTA"), {}, QColor(Qt::red), true},
                                {QStringLiteral("VERSAO"), QStringLiteral("VERSÃO"), QColor(Qt::blue), true},
@@ -541,17 +540,12 @@ void TfrmEmissaoNota::preparaAbas(bool novaNota)
         for (const auto &[fonte, tipo] : copias)
             if (ConjuntoDados *c = fonte->conjunto(); c && c->ativo() && !c->vazio())
                 ExibeParte(tipo, *c, true);
-        QString cpfCnpj;
-        transporte::InscricaoTransportador inscricao = transporte::InscricaoTransportador::Ausente;
+        transporte::DadosTransportador transportador;
         if (ConjuntoDados *c = dsTransportador->conjunto(); c && c->ativo() && !c->vazio()) {
             ExibeTransportador(*c);
-            const TRemetDestinTransp &t = *m_estado->ObjTransportador;
-            cpfCnpj = t.CpfCnpj();
-            inscricao = transporte::ClassificaInscricao(
-                t.InscEstadual(), !t.InscEstadual().trimmed().isEmpty()
-                                      && inscricao::verificador().Consiste(t.InscEstadual(), QStringLiteral("QK")) == 0);
+            transportador = dadosTransportador(*m_estado->ObjTransportador);
         }
-        m_transporte.AbreNotaGravada({.cpfCnpj = cpfCnpj, .inscricao = inscricao}, FreteAplicavel());
+        m_transporte.AbreNotaGravada(transportador, FreteAplicavel());
         AplicaEstadoTransporte();
     }
     if (novaNota) {
@@ -579,6 +573,12 @@ void TfrmEmissaoNota::HabilitaRecuperacao()
     const bool habilita = livre && dmNotaFiscal() && dmNotaFiscal()->ContaNotasEmitidas() > 0;
     btnRecuperarNota->setEnabled(habilita);
     medtRecuperaNota->setEnabled(habilita);
+}
+
+void TfrmEmissaoNota::habilitaBotoesNotaGravada(bool habilitados)
+{
+    for (QToolButton *b : {sBtnReimprimirNF, sBtnReimprimirDAE, sBtnCancelarNotaEmitida})
+        b->setEnabled(habilitados);
 }
 
 // Another requester: the sender picked for the former one is dropped.
@@ -615,12 +615,13 @@ void TfrmEmissaoNota::dblkcbxNaturezaOperacaoExit()
     auto *credito = controle(transporte::controle::CredFrete);
     if (tipo == 13) {
         n->defineValor(transporte::campo::IcmsFrete, Money().paraValor());
-        n->defineValor(transporte::campo::AliqFrete, 52);
-        n->defineValor(transporte::campo::CredFrete, 54);
+        n->defineValor(transporte::campo::AliqFrete, calculo::kChaveAliquota);
+        n->defineValor(transporte::campo::CredFrete, calculo::kChaveCredito);
         aliquota->setEnabled(false);
         credito->setEnabled(false);
         if (grupos) {
-            grupos->defineFiltro(ConjuntoDados::filtroIgual(QStringLiteral("COD_GRUPO"), 11));
+            grupos->defineFiltro(
+                ConjuntoDados::filtroIgual(QStringLiteral("COD_GRUPO"), TValidaEmissaoNota::kGrupoServicoTransporte));
             grupos->defineFiltrado(true);
         }
     } else {
@@ -710,8 +711,8 @@ bool TfrmEmissaoNota::FreteAplicavel() const
     const ConjuntoDados *n = Conjunto();
     if (!n || !n->ativo())
         return true;
-    return n->valor(QStringLiteral("DESC_TIPO_REQUERENTE")).texto().trimmed() != QStringLiteral("MICROEMPREENDEDOR INDIVIDUAL (MEI)")
-           && n->valor(QStringLiteral("NATUREZA_OPER")).texto().trimmed() != QStringLiteral("PRESTAÇÃO DE SERVIÇO DE TRANSPORTE");
+    return n->valor(QStringLiteral("DESC_TIPO_REQUERENTE")).texto().trimmed() != kRequerenteMei
+           && n->valor(QStringLiteral("NATUREZA_OPER")).texto().trimmed() != calculo::kNaturezaTransporte;
 }
 
 void TfrmEmissaoNota::MostraCampo(const QString &campo)
@@ -824,8 +825,6 @@ void TfrmEmissaoNota::FormShow()
         b->setVisible(emissao);
     if (QWidget *r = findChild<QWidget *>(QStringLiteral("lblRecuperaNota")))
         r->setVisible(emissao);
-    sBtnReimprimirNF->setEnabled(temNotas);
-    sBtnReimprimirDAE->setEnabled(temNotas);
     sBtnCancelarNotaEmitida->setVisible(m_modo == ModoCancelamento);
     sBtnConsultaNotaFiscal->setVisible(m_modo == ModoConsulta);
     // The mode's own button takes the include button's place.
@@ -835,7 +834,7 @@ void TfrmEmissaoNota::FormShow()
         else if (m_modo == ModoConsulta)
             topo->insertWidget(0, sBtnConsultaNotaFiscal);
     }
-    sBtnCancelarNotaEmitida->setEnabled(temNotas);
+    habilitaBotoesNotaGravada(temNotas);
     sBtnConsultaNotaFiscal->setEnabled(temNotas);
     if (emissao) {
         m_estado->EdicaoEmAndamento = false;

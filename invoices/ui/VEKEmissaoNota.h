@@ -219,6 +219,8 @@ private:
     // The invoice list read again for the window's mode, on the row of `sq`
     // when it is still listed, and the buttons that need a row.
     void recarregaListaModo(const QString &sq);
+    // Reprint (invoice and DAE) and cancel, the buttons of a stored invoice.
+    void habilitaBotoesNotaGravada(bool habilitados);
     // Number, series and key of the selected invoice (empty without one).
     bool notaSelecionada(QString &numero, QString &serie, QString &sq) const;
     void ajustaCampoDocumento(const QString &nomeCaixa, const QString &nomeCampo, bool exigido);
@@ -230,6 +232,11 @@ private:
     TTotalizadorNota &totalizador();
     TRemetDestinTransp *parte(int tipo) const;
     void exibeBoxesParte(const QString &prefixo, const TRemetDestinTransp &p, const QString &tipo);
+    void limpaCaixas(QWidget *aba, const QString &prefixo);
+    void avaliaMunicipioInicio();
+    // The carrier as the freight rules see it: its document and whether its
+    // registration passes the home state's check.
+    static vek::transporte::DadosTransportador dadosTransportador(const TRemetDestinTransp &t);
 
     int m_modo = ModoEmissao;
     EstadoEmissaoNota *m_estado;

@@ -6,6 +6,8 @@
 // nothing is written while it is being typed.
 #include "VEKEmissaoNota.h"
 #include "GrupoOpcoes.h"
+#include "VEKEmissaoNotaComum.h"
+#include "invoices/CalculoNota.h"
 #include "invoices/EstadoEmissaoNota.h"
 #include "invoices/InclusaoNota.h"
 #include "invoices/RegrasTransporte.h"
@@ -40,8 +42,6 @@ using dataset::ConjuntoDados;
 
 namespace {
 
-const QString kMei = QStringLiteral("MICROEMPREENDEDOR INDIVIDUAL (MEI)");
-const QString kServicoTransporte = QStringLiteral("PRESTAÇÃO DE SERVIÇO DE TRANSPORTE");
 const QString kPerguntaCancelar = QStringLiteral("Deseja CANCELAR a INCLUSÃO/EDIÇÃO da nota fiscal?");
 const QString kPendenciasItens = QStringLiteral(
     "Existem pendências com a inclusão dos Produtos/Serviços. Gentileza verificar antes de concluir com a emissão da nota.");
@@ -190,9 +190,7 @@ void TfrmEmissaoNota::iniciaNovaNota()
         e->setText(QStringLiteral("INTERNA"));
     AjustaCampoGTA();
     AjustaCampoLicencaAmbiental();
-    sBtnReimprimirNF->setEnabled(false);
-    sBtnReimprimirDAE->setEnabled(false);
-    sBtnCancelarNotaEmitida->setEnabled(false);
+    habilitaBotoesNotaGravada(false);
     HabilitaRecuperacao();
     LiberaCamposObrigatorios();
     n->defineValor(QStringLiteral("NUMERO_NOTA"), db::Valor());
@@ -223,9 +221,7 @@ void TfrmEmissaoNota::actdbAncestralEditarExecute()
             jvtmdtHoraSaida->setText(n->valor(QStringLiteral("HORA")).texto().trimmed());
             AjustaCampoGTA();
             AjustaCampoLicencaAmbiental();
-            sBtnReimprimirNF->setEnabled(false);
-            sBtnReimprimirDAE->setEnabled(false);
-            sBtnCancelarNotaEmitida->setEnabled(false);
+            habilitaBotoesNotaGravada(false);
             LiberaCamposObrigatorios();
         } catch (const EObjetoInvalido &e) {
             VEK_LOG_ERRO("{B1648D2B-7A1F-4596-A2C7-83B0D1F4657A}", e.TextoCompleto());
@@ -273,9 +269,7 @@ void TfrmEmissaoNota::actdbAncestralExcluirComMensagemExecute()
         if (TdmNotaFiscal *nf = dmNotaFiscal())
             nf->FiltraNotas(0, {}, {});
         const bool temNotas = n->ativo() && !n->vazio();
-        sBtnReimprimirNF->setEnabled(temNotas);
-        sBtnReimprimirDAE->setEnabled(temNotas);
-        sBtnCancelarNotaEmitida->setEnabled(temNotas);
+        habilitaBotoesNotaGravada(temNotas);
     });
     HabilitaRecuperacao();
 }
@@ -311,9 +305,7 @@ void TfrmEmissaoNota::DesfazEdicao(const QString &sqNotaFiscal)
         // it had when it was stored.
         descarta(itensNota());
         m_estado->AcaoItem = 0;
-        sBtnReimprimirNF->setEnabled(true);
-        sBtnReimprimirDAE->setEnabled(true);
-        sBtnCancelarNotaEmitida->setEnabled(true);
+        habilitaBotoesNotaGravada(true);
         m_estado->LiberaObjetosPartes();
         if (m_estado->SQNotaAtual == sqNotaFiscal)
             m_estado->SQNotaAtual.clear();
@@ -457,9 +449,7 @@ bool TfrmEmissaoNota::GravaNota()
         m_estado->SQNotaAtual.clear();
         ReabreListas();
         n->localiza(QStringLiteral("SQ_NOTA_FISCAL"), sq);
-        sBtnReimprimirNF->setEnabled(true);
-        sBtnReimprimirDAE->setEnabled(true);
-        sBtnCancelarNotaEmitida->setEnabled(true);
+        habilitaBotoesNotaGravada(true);
         HabilitaPesquisa();
         gravou = true;
     });
@@ -528,11 +518,11 @@ void TfrmEmissaoNota::dblkcbxNaturezaOperacaoClick()
 void TfrmEmissaoNota::FiltraTiposNotaMEI()
 {
     ConjuntoDados *n = Conjunto();
-    if (!escrevendo() || n->valor(QStringLiteral("DESC_TIPO_REQUERENTE")).texto().trimmed() != kMei)
+    if (!escrevendo() || n->valor(QStringLiteral("DESC_TIPO_REQUERENTE")).texto().trimmed() != emissao::kRequerenteMei)
         return;
     if (TdmTipoNotaFiscal *t = dmTipoNotaFiscal()) {
         ConjuntoDados &tipos = t->cdsTipo_Nota_Fiscal;
-        if (n->valor(QStringLiteral("NATUREZA_OPER")).texto().trimmed() == kServicoTransporte) {
+        if (n->valor(QStringLiteral("NATUREZA_OPER")).texto().trimmed() == calculo::kNaturezaTransporte) {
             tipos.defineFiltro(ConjuntoDados::filtroIgual(QStringLiteral("COD_TIPO_NOTA_FISCAL"), 2));
             tipos.defineFiltrado(true);
         } else {

@@ -11,6 +11,10 @@
 
 namespace vek::emissao {
 
+// The requester that issues as a micro-entrepreneur (no freight of its own,
+// its own note types).
+inline const QString kRequerenteMei = QStringLiteral("MICROEMPREENDEDOR INDIVIDUAL (MEI)");
+
 QLineEdit *edicao(QWidget *pai, const QString &nome, dataset::FonteDados *f, const QString &campo, int maximo = 0);
 QLineEdit *caixa(QWidget *pai, const QString &nome, bool habilitada = false);
 QComboBox *lista(QWidget *pai, const QString &nome, dataset::FonteDados *f, const QString &campo,

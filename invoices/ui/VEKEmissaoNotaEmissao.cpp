@@ -116,9 +116,7 @@ void TfrmEmissaoNota::recarregaListaModo(const QString &sq)
     const bool temNotas = n && n->ativo() && !n->vazio();
     if (temNotas && !sq.isEmpty())
         n->localiza(QStringLiteral("SQ_NOTA_FISCAL"), sq);
-    sBtnReimprimirNF->setEnabled(temNotas);
-    sBtnReimprimirDAE->setEnabled(temNotas);
-    sBtnCancelarNotaEmitida->setEnabled(temNotas);
+    habilitaBotoesNotaGravada(temNotas);
     sBtnConsultaNotaFiscal->setEnabled(temNotas);
     HabilitaRecuperacao();
 }
@@ -243,9 +241,7 @@ bool TfrmEmissaoNota::RecuperaNota(const QString &numero)
         jvtmdtHoraSaida->setText(n->valor(QStringLiteral("HORA")).texto().trimmed());
         AjustaCampoGTA();
         AjustaCampoLicencaAmbiental();
-        sBtnReimprimirNF->setEnabled(false);
-        sBtnReimprimirDAE->setEnabled(false);
-        sBtnCancelarNotaEmitida->setEnabled(false);
+        habilitaBotoesNotaGravada(false);
         medtRecuperaNota->clear();
         m_estado->ItensConfirmados = true;
         LiberaCamposObrigatorios();

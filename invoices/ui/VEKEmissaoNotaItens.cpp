@@ -129,22 +129,18 @@ void TfrmEmissaoNota::montaProdutos(QWidget *aba)
     dbgrdProdutos->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgrdProdutos->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgrdProdutos->verticalHeader()->hide();
-    dbgrdProdutos->horizontalHeader()->setStretchLastSection(true);
-    new dataset::VinculoGrade(dbgrdProdutos, dsLkpItemNota,
-                              {{QStringLiteral("ITEM_NOTA"), QStringLiteral("ITENS"), {}, false},
-                               {QStringLiteral("DESC_ITEM"), QStringLiteral("PRODUTOS / SERVIÇOS"), {}, false},
-                               {QStringLiteral("COD_CST"), QStringLiteral("C.S.T."), {}, false},
-                               {QStringLiteral("SIGLA_UND"), QStringLiteral("UND."), {}, false},
-                               {QStringLiteral("QUANTIDADE_ITEM"), QStringLiteral("QTD."), {}, false},
-                               {QStringLiteral("VLR_UNIT_ITEM"), QStringLiteral("VALOR UNITÁRIO"), {}, false},
-                               {QStringLiteral("VLR_TOTAL_ITEM"), QStringLiteral("VALOR TOTAL"), {}, false},
-                               {QStringLiteral("VLR_BS_CALC_REDUZ_ITEM"), QStringLiteral("BC REDUZIDA"), {}, false},
-                               {QStringLiteral("VLR_ALIQ_ICMS_ITEM"), QStringLiteral("ICMS"), {}, false},
-                               {QStringLiteral("VLR_CRED_PRESUMIDO_ITEM"), QStringLiteral("CRÉDITO PRESUMIDO"), {}, false}});
-    auto *cabecalho = dbgrdProdutos->horizontalHeader();
-    cabecalho->setSectionResizeMode(QHeaderView::ResizeToContents);
-    cabecalho->setSectionResizeMode(1, QHeaderView::Stretch);
-    cabecalho->setStretchLastSection(false);
+    auto *grade = new dataset::VinculoGrade(dbgrdProdutos, dsLkpItemNota,
+                                            {{QStringLiteral("ITEM_NOTA"), QStringLiteral("ITENS"), {}, false},
+                                             {QStringLiteral("DESC_ITEM"), QStringLiteral("PRODUTOS / SERVIÇOS"), {}, false},
+                                             {QStringLiteral("COD_CST"), QStringLiteral("C.S.T."), {}, false},
+                                             {QStringLiteral("SIGLA_UND"), QStringLiteral("UND."), {}, false},
+                                             {QStringLiteral("QUANTIDADE_ITEM"), QStringLiteral("QTD."), {}, false},
+                                             {QStringLiteral("VLR_UNIT_ITEM"), QStringLiteral("VALOR UNITÁRIO"), {}, false},
+                                             {QStringLiteral("VLR_TOTAL_ITEM"), QStringLiteral("VALOR TOTAL"), {}, false},
+                                             {QStringLiteral("VLR_BS_CALC_REDUZ_ITEM"), QStringLiteral("BC REDUZIDA"), {}, false},
+                                             {QStringLiteral("VLR_ALIQ_ICMS_ITEM"), QStringLiteral("ICMS"), {}, false},
+                                             {QStringLiteral("VLR_CRED_PRESUMIDO_ITEM"), QStringLiteral("CRÉDITO PRESUMIDO"), {}, false}});
+    grade->defineColunaPrincipal(QStringLiteral("DESC_ITEM"));
     l->addWidget(dbgrdProdutos, 1);
 
     auto *soma = new QHBoxLayout;

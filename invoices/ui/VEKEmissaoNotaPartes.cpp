@@ -436,10 +436,25 @@ void TfrmEmissaoNota::dblkcbxMunicipioInicioTranspClick()
     if (TdmMunicipio *m = dmMunicipio(); m && !cod.ehNulo())
         n->defineValor(QStringLiteral("DESC_MUNICIP_INI_TRANSP"),
                        m->cdsMunIni.procura({QStringLiteral("COD_MUNICIPIO")}, {cod}, QStringLiteral("DESC_MUNICIPIO")));
+    avaliaMunicipioInicio();
+}
+
+// The start municipality against the recipient's, its rule's state applied
+// (the typed transport values already taken in).
+void TfrmEmissaoNota::avaliaMunicipioInicio()
+{
+    const db::Valor cod = Conjunto()->valor(QStringLiteral("COD_MUNICIP_INI_TRANSP"));
     const TRemetDestinTransp *d = m_estado->ObjDestinatario.get();
     m_transporte.AvaliaMunicipioInicioTransporte(cod.ehNulo() ? 0 : int(cod.inteiro()), d ? d->CodMunicipio() : 0,
                                                  m_estado->EdicaoEmAndamento);
     AplicaEstadoTransporte();
+}
+
+DadosTransportador TfrmEmissaoNota::dadosTransportador(const TRemetDestinTransp &t)
+{
+    const QString ie = t.InscEstadual();
+    const bool validaSede = !ie.trimmed().isEmpty() && inscricao::verificador().Consiste(ie, QStringLiteral("QK")) == 0;
+    return {.cpfCnpj = t.CpfCnpj(), .inscricao = ClassificaInscricao(ie, validaSede)};
 }
 
 // ---------------------------------------------------------------- parties
@@ -529,26 +544,18 @@ void TfrmEmissaoNota::exibeBoxesParte(const QString &prefixo, const TRemetDestin
     poe(QStringLiteral("Pais"), p.DescPais());
 }
 
-void TfrmEmissaoNota::LimpaExibicaoRemetente()
+void TfrmEmissaoNota::limpaCaixas(QWidget *aba, const QString &prefixo)
 {
-    for (QLineEdit *e : abas[3]->findChildren<QLineEdit *>())
-        if (e->objectName().startsWith(QStringLiteral("edtRem")))
+    for (QLineEdit *e : aba->findChildren<QLineEdit *>())
+        if (e->objectName().startsWith(prefixo))
             e->clear();
 }
 
-void TfrmEmissaoNota::LimpaExibicaoDestinatario()
-{
-    for (QLineEdit *e : abas[4]->findChildren<QLineEdit *>())
-        if (e->objectName().startsWith(QStringLiteral("edtDest")))
-            e->clear();
-}
+void TfrmEmissaoNota::LimpaExibicaoRemetente() { limpaCaixas(abas[3], QStringLiteral("edtRem")); }
 
-void TfrmEmissaoNota::LimpaExibicaoTransportador()
-{
-    for (QLineEdit *e : abas[6]->findChildren<QLineEdit *>())
-        if (e->objectName().startsWith(QStringLiteral("edtTRANSP_")))
-            e->clear();
-}
+void TfrmEmissaoNota::LimpaExibicaoDestinatario() { limpaCaixas(abas[4], QStringLiteral("edtDest")); }
+
+void TfrmEmissaoNota::LimpaExibicaoTransportador() { limpaCaixas(abas[6], QStringLiteral("edtTRANSP_")); }
 
 void TfrmEmissaoNota::ExibeParte(int tipo, ConjuntoDados &conjunto, bool mantemMunicipio)
 {
@@ -556,12 +563,7 @@ void TfrmEmissaoNota::ExibeParte(int tipo, ConjuntoDados &conjunto, bool mantemM
     if (tipo == 3) {
         sincronizaTransporte();
         ExibeTransportador(conjunto);
-        const TRemetDestinTransp &t = *parte(3);
-        const InscricaoTransportador insc = ClassificaInscricao(
-            t.InscEstadual(),
-            !t.InscEstadual().trimmed().isEmpty() && inscricao::verificador().Consiste(t.InscEstadual(), QStringLiteral("QK")) == 0);
-        m_transporte.TransportadorEscolhido({.cpfCnpj = t.CpfCnpj(), .inscricao = insc}, FreteAplicavel(),
-                                            m_estado->EdicaoEmAndamento);
+        m_transporte.TransportadorEscolhido(dadosTransportador(*parte(3)), FreteAplicavel(), m_estado->EdicaoEmAndamento);
         m_transporte.Estado().transportadorDescartado = false;
         AplicaEstadoTransporte();
         return;
@@ -633,13 +635,7 @@ void TfrmEmissaoNota::btnPesquisaRemetenteClick()
         ExibeParte(1, dmRemetente()->cdsRemetente, false);
         AvaliaCreditoPresumido();
         sincronizaTransporte();
-        const TRemetDestinTransp *d = m_estado->ObjDestinatario.get();
-        m_transporte.AvaliaMunicipioInicioTransporte(
-            int(Conjunto()->valor(QStringLiteral("COD_MUNICIP_INI_TRANSP")).ehNulo()
-                    ? 0
-                    : Conjunto()->valor(QStringLiteral("COD_MUNICIP_INI_TRANSP")).inteiro()),
-            d ? d->CodMunicipio() : 0, m_estado->EdicaoEmAndamento);
-        AplicaEstadoTransporte();
+        avaliaMunicipioInicio();
     }
 }
 
@@ -656,11 +652,7 @@ void TfrmEmissaoNota::btnPesquisaDestinatarioClick()
         ExibeParte(2, dmDestinatario()->cdsDestinatario, false);
         AvaliaCreditoPresumido();
         sincronizaTransporte();
-        const TRemetDestinTransp *d = m_estado->ObjDestinatario.get();
-        const db::Valor cod = Conjunto()->valor(QStringLiteral("COD_MUNICIP_INI_TRANSP"));
-        m_transporte.AvaliaMunicipioInicioTransporte(cod.ehNulo() ? 0 : int(cod.inteiro()), d ? d->CodMunicipio() : 0,
-                                                     m_estado->EdicaoEmAndamento);
-        AplicaEstadoTransporte();
+        avaliaMunicipioInicio();
     }
 }
 

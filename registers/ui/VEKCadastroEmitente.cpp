@@ -13,7 +13,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -173,11 +172,12 @@ TfrmCadastroEmitente::TfrmCadastroEmitente(TdmEmitente *emitentes, TdmTipoEmiten
     dbgrdEmitentes->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgrdEmitentes->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgrdEmitentes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgrdEmitentes->horizontalHeader()->setStretchLastSection(true);
-    new dataset::VinculoGrade(dbgrdEmitentes, dsAncestral,
-                              {{QStringLiteral("DESC_EMITENTE"), QStringLiteral("NOME / NOME EMPRESARIAL"), {}, false},
-                               {QStringLiteral("CPF_CNPJ"), QStringLiteral("CPF / CNPJ"), {}, false},
-                               {QStringLiteral("INSC_ESTADUAL"), QStringLiteral("INSC. ESTADUAL"), {}, false}});
+    auto *grade = new dataset::VinculoGrade(dbgrdEmitentes, dsAncestral,
+                                            {{QStringLiteral("DESC_EMITENTE"), QStringLiteral("NOME / NOME EMPRESARIAL"), {}, false},
+                                             {QStringLiteral("CPF_CNPJ"), QStringLiteral("CPF / CNPJ"), {}, false},
+                                             {QStringLiteral("INSC_ESTADUAL"), QStringLiteral("INSC. ESTADUAL"), {}, false}});
+    // The name takes what the documents leave.
+    grade->defineColunaPrincipal(QStringLiteral("DESC_EMITENTE"));
     layout->addWidget(dbgrdEmitentes, 1);
 
     connect(actAncestralAjuda, &QAction::triggered, this, [] { SolicitaAjuda(); });
@@ -208,19 +208,9 @@ void TfrmCadastroEmitente::FormCreate()
 void TfrmCadastroEmitente::FormShow()
 {
     AbreDataSets();
-    DesabilitaCampos();
-    dbedtDescResponsavel->setEnabled(false);
-    dbedtCPFResponsavel->setEnabled(false);
-    dbedtInscEstadualMatriz->setEnabled(false);
+    bloqueiaCampos();
     TURXfrmAncestralVEK::FormShow();
     mostraAtualizadoOnline();
-    // The name takes what the documents leave.
-    if (QHeaderView *h = dbgrdEmitentes->horizontalHeader(); h->count() >= 3) {
-        h->setStretchLastSection(false);
-        h->setSectionResizeMode(0, QHeaderView::Stretch);
-        h->resizeSection(1, 170);
-        h->resizeSection(2, 150);
-    }
     pnlBaseBotosAncestralVEK->setFocus();
 }
 
@@ -253,6 +243,13 @@ void TfrmCadastroEmitente::DesabilitaCampos()
     for (QWidget *w : std::initializer_list<QWidget *>{dblkcbxTipoEmitente, dbedtDescEmitente, dbedtCNPJEmitente,
                                                         dbedtInscEstadual, dbedtEmail})
         w->setEnabled(false);
+}
+
+void TfrmCadastroEmitente::bloqueiaCampos()
+{
+    DesabilitaCampos();
+    for (QLineEdit *e : {dbedtDescResponsavel, dbedtCPFResponsavel, dbedtInscEstadualMatriz})
+        e->setEnabled(false);
 }
 
 void TfrmCadastroEmitente::HabilitaCampos(bool completo)
@@ -407,20 +404,14 @@ void TfrmCadastroEmitente::actdbAncestralGravarExecute()
     TURXfrmAncestralVEK::actdbAncestralGravarExecute();
     if (!c.emEdicao()) {
         dbgrdEmitentes->setEnabled(true);
-        DesabilitaCampos();
-        dbedtDescResponsavel->setEnabled(false);
-        dbedtCPFResponsavel->setEnabled(false);
-        dbedtInscEstadualMatriz->setEnabled(false);
+        bloqueiaCampos();
         mostraAtualizadoOnline();
     }
 }
 
 void TfrmCadastroEmitente::actdbAncestralCancelarExecute()
 {
-    DesabilitaCampos();
-    dbedtDescResponsavel->setEnabled(false);
-    dbedtCPFResponsavel->setEnabled(false);
-    dbedtInscEstadualMatriz->setEnabled(false);
+    bloqueiaCampos();
     TURXfrmAncestralVEK::actdbAncestralCancelarExecute();
     dbgrdEmitentes->setEnabled(true);
     mostraAtualizadoOnline();

@@ -72,6 +72,8 @@ protected:
 
 private:
     void AbreDataSets();
+    // Nothing to type: the emitter's fields and the responsible person's.
+    void bloqueiaCampos();
     void configuraInscricao();
     void mostraAtualizadoOnline();
     int tipoAtual() const;

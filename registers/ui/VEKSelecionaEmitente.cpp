@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QScopeGuard>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableView>
 #include <QToolButton>
@@ -43,13 +42,13 @@ TfrmSelecionaEmitente::TfrmSelecionaEmitente(TdmEmitente *emitentes, QWidget *pa
     gridEmitentes->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridEmitentes->setSelectionMode(QAbstractItemView::SingleSelection);
     gridEmitentes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridEmitentes->horizontalHeader()->setStretchLastSection(true);
     auto *grade = new dataset::VinculoGrade(gridEmitentes, dsAncestral,
                                             {{QStringLiteral("DESC_EMITENTE"), QStringLiteral("NOME / NOME EMPRESARIAL"), {}, false},
                                              {QStringLiteral("CPF_CNPJ"), QStringLiteral("CPF / CNPJ"), {}, false},
                                              {QStringLiteral("INSC_ESTADUAL"), QStringLiteral("INSC. ESTADUAL"), {}, false},
                                              {QStringLiteral("MUNICIPIO_UNID_ADM"), QStringLiteral("MUNICÍPIO"), {}, false}});
     grade->ordenaAoClicarTitulo(true);
+    grade->defineColunaPrincipal(QStringLiteral("DESC_EMITENTE"));
     gridEmitentes->installEventFilter(this);
     connect(gridEmitentes, &QAbstractItemView::doubleClicked, this, [this] { ConfirmaSelecao(); });
     layout->addWidget(gridEmitentes, 1);
@@ -80,13 +79,6 @@ void TfrmSelecionaEmitente::FormShow()
     c.abre();
     TURXfrmAncestralVEK::FormShow();
     c.primeiro();
-    if (QHeaderView *h = gridEmitentes->horizontalHeader(); h->count() >= 4) {
-        h->setStretchLastSection(false);
-        h->setSectionResizeMode(0, QHeaderView::Stretch);
-        h->resizeSection(1, 150);
-        h->resizeSection(2, 130);
-        h->resizeSection(3, 150);
-    }
     raise();
     activateWindow();
     gridEmitentes->setFocus();

@@ -3,6 +3,7 @@
 // current before a control is used, clicks on buttons and option
 // indicators, typing, combo choices, the party search and the item editor.
 // A fixture derives from it and owns the window (`j`).
+#include "Digitacao.h"
 #include "invoices/ui/VEKBuscaRemetenteDestinatario.h"
 #include "invoices/ui/VEKEmissaoNota.h"
 #include "platform/dataset/ConjuntoDados.h"
@@ -55,9 +56,7 @@ struct ControleJanelaEmissao {
     {
         auto *e = w<QLineEdit>(nome);
         mostraAba(e);
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClicks(e, texto);
+        digitaTexto(e, texto);
     }
     // Focus elsewhere: the box's exit runs.
     void sai() { j->pgc1->setFocus(); }

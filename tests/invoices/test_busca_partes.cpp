@@ -103,6 +103,14 @@ private slots:
         QCOMPARE(m->headerData(2, Qt::Horizontal).toString(), u"INSC. ESTADUAL"_s);
         QCOMPARE(m->headerData(3, Qt::Horizontal).toString(), u"LOGRADOURO"_s);
         QTEST(j->dbgrdRemetenteDestinatarioTransportador->property("HelpContext").toInt(), "ajuda");
+        // The name, what the user looks for, takes the spare width; every title whole.
+        QCoreApplication::processEvents();
+        const QHeaderView *h = j->dbgrdRemetenteDestinatarioTransportador->horizontalHeader();
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(h->sectionSize(i) >= h->sectionSizeHint(i));
+            if (i > 0)
+                QVERIFY(h->sectionSize(0) > h->sectionSize(i));
+        }
         QVERIFY(!j->pnlBaseBotosAncestralVEK->isVisible());
         if (tipo == 1 && tipoNota == u"ENTRADA"_s) {
             j->resize(1024, 480);

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -1132,6 +1133,15 @@ private slots:
         t.sai();
         fotografa(*t.j, *t.j->pgc1, u"rascunho"_s);
         QCOMPARE(t.nota(u"DESC_TRANSPORTADOR"_s), u"CARLA TRANSPORTES"_s);
+        // The item grid: every title whole, the description the widest column.
+        t.mostraAba(t.j->dbgrdProdutos);
+        QCoreApplication::processEvents();
+        const QHeaderView *h = t.j->dbgrdProdutos->horizontalHeader();
+        for (int i = 0; i < h->count(); ++i) {
+            QVERIFY2(h->sectionSize(i) >= h->sectionSizeHint(i), qPrintable(QString::number(i)));
+            if (i != 1)
+                QVERIFY(h->sectionSize(1) > h->sectionSize(i));
+        }
         QVERIFY(t.j->isVisible());
     }
 };

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
@@ -83,8 +84,24 @@ void digita(QWidget *janela, const char *nome, const QString &texto)
 void salvaImagem(QWidget *janela, const QString &nome)
 {
     const QString pasta = qEnvironmentVariable("VEK_IMAGENS_TESTE");
-    if (!pasta.isEmpty())
-        janela->grab().save(QDir(pasta).filePath(nome));
+    if (pasta.isEmpty())
+        return;
+    QCoreApplication::processEvents(); // the grid's pending column sizing, as the user's loop would run it
+    janela->grab().save(QDir(pasta).filePath(nome));
+}
+
+// The grid as a user sees it: every title whole, the name column (the
+// first) the widest.
+void gradeInteira(QTableView *grade)
+{
+    QCoreApplication::processEvents();
+    QHeaderView *h = grade->horizontalHeader();
+    for (int i = 0; i < h->count(); ++i) {
+        QVERIFY2(h->sectionSize(i) >= h->sectionSizeHint(i),
+                 qPrintable(grade->model()->headerData(i, Qt::Horizontal).toString()));
+        if (i > 0)
+            QVERIFY(h->sectionSize(0) > h->sectionSize(i));
+    }
 }
 
 bool posicionaEm(TdmEmitente &e, const QString &codigo)
@@ -144,6 +161,7 @@ private slots:
         QCOMPARE(a.inscricoes.chamadas().first().uf, QStringLiteral("QK"));
         QVERIFY(j->dbgrdEmitentes->isEnabled());
         QVERIFY(!j->dbedtDescEmitente->isEnabled());
+        gradeInteira(j->dbgrdEmitentes);
         salvaImagem(j.get(), "cadastro-emitente.png");
 
         // The same CPF/CNPJ and registration again: refused, still in insert.
@@ -286,6 +304,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(j.get()));
             QCOMPARE(a.emitentes.cdsSelecionaEmitente.quantidade(), 2);
             QVERIFY(!j->pnlBaseBotosAncestralVEK->isVisible());
+            gradeInteira(j->gridEmitentes);
             salvaImagem(j.get(), "seleciona-emitente.png");
             // Closed without a choice after the login: No keeps the program.
             a.roteiro.responde(dialogs::Nao);
