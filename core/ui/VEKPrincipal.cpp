@@ -100,7 +100,6 @@ TfrmPrincipalVEK::TfrmPrincipalVEK(TdmPrincipal &dm, QWidget *parent) : QMainWin
     AbreBackupRestore = [this](int modo) {
         TfrmBackupRestore janela(this);
         janela.Modo = modo;
-        janela.PastaDados = sys::caminhoNaPasta(QStringLiteral("Dados"));
         janela.PastaBackup = sys::caminhoNaPasta(QStringLiteral("Backup"));
         janela.exec();
     };
