@@ -53,6 +53,9 @@ bool mesmosPassos(const QStringList &reais, const QStringList &esperados)
 
 void fotografa(QWidget *janela, const QString &nome)
 {
+    // The layout settles first (a scroll bar that comes or goes resizes
+    // what is under it).
+    QCoreApplication::processEvents();
     QDir().mkpath(QStringLiteral("telas"));
     QVERIFY(janela->grab().save(QStringLiteral("telas/%1.png").arg(nome)));
 }
