@@ -1,4 +1,5 @@
 #include "URXFWAncestral.h"
+#include "Espera.h"
 #include "core/CamposObrigatorios.h"
 #include "platform/dataset/Exportacao.h"
 #include "platform/db/Erro.h"
@@ -15,14 +16,9 @@
 using namespace vek;
 using dataset::ConjuntoDados;
 using dataset::Estado;
+using ui::CursorEspera;
 
 namespace {
-
-// The hourglass for the length of a scope.
-struct CursorEspera {
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-};
 
 // A box with its own caption and icon.
 dialogs::Botao caixa(const QString &texto, const QString &titulo, dialogs::Tipo tipo, dialogs::Botoes botoes)

@@ -1,5 +1,6 @@
 #include "VEKBackupRestore.h"
 
+#include "Espera.h"
 #include "VEKSelecionaArquivo.h"
 #include "core/URXFWUtils.h"
 #include "core/VEKBackupRestoreRN.h"
@@ -7,9 +8,7 @@
 #include "platform/system/MarcadorReinicio.h"
 #include "platform/system/PastaPrograma.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -19,21 +18,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace dialogs = vek::dialogs;
 
-namespace {
-
-// The hourglass while a step runs.
-struct CursorEspera {
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
+using vek::ui::CursorEspera;
 
 TfrmBackupRestore::TfrmBackupRestore(QWidget *parent) : QDialog(parent)
 {
@@ -104,13 +94,7 @@ TfrmBackupRestore::TfrmBackupRestore(QWidget *parent) : QDialog(parent)
     EscolheArquivo = [this](const QString &inicial) {
         return SelecionaArquivo(inicial, QStringLiteral("Backup VEKOFFLINE|*.vek"), QString(), this);
     };
-    Pausa = [](int ms) {
-        QDeadlineTimer prazo(ms);
-        while (!prazo.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            QThread::msleep(10);
-        }
-    };
+    Pausa = vek::ui::pausaProcessandoEventos;
     // Leaves every event loop: the program body ends normally.
     EncerraPrograma = [] { QCoreApplication::exit(0); };
 }

@@ -23,7 +23,6 @@ public:
     // Set by the caller before showing.
     int Modo = 1; // 1 backup, 2 restore
     QString PastaBackup;
-    QString PastaDados; // kept for the callers; the window does not use it
     QString ArquivoEscolhido() const { return m_arquivo; }
 
     // Seams: the folder and file choosers, the pause after a restore and the

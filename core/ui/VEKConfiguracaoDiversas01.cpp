@@ -1,4 +1,5 @@
 #include "VEKConfiguracaoDiversas01.h"
+#include "Espera.h"
 #include "core/VEKConfiguracaoSistemaRN.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "core/VEKLimpezaBaseRN.h"
@@ -32,26 +33,11 @@
 #include <QVBoxLayout>
 
 using namespace vek;
+using ui::CursorEspera;
 
 namespace {
 
 const QString kQuebra = QStringLiteral("\n\r");
-
-// Hourglass while alive, or until restored (before a message box).
-class CursorEspera {
-public:
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { restaura(); }
-    void restaura()
-    {
-        if (m_ativo)
-            QApplication::restoreOverrideCursor();
-        m_ativo = false;
-    }
-
-private:
-    bool m_ativo = true;
-};
 
 QGroupBox *grupoRadios(QWidget *pai, const char *nome, const QString &titulo, const QStringList &itens,
                        QButtonGroup *&grupo)

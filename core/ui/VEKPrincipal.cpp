@@ -40,10 +40,12 @@
 #include <QMenuBar>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPainter>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <malloc.h>
 
 using namespace vek;
@@ -73,6 +75,28 @@ QLabel *rotulo(QWidget *pai, const QString &nome, const QString &texto = QString
     return l;
 }
 
+// A panel of the status bar: when the bar is short of room its text is
+// shortened in the middle instead of cut off (the whole text is its tooltip).
+class PainelStatus : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override
+    {
+        const QSize inteiro = QLabel::minimumSizeHint();
+        return {std::min(inteiro.width(), fontMetrics().averageCharWidth() * 12), inteiro.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter pintor(this);
+        drawFrame(&pintor);
+        const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        pintor.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                        fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
+    }
+};
+
 QString textoSemUsuarios()
 {
     const QString sep = kCRLF + kCRLF;
@@ -100,7 +124,6 @@ TfrmPrincipalVEK::TfrmPrincipalVEK(TdmPrincipal &dm, QWidget *parent) : QMainWin
     AbreBackupRestore = [this](int modo) {
         TfrmBackupRestore janela(this);
         janela.Modo = modo;
-        janela.PastaDados = sys::caminhoNaPasta(QStringLiteral("Dados"));
         janela.PastaBackup = sys::caminhoNaPasta(QStringLiteral("Backup"));
         janela.exec();
     };
@@ -191,7 +214,10 @@ TfrmPrincipalVEK::TfrmPrincipalVEK(TdmPrincipal &dm, QWidget *parent) : QMainWin
     auto *barra = statusBar();
     barra->setObjectName(QStringLiteral("stbPrincipal"));
     for (int i = 0; i < 5; ++i) {
-        auto *painel = rotulo(barra, QStringLiteral("stbPrincipal%1").arg(i));
+        // The emitter's name and the database's path may be long; the user,
+        // the count and the address are short and always shown whole.
+        QLabel *painel = i == 0 || i == 3 ? new PainelStatus(barra) : new QLabel(barra);
+        painel->setObjectName(QStringLiteral("stbPrincipal%1").arg(i));
         painel->setFrameShape(QFrame::StyledPanel);
         stbPrincipal.append(painel);
         barra->addWidget(painel, i == 3 ? 2 : 1);
@@ -634,8 +660,10 @@ void TfrmPrincipalVEK::AtualizaCacheStatus() { m_estado = LeEstadoBarraStatus(m_
 void TfrmPrincipalVEK::AtualizaBarraStatus()
 {
     const QStringList paineis = m_estado.paineis();
-    for (int i = 0; i < stbPrincipal.size(); ++i)
+    for (int i = 0; i < stbPrincipal.size(); ++i) {
         stbPrincipal[i]->setText(paineis.value(i));
+        stbPrincipal[i]->setToolTip(paineis.value(i));
+    }
     const QString backup = m_estado.textoUltimoBackup();
     lblTxtUltimoBkpRealizado->setVisible(!backup.isEmpty());
     lblUltimoBkpRealizado->setVisible(!backup.isEmpty());

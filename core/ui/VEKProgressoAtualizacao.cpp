@@ -1,17 +1,16 @@
 #include "VEKProgressoAtualizacao.h"
 
+#include "Espera.h"
 #include "core/AtualizacaoBase.h"
 #include "core/VEKDatamodulePrincipal.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -69,13 +68,7 @@ TfrmProgressoAtualizacao::TfrmProgressoAtualizacao(QWidget *parent)
     tmr1->setObjectName(QStringLiteral("tmr1"));
     tmr1->setInterval(1000);
     connect(tmr1, &QTimer::timeout, this, &TfrmProgressoAtualizacao::tmr1Timer);
-    Pausa = [](int ms) {
-        QDeadlineTimer prazo(ms);
-        while (!prazo.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            QThread::msleep(10);
-        }
-    };
+    Pausa = vek::ui::pausaProcessandoEventos;
     setFixedSize(sizeHint());
     pbAtualizacao->setVisible(false); // only while records are counted
 }

@@ -17,8 +17,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
-#include "platform/db/Conexao.h"
-#include "platform/db/Consulta.h"
 #include <QProcess>
 #include <QTest>
 #include <QTimer>

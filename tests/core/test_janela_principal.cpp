@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -53,6 +54,9 @@ bool mesmosPassos(const QStringList &reais, const QStringList &esperados)
 
 void fotografa(QWidget *janela, const QString &nome)
 {
+    // The layout settles first (a scroll bar that comes or goes resizes
+    // what is under it).
+    QCoreApplication::processEvents();
     QDir().mkpath(QStringLiteral("telas"));
     QVERIFY(janela->grab().save(QStringLiteral("telas/%1.png").arg(nome)));
 }
@@ -442,6 +446,19 @@ private slots:
         a.janela.resize(1100, 700);
         QCoreApplication::processEvents();
         fotografa(&a.janela, QStringLiteral("frmPrincipalVEK"));
+
+        // A narrow window: every status panel stays whole and inside the bar
+        // (the long ones shortened), none is squeezed under its least size.
+        a.janela.resize(800, 600);
+        QCoreApplication::processEvents();
+        QStatusBar *barra = a.janela.statusBar();
+        for (QLabel *painel : a.janela.stbPrincipal) {
+            QVERIFY2(painel->width() >= painel->minimumSizeHint().width(), qPrintable(painel->objectName()));
+            QVERIFY2(painel->geometry().right() < barra->width(), qPrintable(painel->objectName()));
+            QCOMPARE(painel->toolTip(), painel->text());
+        }
+        QVERIFY(a.janela.stbPrincipal[3]->text().contains(a.programa.banco()));
+        fotografa(&a.janela, QStringLiteral("frmPrincipalVEK_estreita"));
     }
 };
 

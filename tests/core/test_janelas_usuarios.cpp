@@ -1,4 +1,5 @@
 #include "AmbienteUsuarios.h"
+#include "Digitacao.h"
 #include "core/VEKLoginRN.h"
 #include "core/VEKUsuariosRN.h"
 #include "core/VEKUtils.h"
@@ -48,10 +49,7 @@ T *filho(QWidget *janela, const char *nome)
 
 void digita(QWidget *janela, const char *nome, const QString &texto)
 {
-    auto *e = filho<QLineEdit>(janela, nome);
-    e->clear();
-    e->setFocus();
-    QTest::keyClicks(e, texto);
+    digitaTexto(filho<QLineEdit>(janela, nome), texto);
 }
 
 void clica(QWidget *janela, const char *nome)
