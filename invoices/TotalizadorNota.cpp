@@ -3,7 +3,7 @@
 #include "VEKdmItensNota.h"
 #include "VEKdmNotaFiscal.h"
 #include "RegrasTransporte.h"
-#include <stdexcept>
+#include "core/ExigeModulo.h"
 
 using namespace vek;
 using dataset::ConjuntoDados;
@@ -46,11 +46,9 @@ TTotalizadorNota::TTotalizadorNota(ConjuntoDados &nota, ConjuntoDados &itens, Co
 
 TTotalizadorNota TTotalizadorNota::DoProcesso()
 {
-    if (!dmNotaFiscal() || !dmItensNota())
-        throw std::logic_error("módulos da nota não criados");
-    TdmNotaFiscal *nf = dmNotaFiscal();
-    return TTotalizadorNota(nf->cdsNotaFiscal, dmItensNota()->cdsItens_Nota,
-                            [nf](int k) { return nf->ObtemAliquota(k); });
+    TdmNotaFiscal &nf = exigeModulo(dmNotaFiscal(), "dmNotaFiscal");
+    return TTotalizadorNota(nf.cdsNotaFiscal, exigeModulo(dmItensNota(), "dmItensNota").cdsItens_Nota,
+                            [&nf](int k) { return nf.ObtemAliquota(k); });
 }
 
 Money TTotalizadorNota::valorNota(const QString &campo) const { return Money::deValor(m_nota.valor(campo)); }

@@ -2,6 +2,7 @@
 
 #include "CodigosImpressao.h"
 #include "RelatoriosImpressos.h"
+#include "core/ExigeModulo.h"
 #include "core/Relogio.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "log/Log.h"
@@ -135,13 +136,7 @@ TdmRelatorios::TdmRelatorios(TdmPrincipal *dm)
 
 TdmRelatorios::~TdmRelatorios() = default;
 
-TdmPrincipal &TdmRelatorios::dm() const
-{
-    TdmPrincipal *d = m_dm ? m_dm : dmPrincipal();
-    if (!d)
-        throw std::logic_error("TdmRelatorios sem módulo principal");
-    return *d;
-}
+TdmPrincipal &TdmRelatorios::dm() const { return vek::exigeModulo(m_dm ? m_dm : dmPrincipal(), "dmPrincipal"); }
 
 void TdmRelatorios::DefineSeletorImpressora(vek::report::SeletorImpressora *seletor)
 {
