@@ -174,10 +174,7 @@ QString TFluxoEmissaoNota::DadosAdicionaisEmissao(const QString &textoAtual, con
 
 bool TFluxoEmissaoNota::GeraDAE(const Money &icmsFrete, const Money &icmsRecolher)
 {
-    // Cents, halves away from zero ("0.00" of the sum read back).
-    const qint64 soma = (icmsFrete + icmsRecolher).escalado();
-    const qint64 centavos = soma >= 0 ? (soma + 50) / 100 : -((-soma + 50) / 100);
-    return centavos > 0;
+    return (icmsFrete + icmsRecolher).arredondado2().sinal() > 0;
 }
 
 // ---------------------------------------------------------------- the issue
