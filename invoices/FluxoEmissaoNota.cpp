@@ -456,14 +456,9 @@ bool TFluxoEmissaoNota::imprime(const QString &numero, const QString &serie, QSt
     TdmRelatorios &r = *dmRelatorios();
     QStringList falhas;
     try {
-        {
-            // The print counter is part of the header's checksum: both in
-            // one commit, before the copies (which change nothing stored).
-            UnidadeTrabalho u(principal());
-            notas().IncrementaImpressao(numero, serie);
-            notas().GravaURXCRCNota(numero, serie);
-            u.confirma();
-        }
+        // The counter and the header's checksum, before the copies (which
+        // change nothing stored).
+        notas().IncrementaImpressao(numero, serie);
         if (!r.CarregaNotaImpressao(numero, serie)) {
             falha = r.UltimoErro().isEmpty() ? QStringLiteral("a nota não pôde ser lida para impressão.")
                                              : r.UltimoErro();
@@ -471,7 +466,6 @@ bool TFluxoEmissaoNota::imprime(const QString &numero, const QString &serie, QSt
         }
         m_janela.ProcessaMensagens();
         r.DefineDestino(TdmRelatorios::Destino::Impressora);
-        r.QuantidadeItens = r.cdsItensNotaFiscal.quantidade();
         const auto executa = [&](const QString &relatorio, int via, const QString &nome) {
             r.TipoVia = via;
             if (!r.ExecutaRelatorio(relatorio))

@@ -19,7 +19,6 @@ QString GeraPDFArquivamento(const NotaLimpeza &nota, const QString &pasta, TdmRe
     dm->SetCodEmitenteAtual(nota.codEmitente);
     QString arquivo;
     if (r->CarregaNotaImpressao(nota.numero, nota.serie)) {
-        r->QuantidadeItens = r->cdsItensNotaFiscal.quantidade();
         r->TipoVia = -1;
         r->PastaArquivoPDF = pasta;
         if (r->ExecutaRelatorio(QStringLiteral("rptNotaFiscal")))

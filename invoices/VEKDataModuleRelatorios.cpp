@@ -400,9 +400,7 @@ bool TdmRelatorios::executaNotaFiscal()
                           m("VALOR_UNITARIO").formata(u"###,###,##0.0000"), m("VALOR_TOTAL").formata(u"###,###,##0.00"),
                           icms.ehNulo() ? QString() : Money::deValor(icms).formata(u"##0.0") + u'%'});
         }
-        // Pages come from the callers' item count; should the loaded list be
-        // longer, its lines still get pages of their own.
-        const int total = totalPaginas(std::max(QuantidadeItens, int(itens.size())));
+        const int total = totalPaginas(int(itens.size()));
         for (int pagina = 1; pagina <= total; ++pagina) {
             if (m_status)
                 m_status(QStringLiteral("Gerando Página %1").arg(pagina));

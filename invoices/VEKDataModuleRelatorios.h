@@ -9,13 +9,12 @@
 //   TdmRelatorios &r = *dmRelatorios();
 //   r.CarregaNotaImpressao(numero, serie);
 //   r.DefineDestino(TdmRelatorios::Destino::Impressora);
-//   r.QuantidadeItens = r.cdsItensNotaFiscal.quantidade();
 //   r.TipoVia = 1;
 //   if (!r.ExecutaRelatorio("rptNotaFiscal")) ... r.UltimoErro()
 //
 // TipoVia: -1 PDF archive copy (written to PastaArquivoPDF as
 // "VEK_<number>.pdf", whatever the destination), 0 preview, 1..3 printed
-// copies. Every run starts from empty parameters, so nothing carries over
+// copies. The invoice takes a page per 20 loaded items. Every run starts from empty parameters, so nothing carries over
 // from an earlier run.
 //
 // A run that cannot produce every page (no printer, a page whose codes
@@ -60,7 +59,6 @@ public:
     vek::dataset::ConjuntoDados cdsItensNotaFiscal;
 
     int TipoVia = 0;
-    int QuantidadeItens = 0;
     QString PastaArquivoPDF;
 
     // Loads the current emitter's invoice of that number and series with its

@@ -342,7 +342,6 @@ private slots:
         QCOMPARE(r.cdsItensNotaFiscal.quantidade(), itens);
         QTemporaryDir pasta;
         r.PastaArquivoPDF = pasta.path();
-        r.QuantidadeItens = r.cdsItensNotaFiscal.quantidade();
         r.TipoVia = -1;
         QVERIFY2(r.ExecutaRelatorio(QStringLiteral("rptNotaFiscal")), qPrintable(r.UltimoErro()));
 
@@ -385,7 +384,6 @@ private slots:
         QVERIFY(r.CarregaNotaImpressao(QStringLiteral("000000123"), QStringLiteral("1")));
         QTemporaryDir pasta;
         r.PastaArquivoPDF = pasta.path();
-        r.QuantidadeItens = r.cdsItensNotaFiscal.quantidade();
         r.TipoVia = -1;
         QVERIFY2(r.ExecutaRelatorio(QStringLiteral("rptNotaFiscal")), qPrintable(r.UltimoErro()));
         const auto &p = r.ParametrosPaginas().first();
@@ -419,7 +417,6 @@ private slots:
         notaCompleta(a, QStringLiteral("000000123"), 2);
         QVERIFY(r.CarregaNotaImpressao(QStringLiteral("000000123"), QStringLiteral("1")));
         r.DefineDestino(TdmRelatorios::Destino::Impressora);
-        r.QuantidadeItens = r.cdsItensNotaFiscal.quantidade();
         r.TipoVia = 1;
         QVERIFY2(r.ExecutaRelatorio(QStringLiteral("rptNotaFiscal")), qPrintable(r.UltimoErro()));
         QCOMPARE(impressora.arquivos().size(), 1);
@@ -538,7 +535,6 @@ private slots:
         r.DefineSeletorImpressora(&impressora);
         notaCompleta(a, QStringLiteral("000000123"), 2);
         QVERIFY(r.CarregaNotaImpressao(QStringLiteral("000000123"), QStringLiteral("1")));
-        r.QuantidadeItens = 2;
         r.TipoVia = 2;
         QVERIFY(r.ExecutaRelatorio(QStringLiteral("rptNotaFiscal")));
         QVERIFY(r.ParametrosPaginas().first().contains("CAMPO_71"));
@@ -570,7 +566,6 @@ private slots:
         TdmRelatorios r(&a.dm);
         notaCompleta(a, QStringLiteral("000000123"), 21);
         QVERIFY(r.CarregaNotaImpressao(QStringLiteral("000000123"), QStringLiteral("1")));
-        r.QuantidadeItens = 21;
         r.TipoVia = 0;
         QTemporaryDir pasta;
         vek::report::ImpressoraArquivo impressora(pasta.path());
@@ -681,7 +676,6 @@ private slots:
         a.d->executa(QStringLiteral("UPDATE NOTA_FISCAL SET VLR_TOTAL_VEK = 99999999999999.99, VLR_BASE_CALC_ICMS_OPER_PREST = "
                                     "99999999999999.99"));
         QVERIFY(r.CarregaNotaImpressao(QStringLiteral("000000123"), QStringLiteral("1")));
-        r.QuantidadeItens = 20;
         r.TipoVia = 3;
         QVERIFY2(r.ExecutaRelatorio(QStringLiteral("rptNotaFiscal")), qPrintable(r.UltimoErro()));
         const QString pdf = impressora.arquivos().value(0);
