@@ -497,6 +497,10 @@ private slots:
         guarda(pdf, QStringLiteral("dae.pdf"));
         QCOMPARE(paginasPdf(pdf), 1);
         QVERIFY(textoPdf(pdf).contains(QStringLiteral("85640000002 7 50100213230 3 90412980000 2 00123360119 2")));
+        // The identification codes of the legend are never split from
+        // their names at a line's end.
+        QVERIFY2(textoPdf(pdf).contains(QRegularExpression(QStringLiteral("4[ \\x{00A0}][-\\x{2011}][ \\x{00A0}]CPF"))),
+                 qPrintable(textoPdf(pdf)));
         QCOMPARE(codigosLidos(pdf, 1), QStringList{codigo});
         // Also at a coarse scan.
         QCOMPARE(codigosLidos(pdf, 1, 150), QStringList{codigo});
