@@ -400,7 +400,7 @@ bool TdmRelatorios::executaNotaFiscal()
                           m("VALOR_UNITARIO").formata(u"###,###,##0.0000"), m("VALOR_TOTAL").formata(u"###,###,##0.00"),
                           icms.ehNulo() ? QString() : Money::deValor(icms).formata(u"##0.0") + u'%'});
         }
-        const int total = totalPaginas(int(itens.size()));
+        const int total = totalPaginas(QuantidadeItens());
         for (int pagina = 1; pagina <= total; ++pagina) {
             if (m_status)
                 m_status(QStringLiteral("Gerando Página %1").arg(pagina));

@@ -14,7 +14,7 @@
 //
 // TipoVia: -1 PDF archive copy (written to PastaArquivoPDF as
 // "VEK_<number>.pdf", whatever the destination), 0 preview, 1..3 printed
-// copies. The invoice takes a page per 20 loaded items. Every run starts from empty parameters, so nothing carries over
+// copies. Every run starts from empty parameters, so nothing carries over
 // from an earlier run.
 //
 // A run that cannot produce every page (no printer, a page whose codes
@@ -60,6 +60,8 @@ public:
 
     int TipoVia = 0;
     QString PastaArquivoPDF;
+    // The items of the loaded invoice: 20 to a page.
+    int QuantidadeItens() const { return cdsItensNotaFiscal.quantidade(); }
 
     // Loads the current emitter's invoice of that number and series with its
     // items. False (logged) when it cannot be read or does not exist.
