@@ -5,14 +5,13 @@
 // that writes PDF files, read back with pdftotext and with a bar code
 // reader on the page images (pdftoppm, zbarimg).
 #include "AmbienteNotas.h"
+#include "FerramentasPdf.h"
 #include "invoices/CodigosImpressao.h"
 #include "invoices/VEKDataModuleRelatorios.h"
 #include "invoices/ui/VEKVisualizacaoRelatorio.h"
 #include "platform/report/Relatorio.h"
 
 #include <QPrintPreviewWidget>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,46 +19,6 @@ using namespace vek::impressao;
 using namespace testes;
 
 namespace {
-
-// An outside tool's standard output; fails the test when it cannot run.
-QString roda(const QString &programa, const QStringList &argumentos, int *codigo = nullptr)
-{
-    const QString caminho = QStandardPaths::findExecutable(programa);
-    if (caminho.isEmpty())
-        throw std::runtime_error(("ferramenta ausente: " + programa).toStdString());
-    QProcess p;
-    p.start(caminho, argumentos);
-    p.waitForFinished(60000);
-    if (codigo)
-        *codigo = p.exitCode();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int paginasPdf(const QString &pdf)
-{
-    const QString info = roda(QStringLiteral("pdfinfo"), {pdf});
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-QString textoPdf(const QString &pdf, int pagina = 0)
-{
-    QStringList args{QStringLiteral("-layout")};
-    if (pagina > 0)
-        args << QStringLiteral("-f") << QString::number(pagina) << QStringLiteral("-l") << QString::number(pagina);
-    args << pdf << QStringLiteral("-");
-    return roda(QStringLiteral("pdftotext"), args);
-}
-
-// The bar codes found on the page rendered at `dpi`.
-QStringList codigosLidos(const QString &pdf, int pagina, int dpi = 300)
-{
-    const QString base = pdf + QStringLiteral("-p%1").arg(pagina);
-    roda(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                                      QStringLiteral("-f"), QString::number(pagina), QStringLiteral("-l"), QString::number(pagina), pdf, base});
-    const QString saida = roda(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), base + QStringLiteral(".png")});
-    return saida.split(u'\n', Qt::SkipEmptyParts);
-}
 
 // With VEK_TEST_PDF set to a folder, each PDF a test produced is kept there
 // under `nome`, for a person to look at.
