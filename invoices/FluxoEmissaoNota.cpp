@@ -212,7 +212,6 @@ TFluxoEmissaoNota::Resultado TFluxoEmissaoNota::Emite()
     log::info(QString(172, u'='));
     if (m_emitida)
         m_janela.MostraStatus(QStringLiteral("Atualizando tabelas.\n\r Por favor aguarde."), 2000);
-    m_janela.CursorEspera(false);
     return r;
 }
 
@@ -244,7 +243,6 @@ TFluxoEmissaoNota::Resultado TFluxoEmissaoNota::emite()
         m_janela.ConfirmaItens();
         return Resultado::Interrompida;
     }
-    m_janela.CursorEspera(true);
     if (cdsItens.quantidade() == 0) {
         aviso(QStringLiteral("Não existe nenhum Produto / Serviço cadastrado."));
         return Resultado::Interrompida;
