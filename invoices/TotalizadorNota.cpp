@@ -65,9 +65,9 @@ TTotalizadorNota::TTotalizadorNota(ConjuntoDados &nota, ConjuntoDados &itens, Co
 
 TTotalizadorNota TTotalizadorNota::DoProcesso()
 {
-    TdmNotaFiscal &nf = exigeModulo(dmNotaFiscal(), "dmNotaFiscal");
-    return TTotalizadorNota(nf.cdsNotaFiscal, exigeModulo(dmItensNota(), "dmItensNota").cdsItens_Nota,
-                            [&nf](int k) { return nf.ObtemAliquota(k); });
+    TdmNotaFiscal *nf = &exigeModulo(dmNotaFiscal(), "dmNotaFiscal");
+    return TTotalizadorNota(nf->cdsNotaFiscal, exigeModulo(dmItensNota(), "dmItensNota").cdsItens_Nota,
+                            [nf](int k) { return nf->ObtemAliquota(k); });
 }
 
 Money TTotalizadorNota::valorNota(const QString &campo) const { return Money::deValor(m_nota.valor(campo)); }
