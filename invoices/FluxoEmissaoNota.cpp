@@ -174,10 +174,7 @@ QString TFluxoEmissaoNota::DadosAdicionaisEmissao(const QString &textoAtual, con
 
 bool TFluxoEmissaoNota::GeraDAE(const Money &icmsFrete, const Money &icmsRecolher)
 {
-    // Cents, halves away from zero ("0.00" of the sum read back).
-    const qint64 soma = (icmsFrete + icmsRecolher).escalado();
-    const qint64 centavos = soma >= 0 ? (soma + 50) / 100 : -((-soma + 50) / 100);
-    return centavos > 0;
+    return (icmsFrete + icmsRecolher).arredondado2().sinal() > 0;
 }
 
 // ---------------------------------------------------------------- the issue
@@ -215,7 +212,6 @@ TFluxoEmissaoNota::Resultado TFluxoEmissaoNota::Emite()
     log::info(QString(172, u'='));
     if (m_emitida)
         m_janela.MostraStatus(QStringLiteral("Atualizando tabelas.\n\r Por favor aguarde."), 2000);
-    m_janela.CursorEspera(false);
     return r;
 }
 
@@ -247,7 +243,6 @@ TFluxoEmissaoNota::Resultado TFluxoEmissaoNota::emite()
         m_janela.ConfirmaItens();
         return Resultado::Interrompida;
     }
-    m_janela.CursorEspera(true);
     if (cdsItens.quantidade() == 0) {
         aviso(QStringLiteral("Não existe nenhum Produto / Serviço cadastrado."));
         return Resultado::Interrompida;
@@ -459,14 +454,9 @@ bool TFluxoEmissaoNota::imprime(const QString &numero, const QString &serie, QSt
     TdmRelatorios &r = *dmRelatorios();
     QStringList falhas;
     try {
-        {
-            // The print counter is part of the header's checksum: both in
-            // one commit, before the copies (which change nothing stored).
-            UnidadeTrabalho u(principal());
-            notas().IncrementaImpressao(numero, serie);
-            notas().GravaURXCRCNota(numero, serie);
-            u.confirma();
-        }
+        // The counter and the header's checksum, before the copies (which
+        // change nothing stored).
+        notas().IncrementaImpressao(numero, serie);
         if (!r.CarregaNotaImpressao(numero, serie)) {
             falha = r.UltimoErro().isEmpty() ? QStringLiteral("a nota não pôde ser lida para impressão.")
                                              : r.UltimoErro();
@@ -474,7 +464,6 @@ bool TFluxoEmissaoNota::imprime(const QString &numero, const QString &serie, QSt
         }
         m_janela.ProcessaMensagens();
         r.DefineDestino(TdmRelatorios::Destino::Impressora);
-        r.QuantidadeItens = r.cdsItensNotaFiscal.quantidade();
         const auto executa = [&](const QString &relatorio, int via, const QString &nome) {
             r.TipoVia = via;
             if (!r.ExecutaRelatorio(relatorio))

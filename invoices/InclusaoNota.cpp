@@ -1,17 +1,11 @@
 #include "InclusaoNota.h"
 #include "VEKValidaEmissaoNota.h"
+#include "core/ExigeModulo.h"
 #include "core/VEKDatamodulePrincipal.h"
-#include "platform/dataset/ConjuntoDados.h"
 
 TInclusaoNotaRN::TInclusaoNotaRN(TdmPrincipal *dm) : m_dm(dm) {}
 
-TdmPrincipal &TInclusaoNotaRN::dm() const
-{
-    TdmPrincipal *p = m_dm ? m_dm : dmPrincipal();
-    if (!p)
-        throw vek::dataset::Erro(QStringLiteral("Módulo de dados principal não criado."));
-    return *p;
-}
+TdmPrincipal &TInclusaoNotaRN::dm() const { return vek::exigeModulo(m_dm ? m_dm : dmPrincipal(), "dmPrincipal"); }
 
 int TInclusaoNotaRN::AtualizadoOnline(const QString &codEmitente)
 {

@@ -19,7 +19,6 @@ QString GeraPDFArquivamento(const NotaLimpeza &nota, const QString &pasta, TdmRe
     dm->SetCodEmitenteAtual(nota.codEmitente);
     QString arquivo;
     if (r->CarregaNotaImpressao(nota.numero, nota.serie)) {
-        r->QuantidadeItens = r->cdsItensNotaFiscal.quantidade();
         r->TipoVia = -1;
         r->PastaArquivoPDF = pasta;
         if (r->ExecutaRelatorio(QStringLiteral("rptNotaFiscal")))
@@ -53,12 +52,9 @@ void LigaRegrasPrincipal()
         TdmPrincipal *dm = dmPrincipal();
         if (!dm || !dmNotaFiscal())
             return false;
-        // The number goes with the invoice, and the store finds numbers
-        // under the current emitter.
-        const QString anterior = dm->CodEmitenteAtual();
-        dm->SetCodEmitenteAtual(nota.codEmitente);
+        // The number goes with the invoice: the store takes the invoice's own
+        // emitter and series, whoever is current.
         dmNotaFiscal()->ExcluiNotaCompleta(nota.sqNotaFiscal);
-        dm->SetCodEmitenteAtual(anterior);
         ConsultaPrincipal q(*dm, QStringLiteral("SELECT COUNT(*) FROM NOTA_FISCAL WHERE SQ_NOTA_FISCAL = :SQ"));
         q.define(QStringLiteral("SQ"), nota.sqNotaFiscal);
         q.executa();

@@ -36,11 +36,6 @@ QString ValorTipo(TipoTransporte tipo)
     return {};
 }
 
-QString RotuloTipo(TipoTransporte tipo)
-{
-    return tipo == TipoTransporte::Tangido ? kTangidoRotulo : ValorTipo(tipo);
-}
-
 TipoTransporte TipoDe(const QString &texto)
 {
     const QString t = texto.trimmed();

@@ -33,11 +33,10 @@ inline const QString kOutros = QStringLiteral("OUTROS");
 
 // Stored value (TRANSP_TIPO): "", "PRÓPRIO", "PRÓPRIO / OUTROS", "DE TERCEIROS", "TANGIDO".
 QString ValorTipo(TipoTransporte tipo);
-// Caption of the choice: the stored value, but "TANGIDO/ SEM TRANSPORTE".
-QString RotuloTipo(TipoTransporte tipo);
 // From a stored value or a caption; anything else is Nenhum.
 TipoTransporte TipoDe(const QString &texto);
-// The four captions of the type group, in order.
+// The four captions of the type group, in order: the stored values, but
+// "TANGIDO/ SEM TRANSPORTE".
 QStringList RotulosTipo();
 bool EhProprio(TipoTransporte tipo); // "PRÓPRIO" or "PRÓPRIO / OUTROS"
 

@@ -120,19 +120,13 @@ TReimpressaoNota::Resultado TReimpressaoNota::ReimprimeNota(const QString &numer
             return Resultado::Violada;
         }
         TdmRelatorios &rel = relatorios();
-        {
-            // The print counter is part of the header's checksum.
-            UnidadeTrabalho u(dm());
-            notas().IncrementaImpressao(numero, serie);
-            notas().GravaURXCRCNota(numero, serie);
-            u.confirma();
-        }
+        // The print counter, with the header's checksum.
+        notas().IncrementaImpressao(numero, serie);
         QStringList falhas;
         if (!rel.CarregaNotaImpressao(numero, serie)) {
             falhas << rel.UltimoErro();
         } else {
             rel.DefineDestino(TdmRelatorios::Destino::Impressora);
-            rel.QuantidadeItens = rel.cdsItensNotaFiscal.quantidade();
             rel.cdsItensNotaFiscal.primeiro();
             for (int via : {1, 2}) {
                 rel.TipoVia = via;
@@ -187,7 +181,6 @@ bool TReimpressaoNota::ConsultaNota(const QString &numero, const QString &serie)
         if (!rel.CarregaNotaImpressao(numero, serie))
             return false;
         rel.DefineDestino(TdmRelatorios::Destino::Visualizacao);
-        rel.QuantidadeItens = rel.cdsItensNotaFiscal.quantidade();
         rel.TipoVia = 0;
         return rel.ExecutaRelatorio(QStringLiteral("rptNotaFiscal"));
     } catch (const std::exception &e) {

@@ -367,9 +367,12 @@ double topoDAE(Pagina &p, const QMap<QString, QString> &v, double y)
         p.retangulo(r);
         p.texto(QRectF(r.left() + 0.8, r.top() + 0.2, 60, 2.3), QStringLiteral("TIPO DE IDENTIFICAÇÃO"),
                 Fonte{Pagina::kFonteLegenda, false, 3.2});
-        p.textoQuebrado(QRectF(r.left() + 0.8, r.top() + 2.8, r.width() - 12, r.height() - 3),
-                        QStringLiteral("1 - INSCRIÇÃO ESTADUAL   2 - INSCRIÇÃO PRODUTOR RURAL   3 - CNPJ   4 - CPF   "
-                                       "5 - OUTROS   6 - RENAVAM"),
+        // Each code stays on one line with its name ("4 -" at a line's end,
+        // "CPF" on the next, read as two things).
+        QString legenda = QStringLiteral("1 - INSCRIÇÃO ESTADUAL   2 - INSCRIÇÃO PRODUTOR RURAL   3 - CNPJ   4 - CPF   "
+                                         "5 - OUTROS   6 - RENAVAM");
+        legenda.replace(QStringLiteral(" - "), QStringLiteral("\u00A0\u2011\u00A0")); // no-break space and hyphen
+        p.textoQuebrado(QRectF(r.left() + 0.8, r.top() + 2.8, r.width() - 12, r.height() - 3), legenda,
                         Fonte{5, false, 3.5});
         const QRectF quadro(r.right() - 9.5, r.top() + 2.5, 8, r.height() - 4);
         p.retangulo(quadro);

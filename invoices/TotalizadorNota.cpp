@@ -3,7 +3,7 @@
 #include "VEKdmItensNota.h"
 #include "VEKdmNotaFiscal.h"
 #include "RegrasTransporte.h"
-#include <stdexcept>
+#include "core/ExigeModulo.h"
 
 using namespace vek;
 using dataset::ConjuntoDados;
@@ -32,6 +32,25 @@ private:
     dataset::Marcador m_marca;
 };
 
+// The sums of the items as they stand (zero without items).
+calculo::TotaisNota somaItens(const ConjuntoDados &itens)
+{
+    calculo::TotaisNota t;
+    if (!itens.ativo())
+        return t;
+    const auto &cTotal = itens.campo(QStringLiteral("VLR_TOTAL_ITEM"));
+    const auto &cBase = itens.campo(QStringLiteral("VLR_BS_CALC_REDUZ_ITEM"));
+    const auto &cIcms = itens.campo(QStringLiteral("VLR_ALIQ_ICMS_ITEM"));
+    const auto &cCred = itens.campo(QStringLiteral("VLR_CRED_PRESUMIDO_ITEM"));
+    for (int p = 0; p < itens.quantidade(); ++p) {
+        t.produtos += Money::deValor(itens.valorEm(p, cTotal));
+        t.base += Money::deValor(itens.valorEm(p, cBase));
+        t.icms += Money::deValor(itens.valorEm(p, cIcms));
+        t.credito += Money::deValor(itens.valorEm(p, cCred));
+    }
+    return t;
+}
+
 } // namespace
 
 struct TTotalizadorNota::Item {
@@ -46,10 +65,8 @@ TTotalizadorNota::TTotalizadorNota(ConjuntoDados &nota, ConjuntoDados &itens, Co
 
 TTotalizadorNota TTotalizadorNota::DoProcesso()
 {
-    if (!dmNotaFiscal() || !dmItensNota())
-        throw std::logic_error("módulos da nota não criados");
-    TdmNotaFiscal *nf = dmNotaFiscal();
-    return TTotalizadorNota(nf->cdsNotaFiscal, dmItensNota()->cdsItens_Nota,
+    TdmNotaFiscal *nf = &exigeModulo(dmNotaFiscal(), "dmNotaFiscal");
+    return TTotalizadorNota(nf->cdsNotaFiscal, exigeModulo(dmItensNota(), "dmItensNota").cdsItens_Nota,
                             [nf](int k) { return nf->ObtemAliquota(k); });
 }
 
@@ -93,38 +110,6 @@ QList<TTotalizadorNota::Item> TTotalizadorNota::leItens() const
         r << i;
     }
     return r;
-}
-
-void TTotalizadorNota::ZeraFreteItens()
-{
-    if (!m_itens.ativo() || m_itens.vazio())
-        return;
-    Percurso percurso(m_itens);
-    for (int p = 0; p < m_itens.quantidade(); ++p) {
-        m_itens.vaiPara(p);
-        m_itens.edita();
-        m_itens.defineValor(QStringLiteral("VLR_FRETE_ITEM"), Money().paraValor());
-        m_itens.grava();
-    }
-}
-
-void TTotalizadorNota::RateiaFreteItens()
-{
-    if (!m_itens.ativo() || m_itens.vazio())
-        return;
-    if (m_itens.emEdicao())
-        m_itens.grava();
-    QList<Money> totais;
-    for (const Item &i : leItens())
-        totais << i.imposto.total;
-    const QList<Money> partes = calculo::RateiaFrete(valorNota(QStringLiteral("VLR_FRETE")), SomaFreteNota(), totais);
-    Percurso percurso(m_itens);
-    for (int p = 0; p < m_itens.quantidade(); ++p) {
-        m_itens.vaiPara(p);
-        m_itens.edita();
-        m_itens.defineValor(QStringLiteral("VLR_FRETE_ITEM"), partes[p].paraValor());
-        m_itens.grava();
-    }
 }
 
 void TTotalizadorNota::CalculaImpostosItens() { calculaItens(false); }
@@ -175,28 +160,21 @@ bool TTotalizadorNota::AtualizaTotaisNota()
 {
     if (!podeGravarNota() || m_nota.valor(QStringLiteral("SQ_NOTA_FISCAL")).texto().trimmed().isEmpty())
         return true;
-    calculo::TotaisNota t;
-    if (m_itens.ativo() && !m_itens.vazio()) {
-        calculaItens(true);
-        const auto &cTotal = m_itens.campo(QStringLiteral("VLR_TOTAL_ITEM"));
-        const auto &cBase = m_itens.campo(QStringLiteral("VLR_BS_CALC_REDUZ_ITEM"));
-        const auto &cIcms = m_itens.campo(QStringLiteral("VLR_ALIQ_ICMS_ITEM"));
-        const auto &cCred = m_itens.campo(QStringLiteral("VLR_CRED_PRESUMIDO_ITEM"));
-        for (int p = 0; p < m_itens.quantidade(); ++p) {
-            t.produtos += Money::deValor(m_itens.valorEm(p, cTotal));
-            t.base += Money::deValor(m_itens.valorEm(p, cBase));
-            t.icms += Money::deValor(m_itens.valorEm(p, cIcms));
-            t.credito += Money::deValor(m_itens.valorEm(p, cCred));
-        }
-    }
-    defineNota(QStringLiteral("VLR_BASE_CALC_ICMS_OPER_PREST"), t.base);
-    defineNota(QStringLiteral("VLR_ICMS_OPER_PREST"), t.icms);
-    defineNota(QStringLiteral("VLR_CRED_PRES_PROD"), t.credito);
+    calculaItens(true);
+    const calculo::TotaisNota t = somaItens(m_itens);
+    gravaSomasImpostos(t);
     defineNota(QStringLiteral("VLR_TOTAL_PROD_PREST"), t.produtos);
     m_totalItensTexto = t.produtos.formata(u"###,###,##0.0000");
     const bool aceito = CalculaIcmsRecolher();
     CalculaValorTotalNota();
     return aceito;
+}
+
+void TTotalizadorNota::gravaSomasImpostos(const calculo::TotaisNota &t)
+{
+    defineNota(QStringLiteral("VLR_BASE_CALC_ICMS_OPER_PREST"), t.base);
+    defineNota(QStringLiteral("VLR_ICMS_OPER_PREST"), t.icms);
+    defineNota(QStringLiteral("VLR_CRED_PRES_PROD"), t.credito);
 }
 
 bool TTotalizadorNota::CalculaIcmsRecolher()
@@ -229,7 +207,6 @@ void TTotalizadorNota::CalculaIcmsFrete()
 
 bool TTotalizadorNota::RenumeraItensETotaliza()
 {
-    calculo::TotaisNota t;
     if (m_itens.ativo() && !m_itens.vazio()) {
         if (m_itens.emEdicao())
             m_itens.grava();
@@ -239,15 +216,10 @@ bool TTotalizadorNota::RenumeraItensETotaliza()
             m_itens.edita();
             m_itens.defineValor(QStringLiteral("ITEM_NOTA"), p + 1);
             m_itens.grava();
-            t.produtos += Money::deValor(m_itens.valor(QStringLiteral("VLR_TOTAL_ITEM")));
-            t.base += Money::deValor(m_itens.valor(QStringLiteral("VLR_BS_CALC_REDUZ_ITEM")));
-            t.icms += Money::deValor(m_itens.valor(QStringLiteral("VLR_ALIQ_ICMS_ITEM")));
-            t.credito += Money::deValor(m_itens.valor(QStringLiteral("VLR_CRED_PRESUMIDO_ITEM")));
         }
     }
-    defineNota(QStringLiteral("VLR_BASE_CALC_ICMS_OPER_PREST"), t.base);
-    defineNota(QStringLiteral("VLR_ICMS_OPER_PREST"), t.icms);
-    defineNota(QStringLiteral("VLR_CRED_PRES_PROD"), t.credito);
+    const calculo::TotaisNota t = somaItens(m_itens);
+    gravaSomasImpostos(t);
     m_totalItensTexto = t.produtos.formata(u"#,###,###,###,##0.00");
     return CalculaIcmsRecolher();
 }

@@ -6,6 +6,7 @@
 // the header's open edit). Only here are totals recomputed.
 #include "core/Money.h"
 #include "platform/dataset/ConjuntoDados.h"
+namespace vek::calculo { struct TotaisNota; }
 #include <functional>
 
 class TTotalizadorNota {
@@ -21,14 +22,11 @@ public:
     // "Somar Frete à Nota?" holds "SIM".
     bool SomaFreteNota() const;
 
-    // Freight shares of every item (zero when the freight is not added to
-    // the invoice or the totals add up to zero).
-    void RateiaFreteItens();
-    void ZeraFreteItens();
     // Base, ICMS and presumed credit of every item.
     void CalculaImpostosItens();
-    // Everything: shares, item taxes, header totals, ICMS to pay, total of
-    // the invoice. Nothing while the header has no key or is not being
+    // Everything: freight shares (zero when the freight is not added to the
+    // invoice or the totals add up to zero), item taxes, header totals, ICMS
+    // to pay, total of the invoice. Nothing while the header has no key or is not being
     // written. False when the credit certificate no longer fits under the
     // cap and became zero (the caller tells the user).
     bool AtualizaTotaisNota();
@@ -54,6 +52,8 @@ private:
     QList<Item> leItens() const;
     void calculaItens(bool comFrete);
     void defineNota(const QString &campo, Money valor);
+    // The header's base, ICMS and presumed credit sums.
+    void gravaSomasImpostos(const vek::calculo::TotaisNota &t);
     bool podeGravarNota() const;
 
     vek::dataset::ConjuntoDados &m_nota;

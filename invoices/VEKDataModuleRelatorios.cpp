@@ -2,6 +2,7 @@
 
 #include "CodigosImpressao.h"
 #include "RelatoriosImpressos.h"
+#include "core/ExigeModulo.h"
 #include "core/Relogio.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "log/Log.h"
@@ -135,13 +136,7 @@ TdmRelatorios::TdmRelatorios(TdmPrincipal *dm)
 
 TdmRelatorios::~TdmRelatorios() = default;
 
-TdmPrincipal &TdmRelatorios::dm() const
-{
-    TdmPrincipal *d = m_dm ? m_dm : dmPrincipal();
-    if (!d)
-        throw std::logic_error("TdmRelatorios sem módulo principal");
-    return *d;
-}
+TdmPrincipal &TdmRelatorios::dm() const { return vek::exigeModulo(m_dm ? m_dm : dmPrincipal(), "dmPrincipal"); }
 
 void TdmRelatorios::DefineSeletorImpressora(vek::report::SeletorImpressora *seletor)
 {
@@ -405,9 +400,7 @@ bool TdmRelatorios::executaNotaFiscal()
                           m("VALOR_UNITARIO").formata(u"###,###,##0.0000"), m("VALOR_TOTAL").formata(u"###,###,##0.00"),
                           icms.ehNulo() ? QString() : Money::deValor(icms).formata(u"##0.0") + u'%'});
         }
-        // Pages come from the callers' item count; should the loaded list be
-        // longer, its lines still get pages of their own.
-        const int total = totalPaginas(std::max(QuantidadeItens, int(itens.size())));
+        const int total = totalPaginas(QuantidadeItens());
         for (int pagina = 1; pagina <= total; ++pagina) {
             if (m_status)
                 m_status(QStringLiteral("Gerando Página %1").arg(pagina));

@@ -9,7 +9,6 @@
 //   TdmRelatorios &r = *dmRelatorios();
 //   r.CarregaNotaImpressao(numero, serie);
 //   r.DefineDestino(TdmRelatorios::Destino::Impressora);
-//   r.QuantidadeItens = r.cdsItensNotaFiscal.quantidade();
 //   r.TipoVia = 1;
 //   if (!r.ExecutaRelatorio("rptNotaFiscal")) ... r.UltimoErro()
 //
@@ -60,8 +59,9 @@ public:
     vek::dataset::ConjuntoDados cdsItensNotaFiscal;
 
     int TipoVia = 0;
-    int QuantidadeItens = 0;
     QString PastaArquivoPDF;
+    // The items of the loaded invoice: 20 to a page.
+    int QuantidadeItens() const { return cdsItensNotaFiscal.quantidade(); }
 
     // Loads the current emitter's invoice of that number and series with its
     // items. False (logged) when it cannot be read or does not exist.

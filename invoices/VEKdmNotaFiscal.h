@@ -90,7 +90,8 @@ public:
     void AtualizaStatusNota(const QString &numero, const QString &serie, const QString &status,
                             const QString &dataCancelamento);
     // One more print of the current emitter's invoice (counted in the
-    // statement itself, so two prints never count as one).
+    // statement itself, so two prints never count as one), with the header's
+    // checksum refreshed in the same commit.
     void IncrementaImpressao(const QString &numero, const QString &serie);
     // Records the protocol of a transmission: 2 becomes 5, 3 becomes 6, any
     // other status stays; the number's row follows 2 -> 5 / 3 -> 6 and is

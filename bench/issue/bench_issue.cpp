@@ -200,7 +200,6 @@ int main(int argc, char **argv)
             tempo.restart();
             a.relatorios.CarregaNotaImpressao(numero, QStringLiteral("1"));
             a.relatorios.PastaArquivoPDF = a.pastaImpressao.path();
-            a.relatorios.QuantidadeItens = a.relatorios.cdsItensNotaFiscal.quantidade();
             a.relatorios.TipoVia = -1;
             if (!a.relatorios.ExecutaRelatorio(QStringLiteral("rptNotaFiscal"))) {
                 std::fprintf(stderr, "PDF falhou: %s\n", qPrintable(a.relatorios.UltimoErro()));

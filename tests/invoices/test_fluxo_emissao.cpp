@@ -6,10 +6,9 @@
 // (no free number, a changed number row); the additional data replaced and
 // kept within its column; the dataset guard's exit code.
 #include "AmbienteEmissao.h"
+#include "FerramentasPdf.h"
 #include "invoices/CodigosImpressao.h"
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 using namespace vek;
@@ -17,14 +16,6 @@ using namespace testes;
 using R = TFluxoEmissaoNota::Resultado;
 
 namespace {
-
-QString roda(const QString &programa, const QStringList &argumentos)
-{
-    QProcess p;
-    p.start(QStandardPaths::findExecutable(programa), argumentos);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // With VEK_TEST_PDF set, the first page of the PDF is kept there as a PNG
 // for a person to look at.
@@ -88,12 +79,12 @@ private slots:
 
         const QStringList pdfs = a.impressora.arquivos();
         QCOMPARE(pdfs.size(), 3);
-        const QString via1 = roda(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfs[0], QStringLiteral("-")});
+        const QString via1 = textoPdf(pdfs[0]);
         QVERIFY2(via1.contains(QStringLiteral("000.000.003")), qPrintable(via1.left(400)));
         QVERIFY(via1.contains(QStringLiteral("1ª VIA")));
-        const QString dae = roda(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfs[1], QStringLiteral("-")});
+        const QString dae = textoPdf(pdfs[1]);
         QVERIFY(dae.contains(QStringLiteral("12,35")));
-        QVERIFY(roda(QStringLiteral("pdftotext"), {pdfs[2], QStringLiteral("-")}).contains(QStringLiteral("2ª VIA")));
+        QVERIFY(textoPdf(pdfs[2]).contains(QStringLiteral("2ª VIA")));
         guardaPagina(pdfs[0], QStringLiteral("emissao-1a-via"));
         guardaPagina(pdfs[1], QStringLiteral("emissao-dae"));
 

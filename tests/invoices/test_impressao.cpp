@@ -5,14 +5,13 @@
 // that writes PDF files, read back with pdftotext and with a bar code
 // reader on the page images (pdftoppm, zbarimg).
 #include "AmbienteNotas.h"
+#include "FerramentasPdf.h"
 #include "invoices/CodigosImpressao.h"
 #include "invoices/VEKDataModuleRelatorios.h"
 #include "invoices/ui/VEKVisualizacaoRelatorio.h"
 #include "platform/report/Relatorio.h"
 
 #include <QPrintPreviewWidget>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,46 +19,6 @@ using namespace vek::impressao;
 using namespace testes;
 
 namespace {
-
-// An outside tool's standard output; fails the test when it cannot run.
-QString roda(const QString &programa, const QStringList &argumentos, int *codigo = nullptr)
-{
-    const QString caminho = QStandardPaths::findExecutable(programa);
-    if (caminho.isEmpty())
-        throw std::runtime_error(("ferramenta ausente: " + programa).toStdString());
-    QProcess p;
-    p.start(caminho, argumentos);
-    p.waitForFinished(60000);
-    if (codigo)
-        *codigo = p.exitCode();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int paginasPdf(const QString &pdf)
-{
-    const QString info = roda(QStringLiteral("pdfinfo"), {pdf});
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-QString textoPdf(const QString &pdf, int pagina = 0)
-{
-    QStringList args{QStringLiteral("-layout")};
-    if (pagina > 0)
-        args << QStringLiteral("-f") << QString::number(pagina) << QStringLiteral("-l") << QString::number(pagina);
-    args << pdf << QStringLiteral("-");
-    return roda(QStringLiteral("pdftotext"), args);
-}
-
-// The bar codes found on the page rendered at `dpi`.
-QStringList codigosLidos(const QString &pdf, int pagina, int dpi = 300)
-{
-    const QString base = pdf + QStringLiteral("-p%1").arg(pagina);
-    roda(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                                      QStringLiteral("-f"), QString::number(pagina), QStringLiteral("-l"), QString::number(pagina), pdf, base});
-    const QString saida = roda(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), base + QStringLiteral(".png")});
-    return saida.split(u'\n', Qt::SkipEmptyParts);
-}
 
 // With VEK_TEST_PDF set to a folder, each PDF a test produced is kept there
 // under `nome`, for a person to look at.
@@ -342,7 +301,6 @@ private slots:
         QCOMPARE(r.cdsItensNotaFiscal.quantidade(), itens);
         QTemporaryDir pasta;
         r.PastaArquivoPDF = pasta.path();
-        r.QuantidadeItens = r.cdsItensNotaFiscal.quantidade();
         r.TipoVia = -1;
         QVERIFY2(r.ExecutaRelatorio(QStringLiteral("rptNotaFiscal")), qPrintable(r.UltimoErro()));
 
@@ -385,7 +343,6 @@ private slots:
         QVERIFY(r.CarregaNotaImpressao(QStringLiteral("000000123"), QStringLiteral("1")));
         QTemporaryDir pasta;
         r.PastaArquivoPDF = pasta.path();
-        r.QuantidadeItens = r.cdsItensNotaFiscal.quantidade();
         r.TipoVia = -1;
         QVERIFY2(r.ExecutaRelatorio(QStringLiteral("rptNotaFiscal")), qPrintable(r.UltimoErro()));
         const auto &p = r.ParametrosPaginas().first();
@@ -419,7 +376,6 @@ private slots:
         notaCompleta(a, QStringLiteral("000000123"), 2);
         QVERIFY(r.CarregaNotaImpressao(QStringLiteral("000000123"), QStringLiteral("1")));
         r.DefineDestino(TdmRelatorios::Destino::Impressora);
-        r.QuantidadeItens = r.cdsItensNotaFiscal.quantidade();
         r.TipoVia = 1;
         QVERIFY2(r.ExecutaRelatorio(QStringLiteral("rptNotaFiscal")), qPrintable(r.UltimoErro()));
         QCOMPARE(impressora.arquivos().size(), 1);
@@ -500,6 +456,10 @@ private slots:
         guarda(pdf, QStringLiteral("dae.pdf"));
         QCOMPARE(paginasPdf(pdf), 1);
         QVERIFY(textoPdf(pdf).contains(QStringLiteral("85640000002 7 50100213230 3 90412980000 2 00123360119 2")));
+        // The identification codes of the legend are never split from
+        // their names at a line's end.
+        QVERIFY2(textoPdf(pdf).contains(QRegularExpression(QStringLiteral("4[ \\x{00A0}][-\\x{2011}][ \\x{00A0}]CPF"))),
+                 qPrintable(textoPdf(pdf)));
         QCOMPARE(codigosLidos(pdf, 1), QStringList{codigo});
         // Also at a coarse scan.
         QCOMPARE(codigosLidos(pdf, 1, 150), QStringList{codigo});
@@ -538,7 +498,6 @@ private slots:
         r.DefineSeletorImpressora(&impressora);
         notaCompleta(a, QStringLiteral("000000123"), 2);
         QVERIFY(r.CarregaNotaImpressao(QStringLiteral("000000123"), QStringLiteral("1")));
-        r.QuantidadeItens = 2;
         r.TipoVia = 2;
         QVERIFY(r.ExecutaRelatorio(QStringLiteral("rptNotaFiscal")));
         QVERIFY(r.ParametrosPaginas().first().contains("CAMPO_71"));
@@ -570,7 +529,6 @@ private slots:
         TdmRelatorios r(&a.dm);
         notaCompleta(a, QStringLiteral("000000123"), 21);
         QVERIFY(r.CarregaNotaImpressao(QStringLiteral("000000123"), QStringLiteral("1")));
-        r.QuantidadeItens = 21;
         r.TipoVia = 0;
         QTemporaryDir pasta;
         vek::report::ImpressoraArquivo impressora(pasta.path());
@@ -681,7 +639,6 @@ private slots:
         a.d->executa(QStringLiteral("UPDATE NOTA_FISCAL SET VLR_TOTAL_VEK = 99999999999999.99, VLR_BASE_CALC_ICMS_OPER_PREST = "
                                     "99999999999999.99"));
         QVERIFY(r.CarregaNotaImpressao(QStringLiteral("000000123"), QStringLiteral("1")));
-        r.QuantidadeItens = 20;
         r.TipoVia = 3;
         QVERIFY2(r.ExecutaRelatorio(QStringLiteral("rptNotaFiscal")), qPrintable(r.UltimoErro()));
         const QString pdf = impressora.arquivos().value(0);
