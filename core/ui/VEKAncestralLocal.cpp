@@ -92,12 +92,18 @@ TURXfrmAncestralVEK::TURXfrmAncestralVEK(QWidget *parent) : TURXfrmAncestral(par
     cbbCampoPesquisa = new QComboBox(pnlAncestralVEK_Base_Pesquisa);
     cbbCampoPesquisa->setObjectName(QStringLiteral("cbbCampoPesquisa"));
     cbbCampoPesquisa->setProperty("HelpContext", kContextoAjudaPesquisa);
+    // Filled by each window after the bar is laid out: it follows its items
+    // and is never squeezed, so no choice is shown cut.
+    cbbCampoPesquisa->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbbCampoPesquisa->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     edtValorPesquisar = new QLineEdit(pnlAncestralVEK_Base_Pesquisa);
     edtValorPesquisar->setObjectName(QStringLiteral("edtValorPesquisar"));
     edtValorPesquisar->setProperty("HelpContext", kContextoAjudaPesquisa);
     edtValorPesquisar->setMaxLength(100);
     dataset::defineCaixa(edtValorPesquisar, dataset::Caixa::Maiusculas);
     edtValorPesquisar->installEventFilter(this);
+    // Room for a typed value even in a narrow window.
+    edtValorPesquisar->setMinimumWidth(edtValorPesquisar->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12);
     auto *lblTipo = new QLabel(QStringLiteral("Tipo Filtro"), pnlAncestralVEK_Base_Pesquisa);
     auto *lblFiltro = new QLabel(QStringLiteral("Filtro"), pnlAncestralVEK_Base_Pesquisa);
     pesquisa->addWidget(lblTipo);

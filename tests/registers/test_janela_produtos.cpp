@@ -78,6 +78,9 @@ private slots:
             QVERIFY(h->sectionSize(0) >= g->fontMetrics().horizontalAdvance(QStringLiteral("PRODUTOS AGRÍCOLAS")));
             QVERIFY(!g->wordWrap());
             QVERIFY(g->rowHeight(0) < 2 * g->fontMetrics().height());
+            // The search bar shows its choice whole and room to type.
+            QVERIFY(j->cbbCampoPesquisa->width() >= j->cbbCampoPesquisa->sizeHint().width());
+            QVERIFY(j->edtValorPesquisar->width() >= 10 * j->edtValorPesquisar->fontMetrics().horizontalAdvance('M'));
             const QString pasta = qEnvironmentVariable("VEK_CAPTURAS", programa.pasta());
             QVERIFY(j->grab().save(pasta + "/janela_produtos.png"));
         }
