@@ -6,8 +6,11 @@
 // the header's open edit). Only here are totals recomputed.
 #include "core/Money.h"
 #include "platform/dataset/ConjuntoDados.h"
-namespace vek::calculo { struct TotaisNota; }
 #include <functional>
+
+namespace vek::calculo {
+struct TotaisNota;
+}
 
 class TTotalizadorNota {
 public:
@@ -26,8 +29,8 @@ public:
     void CalculaImpostosItens();
     // Everything: freight shares (zero when the freight is not added to the
     // invoice or the totals add up to zero), item taxes, header totals, ICMS
-    // to pay, total of the invoice. Nothing while the header has no key or is not being
-    // written. False when the credit certificate no longer fits under the
+    // to pay, total of the invoice. Nothing while the header has no key or is
+    // not being written. False when the credit certificate no longer fits under the
     // cap and became zero (the caller tells the user).
     bool AtualizaTotaisNota();
     // VLR_ICMS_RECOLHER with the cap re-applied; false when the certificate
