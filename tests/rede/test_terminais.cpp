@@ -3,42 +3,15 @@
 // invoices from one database at once through it.
 #include "DadosTeste.h"
 #include "ProgramaTeste.h"
+#include "ServidorRede.h"
 #include "platform/db/Conexao.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QSet>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace vek;
-
-namespace {
-
-const QString kSenha = QStringLiteral("senha-da-rede");
-
-int servidorRede(const QStringList &args, QByteArray *saida = nullptr)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VEKOFFLINE_SENHA_BANCO"), kSenha);
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), QStringList{QStringLiteral(VEK_DIR_FONTES "/scripts/servidor-rede")} + args);
-    p.waitForFinished(60000);
-    if (saida)
-        *saida = p.readAll();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
-int portaLivre()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
-} // namespace
 
 class TestTerminais : public QObject {
     Q_OBJECT
@@ -55,24 +28,16 @@ private slots:
             emitente = d.emitente();
             d.numeros({.codEmitente = emitente, .primeiro = 1, .ultimo = 150});
         }
-        const QString pasta = programa.pasta();
-        const int porta = portaLivre();
-        QByteArray saida;
-        QCOMPARE(servidorRede({"start", pasta, "--porta", QString::number(porta), "--escuta", "127.0.0.1"}, &saida), 0);
-        struct Para {
-            QString pasta;
-            ~Para() { servidorRede({"stop", pasta}); }
-        } para{pasta};
-        QCOMPARE(servidorRede({"status", pasta}), 0);
+        rede::Servidor servidor(programa.pasta(), programa.banco());
+        QVERIFY2(servidor.iniciado(), servidor.saida().constData());
+        QVERIFY(servidor.ativo());
 
         // Both terminals attach, then start together.
-        const QString endereco = QStringLiteral("127.0.0.1/%1:%2").arg(porta).arg(QDir(programa.banco()).absolutePath());
+        const QString endereco = servidor.endereco();
         QList<QProcess *> terminais;
         for (int i = 0; i < 2; ++i) {
             auto *t = new QProcess(this);
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("VEKOFFLINE_SENHA_BANCO"), kSenha);
-            t->setProcessEnvironment(env);
+            t->setProcessEnvironment(rede::ambienteTerminal());
             t->start(qEnvironmentVariable("VEK_TEST_BIN") + "/terminal_aux", {endereco, emitente, "70"});
             QVERIFY(t->waitForStarted(10000));
             QVERIFY2(t->waitForReadyRead(30000), t->readAllStandardError().constData());
@@ -102,8 +67,8 @@ private slots:
             p.senha = QStringLiteral("errada");
             QVERIFY_THROWS_EXCEPTION(std::exception, db::Conexao::abre(p));
         }
-        QCOMPARE(servidorRede({"stop", pasta}), 0);
-        QVERIFY(servidorRede({"status", pasta}) != 0);
+        QCOMPARE(servidor.para(), 0);
+        QVERIFY(!servidor.ativo());
 
         // Read on this machine once the server is gone: every invoice whole,
         // every used number carrying its invoice, none lost or left claimed.
