@@ -1,4 +1,5 @@
 #include "FluxoEmissaoNota.h"
+#include "NotaAlterada.h"
 #include "core/ExigeModulo.h"
 #include "CodigosImpressao.h"
 #include "EstadoEmissaoNota.h"
@@ -456,7 +457,11 @@ bool TFluxoEmissaoNota::imprime(const QString &numero, const QString &serie, QSt
     try {
         // The counter and the header's checksum, before the copies (which
         // change nothing stored).
-        notas().IncrementaImpressao(numero, serie);
+        if (!notas().IncrementaImpressao(numero, serie, 2)) {
+            // Cancelled at another terminal right after the store.
+            falha = kMensagemNotaAlterada;
+            return false;
+        }
         if (!r.CarregaNotaImpressao(numero, serie)) {
             falha = r.UltimoErro().isEmpty() ? QStringLiteral("a nota não pôde ser lida para impressão.")
                                              : r.UltimoErro();
