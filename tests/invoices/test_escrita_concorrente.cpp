@@ -242,6 +242,42 @@ private slots:
         QCOMPARE(guardado(a, sq), (QList<qint64>{1, 1, 1, 2, 1}));
     }
 
+    // A saved draft is issued here ("Emitir") while another terminal has
+    // issued it on its own number: nothing is stored, the number claimed
+    // here is free again, the invoice keeps the other terminal's number.
+    void emissaoDeRascunhoEmitidoEmOutroTerminal()
+    {
+        AmbienteEmissao a;
+        a.numerosLivres(1, 3);
+        JanelaTeste j(a);
+        j.novaNota(2);
+        const QString sq = j.est.SQNotaAtual;
+        QVERIFY(j.GravaNota()); // the draft, saved
+        QCOMPARE(a.cabecalho(sq, u"COD_STATUS"_s).inteiro(), 4);
+        a.nf.FiltraNotas(0, {}, {});
+        QVERIFY(a.cds().localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        a.cds().edita();
+        a.itens.FiltraItensNota(QString(), QString(), sq, 2);
+        j.est.ItensConfirmados = true;
+        a.d->executa(u"UPDATE NOTA_FISCAL SET COD_STATUS = 2, NUMERO_NOTA = '000000003', SERIE_NOTA = '1' "
+                     u"WHERE SQ_NOTA_FISCAL = :SQ"_s,
+                     {{u"SQ"_s, sq}});
+        a.d->executa(u"UPDATE SEQUENCIA_NUMERICA SET COD_STATUS = 2 WHERE NUMERO_NOTA = '000000003'"_s);
+
+        TFluxoEmissaoNota f(j);
+        f.DefineVersaoMaisNova([] { return false; });
+        a.roteiro.responde(vek::dialogs::Nao);
+        QCOMPARE(f.Emite(), TFluxoEmissaoNota::Resultado::NaoEmitida);
+        QVERIFY(a.mostrou(kMensagemNotaAlterada));
+        QVERIFY(!a.mostrou(TFluxoEmissaoNota::kEmitida));
+        QCOMPARE(a.cabecalho(sq, u"COD_STATUS"_s).inteiro(), 2);
+        QCOMPARE(a.cabecalho(sq, u"NUMERO_NOTA"_s).texto(), u"000000003"_s);
+        QCOMPARE(a.statusNumero(u"000000001"_s), 1);
+        QCOMPARE(a.statusNumero(u"000000003"_s), 2);
+        QCOMPARE(a.conta(u"NOTA_FISCAL"_s), 1);
+        a.cds().cancela();
+    }
+
     // The cancel is confirmed here while another terminal cancels or
     // transmits the invoice: nothing is written, the user is told.
     void cancelamentoDeNotaAlterada_data()
