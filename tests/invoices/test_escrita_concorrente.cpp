@@ -73,7 +73,7 @@ struct AmbienteJanela : ControleJanelaEmissao {
     TdmRequerente requerente{&a.dm};
     EstadoEmissaoNota estado;
 
-    AmbienteJanela()
+    explicit AmbienteJanela(int modo = 0)
     {
         defineDmLogradouro(&logradouro);
         defineDmRemetDestTransp(&partes);
@@ -83,6 +83,7 @@ struct AmbienteJanela : ControleJanelaEmissao {
         a.d->numeros({.codEmitente = a.emi, .primeiro = 1, .ultimo = 5});
         j = TURXfrmAncestral::Cria<TfrmEmissaoNota>(nullptr, &estado);
         j->resize(1024, 768);
+        j->DefineModo(modo);
         j->show();
         QApplication::setActiveWindow(j.get());
     }
@@ -300,6 +301,28 @@ private slots:
         QCOMPARE(TReimpressaoNota(&a.dm).CancelaNota(numero, u"1"_s), C::Alterada);
         QVERIFY(dialogos.mostrou(kMensagemNotaAlterada));
         QCOMPARE(a.cabecalho(sq, u"COD_STATUS"_s).inteiro(), status);
+    }
+
+    // In the window's cancel mode: the invoice is transmitted at another
+    // terminal while the question is up; the cancel writes nothing and the
+    // list (issued and cancelled invoices) is read again without it.
+    void cancelamentoPelaJanela()
+    {
+        AmbienteJanela t(1);
+        const QString sq = t.a.d->nota({.codEmitente = t.a.emi, .numero = u"000000007"_s, .status = 2});
+        // Shown again: the list of the mode now holds the invoice.
+        t.j->hide();
+        t.j->show();
+        QVERIFY(t.j->sBtnCancelarNotaEmitida->isEnabled());
+        QVERIFY(t.a.nf.cdsNotaFiscal.localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        DialogosComOutroTerminal dialogos;
+        dialogos.pergunta = u"Deseja cancelar nota de número"_s;
+        dialogos.enquantoPergunta = [&] { outroTerminal(t.a, sq, Outro::Transmite); };
+        t.j->sBtnCancelarNotaEmitida->click();
+        QVERIFY(dialogos.mostrou(kMensagemNotaAlterada));
+        QCOMPARE(t.a.cabecalho(sq, u"COD_STATUS"_s).inteiro(), 5);
+        QVERIFY(!t.a.nf.cdsNotaFiscal.localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        QVERIFY(!t.j->sBtnCancelarNotaEmitida->isEnabled());
     }
 
     // A reprint decided on an issued invoice that another terminal cancels
