@@ -395,6 +395,8 @@ void TGeraXMLNotaFiscal::GeraXMLNota(bool paraPasta, const QString &pasta, QStri
         if (GravaArquivoXML(nome, cab, corpo, false)) {
             arquivo = nome;
             m_notas.insert(nome, {numeroNota, texto(nota.value(QStringLiteral("SERIE_NOTA")))});
+            const Valor status = nota.value(QStringLiteral("COD_STATUS"));
+            m_status.insert(nome, status.ehNulo() ? 0 : int(status.inteiro()));
         }
     } catch (const std::exception &e) {
         log::erro(QStringLiteral("{0EDD6B98-7CFC-4A82-9E83-A1CBFFE115B3}"),

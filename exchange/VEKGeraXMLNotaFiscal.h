@@ -38,6 +38,9 @@ public:
 
     // The invoice (number, series) each file of this object was written for.
     const QHash<QString, QPair<QString, QString>> &NotasDosArquivos() const { return m_notas; }
+    // The status the invoice had when its file was written (2 issued, 3
+    // cancelled): the version of the invoice the file carries.
+    const QHash<QString, int> &StatusDosArquivos() const { return m_status; }
     // Called after each invoice of GeraXMLPendentes (done, total).
     void DefineProgresso(std::function<void(int, int)> progresso) { m_progresso = std::move(progresso); }
 
@@ -51,5 +54,6 @@ private:
     TdmGeraXMLNotaFiscal &dm() const;
     TdmGeraXMLNotaFiscal *m_dm;
     QHash<QString, QPair<QString, QString>> m_notas;
+    QHash<QString, int> m_status;
     std::function<void(int, int)> m_progresso;
 };

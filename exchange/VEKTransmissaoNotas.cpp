@@ -157,8 +157,15 @@ bool TTransmissaoNotas::ExecutaTransmissor(const QString &caminho, const QString
     return true;
 }
 
+QString TTransmissaoNotas::LinhaAlteradaDuranteTransmissao(const QString &numero)
+{
+    return QStringLiteral("NOTA: ") + numero
+        + QStringLiteral(" - ALTERADA EM OUTRO TERMINAL DURANTE A TRANSMISSÃO. PROTOCOLO NÃO REGISTRADO: A NOTA "
+                         "SERÁ TRANSMITIDA NOVAMENTE NA PRÓXIMA TRANSMISSÃO.");
+}
+
 bool TTransmissaoNotas::RegistraArquivo(const QString &arquivo, const QString &numero, const QString &serie,
-                                        TdmNotaFiscal &notas)
+                                        int statusArquivo, TdmNotaFiscal &notas)
 {
     try {
         QString numeroArquivo, serieArquivo, protocolo, dataHora;
@@ -175,10 +182,14 @@ bool TTransmissaoNotas::RegistraArquivo(const QString &arquivo, const QString &n
             linha(LinhaIndisponivel(numero));
             return false;
         }
-        if (notas.GravaProtocoloTransmissao(protocolo, dataHora, numero, serie)) {
+        // The protocol answers the version the file carried: an invoice
+        // cancelled (or otherwise changed) at another terminal while the
+        // transmitter ran keeps its new status and stays pending.
+        if (notas.GravaProtocoloTransmissao(protocolo, dataHora, numero, serie, statusArquivo)) {
             linha(LinhaProtocolo(numero, protocolo, dataHora));
             return true;
         }
+        linha(LinhaAlteradaDuranteTransmissao(numero));
         return m_ultimoGravado; // no change: the mark stays as it was
     } catch (const std::exception &e) {
         log::erro(QStringLiteral("{6A1D4E87-0B3C-4F59-8E2A-C7B19D5F3E60}"),
@@ -197,7 +208,8 @@ void TTransmissaoNotas::RegistraProtocolos(const QStringList &arquivos, const TG
     for (int i = 0; i < maximo; ++i) {
         const auto nota = gerador.NotasDosArquivos().value(arquivos.at(i));
         linha(QString());
-        m_ultimoGravado = RegistraArquivo(arquivos.at(i), nota.first, nota.second, notas);
+        m_ultimoGravado = RegistraArquivo(arquivos.at(i), nota.first, nota.second,
+                                          gerador.StatusDosArquivos().value(arquivos.at(i)), notas);
         linha(QString());
         linha(QStringLiteral("Processo finalizado com sucesso."));
         progresso(maximo, i + 1);

@@ -11,7 +11,9 @@
 //   is; a transmitter that cannot be started is reported as such and
 //   nothing is read back;
 // - each protocol is recorded for the invoice its file was written for (a
-//   file that names another invoice records nothing);
+//   file that names another invoice records nothing), and only while that
+//   invoice still has the status its file carried (2 -> 5, 3 -> 6): one
+//   cancelled at another terminal while the transmitter ran stays pending;
 // - a file that cannot be read back, or a protocol the database refuses,
 //   costs only that invoice (logged, shown as unavailable): the run goes on;
 // - one run per emitter at a time over every terminal: the run holds a row
@@ -92,6 +94,9 @@ public:
     static QString MensagemNaoIniciado(const QString &caminho, const QString &erro);
     static QString LinhaProtocolo(const QString &numero, const QString &protocolo, const QString &dataHora);
     static QString LinhaIndisponivel(const QString &numero);
+    // The invoice changed at another terminal while its file was out: its
+    // protocol is not recorded and it goes again in the next run.
+    static QString LinhaAlteradaDuranteTransmissao(const QString &numero);
     // Removes the Temp folder with the files in it.
     static void RemovePastaTemp();
 
@@ -108,7 +113,8 @@ private:
     // mark that decides whether the free numbers are dated). A file that
     // cannot be read back or a protocol the database refuses costs only
     // this invoice (logged, shown as unavailable).
-    bool RegistraArquivo(const QString &arquivo, const QString &numero, const QString &serie, TdmNotaFiscal &notas);
+    bool RegistraArquivo(const QString &arquivo, const QString &numero, const QString &serie, int statusArquivo,
+                         TdmNotaFiscal &notas);
 
     TdmPrincipal *m_dm;
     TdmGeraXMLNotaFiscal *m_gera;

@@ -1,4 +1,5 @@
 #include "FluxoEmissaoNota.h"
+#include "NotaAlterada.h"
 #include "core/ExigeModulo.h"
 #include "CodigosImpressao.h"
 #include "EstadoEmissaoNota.h"
@@ -399,7 +400,19 @@ TFluxoEmissaoNota::Resultado TFluxoEmissaoNota::apenasSalva(const QString &mensa
 TFluxoEmissaoNota::Resultado TFluxoEmissaoNota::grava(bool imprimir)
 {
     TEmissaoNotaRN rn;
-    if (!m_janela.GravaNota()) {
+    bool gravou = false;
+    try {
+        gravou = m_janela.GravaNota();
+    } catch (const ENotaAlterada &) {
+        // The draft was issued, cancelled or deleted at another terminal
+        // meanwhile: nothing was stored, the claim goes back, the invoice
+        // stays as that terminal left it.
+        desfaz(QStringLiteral("nota alterada em outro terminal"));
+        aviso(kMensagemNotaAlterada);
+        m_janela.ReabreListas();
+        return Resultado::NaoEmitida;
+    }
+    if (!gravou) {
         // The store gave its own claim back already; the compensation only
         // tidies what the key may hold and never frees another's number.
         desfaz(QStringLiteral("falha ao gravar a nota"));
@@ -456,7 +469,11 @@ bool TFluxoEmissaoNota::imprime(const QString &numero, const QString &serie, QSt
     try {
         // The counter and the header's checksum, before the copies (which
         // change nothing stored).
-        notas().IncrementaImpressao(numero, serie);
+        if (!notas().IncrementaImpressao(numero, serie, 2)) {
+            // Cancelled at another terminal right after the store.
+            falha = kMensagemNotaAlterada;
+            return false;
+        }
         if (!r.CarregaNotaImpressao(numero, serie)) {
             falha = r.UltimoErro().isEmpty() ? QStringLiteral("a nota não pôde ser lida para impressão.")
                                              : r.UltimoErro();

@@ -45,6 +45,8 @@ public:
     // mmoInconsistencias (an empty list clears it).
     virtual void MostraInconsistencias(const QStringList &linhas) = 0;
     // GravaNota: stores the invoice as the datasets hold it; true on success.
+    // ENotaAlterada (a draft changed at another terminal) may leave it when
+    // the window does not tell the user itself: the issue then tells them.
     virtual bool GravaNota() = 0;
     // The top bar's save action (GravaNota, LiberaCamposObrigatorios).
     virtual void AcaoGravar() = 0;

@@ -1,4 +1,5 @@
 #include "ReimpressaoNota.h"
+#include "NotaAlterada.h"
 #include "core/ExigeModulo.h"
 #include "VEKDataModuleRelatorios.h"
 #include "VEKEmissaoNotaRN.h"
@@ -120,8 +121,12 @@ TReimpressaoNota::Resultado TReimpressaoNota::ReimprimeNota(const QString &numer
             return Resultado::Violada;
         }
         TdmRelatorios &rel = relatorios();
-        // The print counter, with the header's checksum.
-        notas().IncrementaImpressao(numero, serie);
+        // The print counter, with the header's checksum; nothing is printed
+        // when another terminal changed the invoice since it was read.
+        if (!notas().IncrementaImpressao(numero, serie, nota.status)) {
+            aviso(kMensagemNotaAlterada);
+            return Resultado::Alterada;
+        }
         QStringList falhas;
         if (!rel.CarregaNotaImpressao(numero, serie)) {
             falhas << rel.UltimoErro();
@@ -229,11 +234,14 @@ TReimpressaoNota::Cancelamento TReimpressaoNota::CancelaNota(const QString &nume
             return Cancelamento::Desistiu;
         quint64 linhas = 0;
         {
-            // Status and checksum together; only a note still issued changes.
+            // Status and checksum together; only the note still issued on
+            // its number changes.
             UnidadeTrabalho u(dm());
             db::Consulta q(u.transacao(), QStringLiteral("UPDATE NOTA_FISCAL SET COD_STATUS = 3 "
-                                                         "WHERE SQ_NOTA_FISCAL = :SQ AND COD_STATUS = 2"));
+                                                         "WHERE SQ_NOTA_FISCAL = :SQ AND ")
+                                              + condicaoEstadoEsperado());
             q.define(QStringLiteral("SQ"), nota.sq);
+            defineEstadoEsperado(q, {2, numero, serie});
             q.executa();
             linhas = q.linhasAfetadas();
             if (linhas > 0) {
@@ -242,9 +250,8 @@ TReimpressaoNota::Cancelamento TReimpressaoNota::CancelaNota(const QString &nume
             }
         }
         if (linhas == 0) {
-            erro(QStringLiteral("A nota fiscal nº %1 não pôde ser cancelada: ela foi alterada enquanto isso.")
-                     .arg(numero));
-            return Cancelamento::Falha;
+            aviso(kMensagemNotaAlterada);
+            return Cancelamento::Alterada;
         }
         informa(QStringLiteral("Favor fazer a retenção de todas as vias do documento fiscal cancelado e informar no "
                                "verso do documento o motivo do cancelamento."));

@@ -22,6 +22,7 @@ public:
         Violada,        // an item checksum failed, or the invoice has no item
         SemDAE,         // the invoice generated no DAE
         FalhaImpressao, // some copy was not produced (reported)
+        Alterada,       // changed at another terminal since it was read (reported)
     };
     enum class Cancelamento {
         Cancelada,
@@ -31,7 +32,8 @@ public:
         Transmitida,
         Desistiu,       // answered No
         SemResposta,    // a status with no answer (7, 8, 9...)
-        Falha,          // not found, or the row changed meanwhile (reported)
+        Falha,          // not found, or an error (logged)
+        Alterada,       // changed at another terminal since it was read (reported)
     };
     enum class Recuperacao { Permitida, NumeroVazio, StatusNaoRecuperavel, Inexistente, VersaoAnterior };
 

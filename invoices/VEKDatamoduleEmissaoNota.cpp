@@ -1,4 +1,5 @@
 #include "VEKDatamoduleEmissaoNota.h"
+#include "NotaAlterada.h"
 #include "core/ExigeModulo.h"
 #include "VEKdmDestinatario.h"
 #include "VEKdmItensNota.h"
@@ -76,6 +77,8 @@ bool TdmEmissaoNota::GravaNotaCompleta(TNotaFiscal &nota, const QString &sqNotaF
             u.confirma();
         else
             u.cancela();
+    } catch (const ENotaAlterada &) {
+        throw; // rolled back; the window tells the user
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{83EBD7D7-CF7A-4430-9101-F434A6EFC7B9}", e);
         falhou = true;
@@ -101,7 +104,7 @@ bool TdmEmissaoNota::InsereItensNota(const TNotaFiscal &nota)
     }
 }
 
-bool TdmEmissaoNota::ExcluiNotaFiscal(const QString &sqNotaFiscal)
+bool TdmEmissaoNota::ExcluiNotaFiscal(const QString &sqNotaFiscal, const EstadoNotaEsperado &esperado)
 {
     try {
         UnidadeTrabalho u(dm());
@@ -112,10 +115,22 @@ bool TdmEmissaoNota::ExcluiNotaFiscal(const QString &sqNotaFiscal)
             q.executa();
             return q.linhasAfetadas();
         };
-        const quint64 cabecalho = exclui("NOTA_FISCAL");
-        if (cabecalho == 0)
+        // The header goes only in the state the caller saw it in; otherwise
+        // another terminal got there first and nothing of the key is touched.
+        quint64 cabecalho = 0;
+        {
+            db::Consulta q(u.transacao(), QStringLiteral("DELETE FROM NOTA_FISCAL WHERE SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL AND ")
+                                              + condicaoEstadoEsperado());
+            q.define(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
+            defineEstadoEsperado(q, esperado);
+            q.executa();
+            cabecalho = q.linhasAfetadas();
+        }
+        if (cabecalho == 0) {
             log::info(QStringLiteral("[{5E692648-15FE-4DFA-AF45-FDAE26C8E747}] Falha ao Deletar NOTA_FISCAL de SQ: ")
-                      + sqNotaFiscal);
+                      + sqNotaFiscal + QStringLiteral(" (alterada em outro terminal)"));
+            throw ENotaAlterada();
+        }
         const quint64 itens = exclui("NF_ITENS_NOTA");
         if (itens == 0)
             log::info(QStringLiteral("[{567D5A90-5AB9-4280-B529-9C312EB21B0D}] Falha ao Deletar NF_ITENS_NOTA de SQ: ")
@@ -124,6 +139,8 @@ bool TdmEmissaoNota::ExcluiNotaFiscal(const QString &sqNotaFiscal)
         const quint64 partes = exclui("NF_REMETENTE") + exclui("NF_DESTINATARIO") + exclui("NF_TRANSPORTADOR");
         u.confirma();
         return cabecalho + itens + partes > 0;
+    } catch (const ENotaAlterada &) {
+        throw;
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{DFA1CB83-A66C-4416-A3DA-698713CFB27F}", e);
         return false;

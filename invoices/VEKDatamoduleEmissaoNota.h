@@ -7,6 +7,7 @@
 // commit together or not at all, so a failed store leaves nothing behind and
 // can simply be tried again. Inside a unit the caller already holds, the
 // store joins it and takes back only its own work on failure.
+#include "NotaAlterada.h"
 #include <QString>
 
 class TdmPrincipal;
@@ -32,9 +33,11 @@ public:
     // again; true otherwise.
     bool InsereItensNota(const TNotaFiscal &nota);
     // Deletes the header, the items and the three party copies of the key as
-    // one unit. True when something was deleted; false (logged) when nothing
-    // was there or on an error.
-    bool ExcluiNotaFiscal(const QString &sqNotaFiscal);
+    // one unit, when the header is in the expected state. True when
+    // something was deleted; false (logged) on an error. A header that is
+    // not there in that state (another terminal issued, changed or deleted
+    // it) deletes nothing and raises ENotaAlterada.
+    bool ExcluiNotaFiscal(const QString &sqNotaFiscal, const EstadoNotaEsperado &esperado);
     // The current emitter's invoice of that number and series has its
     // header, sender, recipient, items and carrier. Errors are logged and
     // give false.

@@ -1,4 +1,5 @@
 #include "VEKEmissaoNotaRN.h"
+#include "NotaAlterada.h"
 #include "core/ExigeModulo.h"
 #include "VEKDatamoduleEmissaoNota.h"
 #include "VEKValidaEmissaoNota.h"
@@ -246,6 +247,10 @@ bool TEmissaoNotaRN::GravaNotaFiscal(const QString &sqNotaFiscal, TNotaFiscal &n
                     u.confirma();
                     gravou = true;
                 }
+            } catch (const ENotaAlterada &) {
+                // Nothing was stored; this program's own claim goes back.
+                numeros().LiberaNumero(numero, serie);
+                throw;
             } catch (const std::exception &e) {
                 VEK_LOG_ERRO("{ADC10844-E2B7-473E-9ADB-295BBEB02938}", e);
             }
@@ -258,6 +263,8 @@ bool TEmissaoNotaRN::GravaNotaFiscal(const QString &sqNotaFiscal, TNotaFiscal &n
             throw std::runtime_error("");
         }
         return true;
+    } catch (const ENotaAlterada &) {
+        throw;
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{ADC10844-E2B7-473E-9ADB-295BBEB02938}", e);
         return false;
@@ -269,10 +276,18 @@ void TEmissaoNotaRN::DesfazEmissao(const QString &numero, const QString &serie, 
 {
     numeros().RestauraStatusNumero(1, numero, serie);
 
+    // Only the invoice as this issue left it: a draft, or stored in status 2
+    // on the number this program claimed. One that another terminal issued,
+    // cancelled or deleted meanwhile stays as that terminal left it.
+    const QString estadoDesteTerminal = QStringLiteral(
+        "SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL AND (COD_STATUS = 4 OR (COD_STATUS = 2 AND NUMERO_NOTA = :NUMERO_NOTA "
+        "AND SERIE_NOTA = :SERIE_NOTA))");
     db::Valor status;
     {
-        ConsultaPrincipal q(dm(), QStringLiteral("SELECT COD_STATUS FROM NOTA_FISCAL WHERE SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL"));
-        q.define(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
+        ConsultaPrincipal q(dm(), QStringLiteral("SELECT COD_STATUS FROM NOTA_FISCAL WHERE ") + estadoDesteTerminal);
+        q.define(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal)
+            .define(QStringLiteral("NUMERO_NOTA"), numero)
+            .define(QStringLiteral("SERIE_NOTA"), serie);
         q.executa();
         if (q.proxima())
             status = q.valor(0);
@@ -283,23 +298,36 @@ void TEmissaoNotaRN::DesfazEmissao(const QString &numero, const QString &serie, 
         // without the number it was about to take (nor its DAE number and
         // checksums, which belonged to that number).
         UnidadeTrabalho u(dm());
+        quint64 linhas = 0;
         {
             db::Consulta q(u.transacao(), QStringLiteral("UPDATE NOTA_FISCAL SET COD_STATUS = 4, NUMERO_NOTA = NULL, "
                                                          "SERIE_NOTA = NULL, NUMERO_DAE_ICMS = NULL, URXCRC = NULL "
-                                                         "WHERE SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL"));
-            q.define(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
+                                                         "WHERE ")
+                                              + estadoDesteTerminal);
+            q.define(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal)
+                .define(QStringLiteral("NUMERO_NOTA"), numero)
+                .define(QStringLiteral("SERIE_NOTA"), serie);
             q.executa();
+            linhas = q.linhasAfetadas();
         }
-        {
+        if (linhas > 0) {
             db::Consulta q(u.transacao(), QStringLiteral("UPDATE NF_ITENS_NOTA SET NUMERO_NOTA = NULL, SERIE_NOTA = NULL, "
                                                          "URXCRC = NULL WHERE SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL"));
             q.define(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
             q.executa();
         }
         u.confirma();
-    } else {
+    } else if (existe) {
         // Header, items and the three party copies, as one unit.
-        emissao().ExcluiNotaFiscal(sqNotaFiscal);
+        try {
+            emissao().ExcluiNotaFiscal(sqNotaFiscal, {2, numero, serie});
+        } catch (const ENotaAlterada &) {
+            // Changed between the read and the delete: left alone (logged).
+        }
+    } else {
+        log::info(QStringLiteral("[{29B65E13-2EA0-4E4A-8D85-9BF112A6023D}] Nota não desfeita: alterada em outro terminal "
+                                 "ou não gravada. SqNota: ")
+                  + sqNotaFiscal);
     }
     log::info(log::localDe(std::source_location::current())
               + QStringLiteral(" [{29B65E13-2EA0-4E4A-8D85-9BF112A6023D}] - Retirou Sequencia numérica da transação. "
@@ -392,7 +420,9 @@ bool TEmissaoNotaRN::ExcluiNotaSalva()
 {
     if (!NotaApenasSalva())
         return false;
-    return emissao().ExcluiNotaFiscal(notas().cdsNotaFiscal.valor(QStringLiteral("SQ_NOTA_FISCAL")).texto());
+    // The list row may be old: the delete itself requires a draft.
+    return emissao().ExcluiNotaFiscal(notas().cdsNotaFiscal.valor(QStringLiteral("SQ_NOTA_FISCAL")).texto(),
+                                      EstadoNotaEsperado{});
 }
 
 bool TEmissaoNotaRN::itensExigem(bool gta)

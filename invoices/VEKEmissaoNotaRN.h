@@ -84,15 +84,21 @@ public:
     // claimed is given back (free again; a number it did not claim is left
     // alone), the line "FALHA AO INSERIR NOTA. SEQUÊNCIA NUMÉRICA RESTAURADA"
     // is logged and the result is false; what was stored before stays as it
-    // was (the store takes back all of its own work).
+    // was (the store takes back all of its own work). A draft being
+    // rewritten that is no longer a draft (issued or deleted at another
+    // terminal) stores nothing, gives the claim back and raises
+    // ENotaAlterada.
     bool GravaNotaFiscal(const QString &sqNotaFiscal, TNotaFiscal &nota);
     // Undoes an issue that failed after its number was claimed: the number
     // goes back to free when it is still this program's claim (its
     // reservation, or used by the invoice it stored). The invoice of the key:
     // when it was a saved draft before the issue began (`eraRascunhoSalvo`)
     // or is still one (status 4), it stays, back in status 4 without number
-    // or series; otherwise its header, items and party copies are deleted. A
-    // log line names the number, series and key. Errors reach the caller.
+    // or series; otherwise its header, items and party copies are deleted.
+    // Either only while the invoice is a draft or in status 2 on that
+    // number: one another terminal issued, cancelled or deleted meanwhile is
+    // left as it is. A log line names the number, series and key. Errors
+    // reach the caller.
     void DesfazEmissao(const QString &numero, const QString &serie, const QString &sqNotaFiscal,
                        bool eraRascunhoSalvo);
 
@@ -128,7 +134,9 @@ public:
     // current emitter. Errors are logged.
     void IniciaNovaNota(const QString &sqNotaFiscal);
     // Deletes the current invoice row with its items and party copies when it
-    // is a draft (status 4); false otherwise.
+    // is a draft (status 4); false otherwise. When the stored invoice is no
+    // longer that draft (another terminal issued or deleted it), nothing is
+    // deleted and ENotaAlterada is raised.
     bool ExcluiNotaSalva();
     // Some item of the working set belongs to a product group that needs an
     // animal transit document (GTA) / an environmental licence.

@@ -1,4 +1,5 @@
 #include "VEKdmNotaFiscal.h"
+#include "NotaAlterada.h"
 #include "core/ExigeModulo.h"
 #include "LeituraTexto.h"
 #include "core/URXRegistroConjunto.h"
@@ -523,8 +524,10 @@ bool TdmNotaFiscal::AtualizaNotaFiscal(const TNotaFiscal &nota, const QString &s
         for (const CopiaParte &c : kCopias)
             sets << QLatin1String(c.coluna) + QStringLiteral(" = :") + QLatin1String(c.coluna);
         UnidadeTrabalho u(dm());
-        db::Consulta q(u.transacao(), QStringLiteral("UPDATE NOTA_FISCAL SET %1 WHERE SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL")
-                                          .arg(sets.join(QStringLiteral(", "))));
+        // Only a draft is rewritten: one another terminal issued or deleted
+        // meanwhile is left as it is.
+        db::Consulta q(u.transacao(), QStringLiteral("UPDATE NOTA_FISCAL SET %1 WHERE SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL AND %2")
+                                          .arg(sets.join(QStringLiteral(", ")), condicaoEstadoEsperado()));
         for (const ColunaNota &c : colunasNota()) {
             const QLatin1String n(c.nome);
             if (n != QLatin1String("NUMERO_IMPRESSAO") && n != QLatin1String("URXCRC"))
@@ -536,9 +539,16 @@ bool TdmNotaFiscal::AtualizaNotaFiscal(const TNotaFiscal &nota, const QString &s
             const TRemetDestinTransp *p = (nota.*c.parte)();
             q.define(QLatin1String(c.coluna), p ? (c.nome ? p->DescRemetDestinTransp() : p->CpfCnpj()) : QString());
         }
+        defineEstadoEsperado(q, EstadoNotaEsperado{});
         q.executa();
+        if (q.linhasAfetadas() == 0)
+            throw ENotaAlterada();
         u.confirma();
         return true;
+    } catch (const ENotaAlterada &) {
+        log::info(QStringLiteral("[{AB1315D7-9EB4-4A58-84B0-1F9DD3403FD1}] Rascunho alterado em outro terminal. SQ: ")
+                  + sqNotaFiscal);
+        throw;
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{AB1315D7-9EB4-4A58-84B0-1F9DD3403FD1}", e);
     }
@@ -599,25 +609,40 @@ void TdmNotaFiscal::AtualizaStatusNota(const QString &numero, const QString &ser
     u.confirma();
 }
 
-void TdmNotaFiscal::IncrementaImpressao(const QString &numero, const QString &serie)
+bool TdmNotaFiscal::IncrementaImpressao(const QString &numero, const QString &serie, int statusEsperado)
 {
     UnidadeTrabalho u(dm());
     {
         // Counted by the statement: two terminals printing at once both count.
+        // Only while the invoice has the status the print was decided on.
         db::Consulta q(u.transacao(), QStringLiteral("UPDATE NOTA_FISCAL SET NUMERO_IMPRESSAO = COALESCE(NUMERO_IMPRESSAO, 0) + 1 "
-                                                     "WHERE NUMERO_NOTA = :NUMERO_NOTA AND SERIE_NOTA = :SERIE_NOTA "
-                                                     "AND COD_EMITENTE = :COD_EMITENTE"));
-        q.define(QStringLiteral("NUMERO_NOTA"), numero)
-            .define(QStringLiteral("SERIE_NOTA"), serie)
-            .define(QStringLiteral("COD_EMITENTE"), emitente());
+                                                     "WHERE COD_EMITENTE = :COD_EMITENTE AND ")
+                                          + condicaoEstadoEsperado());
+        q.define(QStringLiteral("COD_EMITENTE"), emitente());
+        defineEstadoEsperado(q, {statusEsperado, numero, serie});
         q.executa();
+        if (q.linhasAfetadas() == 0)
+            return false;
     }
     GravaURXCRCNota(numero, serie);
     u.confirma();
+    return true;
 }
 
 bool TdmNotaFiscal::GravaProtocoloTransmissao(const QString &protocolo, const QString &dataHora, const QString &numero,
                                               const QString &serie)
+{
+    return gravaProtocolo(protocolo, dataHora, numero, serie, std::nullopt);
+}
+
+bool TdmNotaFiscal::GravaProtocoloTransmissao(const QString &protocolo, const QString &dataHora, const QString &numero,
+                                              const QString &serie, int statusArquivo)
+{
+    return gravaProtocolo(protocolo, dataHora, numero, serie, statusArquivo);
+}
+
+bool TdmNotaFiscal::gravaProtocolo(const QString &protocolo, const QString &dataHora, const QString &numero,
+                                   const QString &serie, std::optional<int> statusArquivo)
 {
     const QDateTime momento = leDataHora(dataHora);
     const QString emi = emitente();
@@ -633,6 +658,11 @@ bool TdmNotaFiscal::GravaProtocoloTransmissao(const QString &protocolo, const QS
         if (q.proxima())
             anterior = q.valor(0);
     }
+    // A protocol answers the version of the invoice its file carried: when
+    // the invoice has moved on since (cancelled at another terminal while
+    // the transmitter ran), nothing is recorded and it stays pending.
+    if (statusArquivo && (anterior.ehNulo() || anterior.inteiro() != *statusArquivo))
+        return false;
     bool alterou = false;
     {
         db::Consulta q(u.transacao(), QStringLiteral(
@@ -640,15 +670,20 @@ bool TdmNotaFiscal::GravaProtocoloTransmissao(const QString &protocolo, const QS
                                           "ELSE COD_STATUS END, PROTOCOLO_ENVIO_CORVIX = :PROTOCOLO_ENVIO_CORVIX, "
                                           "DATA_HORA_PROTOCOLO = :DATA_HORA_PROTOCOLO "
                                           "WHERE NUMERO_NOTA = :NUMERO_NOTA AND SERIE_NOTA = :SERIE_NOTA "
-                                          "AND COD_EMITENTE = :COD_EMITENTE"));
+                                          "AND COD_EMITENTE = :COD_EMITENTE")
+                                          + (statusArquivo ? QStringLiteral(" AND COD_STATUS = :COD_STATUS") : QString()));
         q.define(QStringLiteral("PROTOCOLO_ENVIO_CORVIX"), protocolo)
             .define(QStringLiteral("DATA_HORA_PROTOCOLO"), momento)
             .define(QStringLiteral("NUMERO_NOTA"), numero)
             .define(QStringLiteral("SERIE_NOTA"), serie)
             .define(QStringLiteral("COD_EMITENTE"), emi);
+        if (statusArquivo)
+            q.define(QStringLiteral("COD_STATUS"), *statusArquivo);
         q.executa();
         alterou = q.linhasAfetadas() > 0;
     }
+    if (statusArquivo && !alterou)
+        return false; // changed between the read and the write: nothing of it stays
     GravaURXCRCNota(numero, serie);
     // The number follows its invoice from issued / cancelled to transmitted;
     // a number whose invoice was in any other status keeps its own (a

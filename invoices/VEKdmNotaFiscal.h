@@ -22,6 +22,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TdmPrincipal;
 class TdmSequenciaNumerica;
@@ -91,13 +92,20 @@ public:
                             const QString &dataCancelamento);
     // One more print of the current emitter's invoice (counted in the
     // statement itself, so two prints never count as one), with the header's
-    // checksum refreshed in the same commit.
-    void IncrementaImpressao(const QString &numero, const QString &serie);
+    // checksum refreshed in the same commit. Only while the invoice still
+    // has the status the print was decided on: false, and nothing counted,
+    // when another terminal changed it meanwhile.
+    bool IncrementaImpressao(const QString &numero, const QString &serie, int statusEsperado);
     // Records the protocol of a transmission: 2 becomes 5, 3 becomes 6, any
     // other status stays; the number's row follows 2 -> 5 / 3 -> 6 and is
     // otherwise left alone. True when the invoice exists.
     bool GravaProtocoloTransmissao(const QString &protocolo, const QString &dataHora, const QString &numero,
                                    const QString &serie);
+    // The same for the file written while the invoice had `statusArquivo`:
+    // recorded only while it still has that status; false, and nothing
+    // recorded, when it moved on meanwhile (it stays pending).
+    bool GravaProtocoloTransmissao(const QString &protocolo, const QString &dataHora, const QString &numero,
+                                   const QString &serie, int statusArquivo);
     // Copies the party names and documents into the header (one invoice, or
     // every invoice). Errors are logged.
     void AtualizaPartesNota(const QString &numero, const QString &serie);
@@ -181,6 +189,8 @@ private:
     void novoRegistro(vek::dataset::ConjuntoDados &cds);
     void rolou();
     bool existeNotaNumero(const QString &numero, const QString &codEmitente);
+    bool gravaProtocolo(const QString &protocolo, const QString &dataHora, const QString &numero, const QString &serie,
+                        std::optional<int> statusArquivo);
     void insereNotaInvalida(const QString &chave, const QString &numero, const QString &serie,
                             const QString &codEmitente, const QString &municipio, const QString &siglaUnidade,
                             const QString &versao);

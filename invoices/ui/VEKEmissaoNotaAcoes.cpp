@@ -10,6 +10,7 @@
 #include "invoices/CalculoNota.h"
 #include "invoices/EstadoEmissaoNota.h"
 #include "invoices/InclusaoNota.h"
+#include "invoices/NotaAlterada.h"
 #include "invoices/RegrasTransporte.h"
 #include "invoices/VEKEmissaoNotaRN.h"
 #include "invoices/VEKdmDestinatario.h"
@@ -264,8 +265,12 @@ void TfrmEmissaoNota::actdbAncestralExcluirComMensagemExecute()
             != dialogs::Sim)
             return;
         // Header, items and the draft's party copies go together.
-        if (!rn.ExcluiNotaSalva())
-            return;
+        try {
+            if (!rn.ExcluiNotaSalva())
+                return;
+        } catch (const ENotaAlterada &) {
+            dialogs::MessageDlg(kMensagemNotaAlterada, dialogs::Tipo::Aviso, dialogs::Ok);
+        }
         if (TdmNotaFiscal *nf = dmNotaFiscal())
             nf->FiltraNotas(0, {}, {});
         const bool temNotas = n->ativo() && !n->vazio();
@@ -414,7 +419,17 @@ bool TfrmEmissaoNota::GravaNota()
             m_estado->ObjRemetente.get(), m_estado->ObjDestinatario.get(), m_estado->ObjTransportador.get());
         const QString numero = nota->NumeroNota();
         const QString serie = nota->SerieNota();
-        if (!rn.GravaNotaFiscal(m_estado->SQNotaAtual, *nota)) {
+        bool gravada = false;
+        try {
+            gravada = rn.GravaNotaFiscal(m_estado->SQNotaAtual, *nota);
+        } catch (const ENotaAlterada &) {
+            // Another terminal issued or deleted the draft: nothing was
+            // stored; the editing ends on the list as it now is.
+            dialogs::MessageDlg(kMensagemNotaAlterada, dialogs::Tipo::Aviso, dialogs::Ok);
+            DesfazEdicao(m_estado->SQNotaAtual);
+            return;
+        }
+        if (!gravada) {
             // Nothing of it was stored: the invoice stays on screen as typed.
             dialogs::MessageDlg(QStringLiteral("ERRO AO INSERIR DADOS."), dialogs::Tipo::Erro, dialogs::Ok);
             if (i && i->emEdicao())

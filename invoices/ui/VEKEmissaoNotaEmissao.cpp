@@ -179,7 +179,9 @@ void TfrmEmissaoNota::sBtnCancelarNotaEmitidaClick()
     if (!notaSelecionada(numero, serie, sq))
         return;
     Guarda("{70B2DE59-6F81-43AC-DE50-924BFB7D6EA8}", [&] {
-        if (TReimpressaoNota().CancelaNota(numero, serie) == TReimpressaoNota::Cancelamento::Cancelada)
+        using C = TReimpressaoNota::Cancelamento;
+        const C r = TReimpressaoNota().CancelaNota(numero, serie);
+        if (r == C::Cancelada || r == C::Alterada)
             recarregaListaModo(sq);
     });
 }

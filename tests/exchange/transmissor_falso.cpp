@@ -11,12 +11,17 @@
 //   troca=N          write into the N-th file the number of the (N+1)-th
 //   estraga=N        replace the N-th file by text that is not XML
 //   saida=CODIGO     the exit code
+//   espera=ARQ       once every file is written, create ARQ.rodando and wait
+//                    (at most a minute) until ARQ exists: the test acts at
+//                    another terminal while the transmitter is still running
 #include "platform/xmlfile/DocumentoXml.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
 #include <QStringList>
+#include <QThread>
 #include <cstdio>
 
 using namespace vek;
@@ -86,6 +91,15 @@ int main(int argc, char **argv)
         } catch (const std::exception &e) {
             std::fprintf(stderr, "%s\n", e.what());
         }
+    }
+    if (opcoes.contains(QStringLiteral("espera"))) {
+        const QString sinal = opcoes.value(QStringLiteral("espera"));
+        QFile rodando(sinal + QStringLiteral(".rodando"));
+        if (rodando.open(QIODevice::WriteOnly))
+            rodando.close();
+        QDeadlineTimer prazo(60000);
+        while (!QFile::exists(sinal) && !prazo.hasExpired())
+            QThread::msleep(20);
     }
     return opcoes.value(QStringLiteral("saida")).toInt();
 }

@@ -234,13 +234,16 @@ private slots:
         AmbienteNotas a;
         const QString sq = a.d->nota({.codEmitente = a.emi, .numero = "000000001", .itens = 2});
         const QString outra = a.d->nota({.codEmitente = a.emi, .numero = "000000002"});
-        QVERIFY(a.emissao.ExcluiNotaFiscal(sq));
+        // Expected in another state (a draft): nothing of it goes.
+        QVERIFY_THROWS_EXCEPTION(ENotaAlterada, a.emissao.ExcluiNotaFiscal(sq, EstadoNotaEsperado{}));
+        QCOMPARE(contaPartes(a, sq), (QList<qint64>{1, 1, 1, 2, 1}));
+        QVERIFY(a.emissao.ExcluiNotaFiscal(sq, {2, "000000001", "1"}));
         QCOMPARE(contaPartes(a, sq), (QList<qint64>{0, 0, 0, 0, 0}));
         QCOMPARE(contaPartes(a, outra), (QList<qint64>{1, 1, 1, 1, 1}));
 
-        QVERIFY(!a.emissao.ExcluiNotaFiscal(sq));
+        // Gone already (deleted at another terminal): nothing to delete.
+        QVERIFY_THROWS_EXCEPTION(ENotaAlterada, a.emissao.ExcluiNotaFiscal(sq, {2, "000000001", "1"}));
         QVERIFY(a.log().contains("[{5E692648-15FE-4DFA-AF45-FDAE26C8E747}] Falha ao Deletar NOTA_FISCAL de SQ: " + sq));
-        QVERIFY(a.log().contains("[{567D5A90-5AB9-4280-B529-9C312EB21B0D}] Falha ao Deletar NF_ITENS_NOTA de SQ: " + sq));
     }
 
     void notaCompleta()

@@ -199,8 +199,8 @@ private slots:
         QCOMPARE(a.cabecalho(sq, "DATA_CANCELAMENTO_ONLINE").data(), QDate(2023, 8, 15));
         QVERIFY_THROWS_EXCEPTION(std::exception, a.nf.AtualizaStatusNota("12A", "1", "9", ""));
 
-        a.nf.IncrementaImpressao("000000123", "1");
-        a.nf.IncrementaImpressao("000000123", "1");
+        QVERIFY(a.nf.IncrementaImpressao("000000123", "1", 3));
+        QVERIFY(a.nf.IncrementaImpressao("000000123", "1", 3));
         QCOMPARE(a.nf.ObtemNumeroImpressao("000000123"), 2);
         QCOMPARE(a.cabecalho(outra, "NUMERO_IMPRESSAO").inteiro(), 0);
         QVERIFY(crcNota(a, sq));

@@ -52,14 +52,15 @@ inline QProcessEnvironment ambienteTerminal()
 
 class Servidor {
 public:
-    // pastaPrograma: the server machine's program folder; banco: its database.
-    Servidor(const QString &pastaPrograma, const QString &banco)
-        : m_pasta(pastaPrograma), m_porta(portaLivre())
+    // pastaPrograma: the server machine's program folder; banco: its database;
+    // escuta: the loopback address it listens on (another than 127.0.0.1
+    // makes the program itself go through the server, as a terminal does).
+    Servidor(const QString &pastaPrograma, const QString &banco, const QString &escuta = QStringLiteral("127.0.0.1"))
+        : m_pasta(pastaPrograma), m_porta(portaLivre()), m_escuta(escuta)
     {
-        m_endereco = QStringLiteral("127.0.0.1/%1:%2").arg(m_porta).arg(QDir(banco).absolutePath());
+        m_endereco = QStringLiteral("%1/%2:%3").arg(escuta).arg(m_porta).arg(QDir(banco).absolutePath());
         m_iniciado = servidorRede({QStringLiteral("start"), m_pasta, QStringLiteral("--porta"),
-                                   QString::number(m_porta), QStringLiteral("--escuta"),
-                                   QStringLiteral("127.0.0.1")},
+                                   QString::number(m_porta), QStringLiteral("--escuta"), escuta},
                                   &m_saida) == 0;
     }
     ~Servidor() { para(); }
@@ -69,6 +70,7 @@ public:
     bool iniciado() const { return m_iniciado; }
     QByteArray saida() const { return m_saida; }
     int porta() const { return m_porta; }
+    QString escuta() const { return m_escuta; }
     QString endereco() const { return m_endereco; }
     bool ativo() const { return servidorRede({QStringLiteral("status"), m_pasta}) == 0; }
     // The exit code of the stop (0 when it stopped); a second call does nothing.
@@ -83,6 +85,7 @@ public:
 private:
     QString m_pasta;
     int m_porta;
+    QString m_escuta;
     QString m_endereco;
     QByteArray m_saida;
     bool m_iniciado = false;
