@@ -79,9 +79,7 @@ vek::db::ParametrosConexao credenciais(const QString &banco)
 QString TCompactacaoBase::TextoEtapa(int etapa)
 {
     static const char *const nomes[kEtapas] = {
-        "reservando o banco de dados",   "validando o banco de dados",
-        "corrigindo o banco de dados",   "copiando os dados",
-        "recriando o banco de dados",    "substituindo o arquivo do banco de dados",
+        "reserva do banco", "validação", "correção", "cópia dos dados", "recriação do banco", "troca do arquivo",
     };
     if (etapa < 1 || etapa > kEtapas)
         return {};

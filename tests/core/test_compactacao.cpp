@@ -233,7 +233,7 @@ private slots:
         const QString esperado = QStringLiteral("Compactando banco de dados.\n\r Por favor aguarde.\n\r") +
                                  TCompactacaoBase::TextoEtapa(2);
         QVERIFY2(vistos.contains(esperado), qPrintable(vistos.join(" | ")));
-        QCOMPARE(TCompactacaoBase::TextoEtapa(2), QStringLiteral("Etapa 2 de 6: validando o banco de dados"));
+        QCOMPARE(TCompactacaoBase::TextoEtapa(2), QStringLiteral("Etapa 2 de 6: validação"));
         QVERIFY(!TfrmURXMensagem::instancia());
         QVERIFY(a.dm.Conectado());
         QVERIFY(online(a.programa.banco()));
