@@ -2,6 +2,7 @@
 
 #include "AtualizacaoBase.h"
 #include "BackupTabelas.h"
+#include "CompactacaoBase.h"
 #include "UnidadeTrabalho.h"
 #include "Relogio.h"
 #include "SenhaBanco.h"
@@ -58,15 +59,6 @@ QStringList nomesArquivos()
 }
 
 ImpedimentosRestauracao g_impedimentos;
-
-void pausa(int ms)
-{
-    QDeadlineTimer prazo(ms);
-    while (!prazo.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
-}
 
 const QString kMensagemCorrompido = QStringLiteral(
     "Este arquivo encontra-se corrompido tornado-o inutilizável como arquivo para restauração.");
@@ -295,102 +287,10 @@ bool TBackupRestoreRN::ExecutaComando(const QString &programa, const QStringList
     return true;
 }
 
-QString TBackupRestoreRN::ferramenta(const QString &nome) const
-{
-    return m_pastaFerramentas.isEmpty() ? nome : QDir(m_pastaFerramentas).filePath(nome);
-}
-
 bool TBackupRestoreRN::CompactaBase(const QString &caminhoBanco)
 {
-    const QFileInfo info(caminhoBanco);
-    const QString pasta = info.absolutePath();
-    const QString copiaSeguranca =
-        QDir(pasta).filePath(GeraNomeAleatorio(6, 6) + QStringLiteral(".GBK"));
-    const QString novo = QDir(pasta).filePath(QLatin1Char('_') + info.fileName());
-    const QString antigo = QDir(pasta).filePath(info.fileName() + QStringLiteral(".anterior"));
-    bool desconectado = false;
-    bool trocado = false;
-    try {
-        TURXUtils::MostraMensagemStatus(QStringLiteral("Compactando banco de dados.") + kQuebra +
-                                        QStringLiteral(" Por favor aguarde."));
-        for (const QString &velho : QDir(pasta).entryList({QStringLiteral("*.GBK")}, QDir::Files))
-            QFile::remove(QDir(pasta).filePath(velho));
-        QFile::remove(novo);
-
-        // The tools need the file to themselves: the program lets go of it
-        // while they run. The password goes through their environment.
-        dmPrincipal()->CancelaTransacao();
-        dmPrincipal()->DesconectaBanco();
-        desconectado = true;
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert(QStringLiteral("ISC_USER"), usuarioAdministradorBanco());
-        ambiente.insert(QStringLiteral("ISC_PASSWORD"), senhaAdministradorBanco());
-        const QString banco = info.absoluteFilePath();
-        const QList<std::pair<QString, QStringList>> comandos{
-            {QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), banco}},
-            {QStringLiteral("gfix"), {QStringLiteral("-m"), QStringLiteral("-i"), banco}},
-            {QStringLiteral("gbak"), {QStringLiteral("-b"), QStringLiteral("-l"), QStringLiteral("-v"), banco, copiaSeguranca}},
-            {QStringLiteral("gbak"), {QStringLiteral("-c"), QStringLiteral("-v"), copiaSeguranca, novo}},
-        };
-        for (const auto &[programa, argumentos] : comandos) {
-            QString saida;
-            int codigo = 0;
-            const bool iniciou = ExecutaComando(ferramenta(programa), argumentos, vek::sys::pastaPrograma(), saida,
-                                                &codigo, ambiente);
-            if (!iniciou || codigo != 0)
-                vek::log::info(QStringLiteral("Compactação: %1 %2 terminou com %3")
-                                      .arg(programa, argumentos.first())
-                                      .arg(iniciou ? QString::number(codigo) : QStringLiteral("falha ao iniciar")));
-            QCoreApplication::processEvents();
-        }
-        QFile::remove(copiaSeguranca);
-        pausa(m_pausaMs);
-        TURXUtils::MostraMensagemStatus(QStringLiteral("Finalizando processo.") + kQuebra +
-                                        QStringLiteral(" Por favor aguarde."));
-        pausa(m_pausaMs);
-
-        // Only a fresh file that opens may take the old one's place; the old
-        // one stays until the fresh one has opened under the final name.
-        if (!QFile::exists(novo))
-            throw std::runtime_error("a compactação não gerou o novo arquivo do banco");
-        {
-            vek::db::ParametrosConexao p;
-            p.banco = novo;
-            p.usuario = usuarioAdministradorBanco();
-            p.senha = senhaAdministradorBanco();
-            vek::db::Conexao::abre(p)->fecha();
-        }
-        QFile::remove(antigo);
-        if (!QFile::rename(banco, antigo))
-            throw std::runtime_error("não foi possível afastar o arquivo do banco");
-        if (!QFile::rename(novo, banco)) {
-            QFile::rename(antigo, banco);
-            throw std::runtime_error("não foi possível pôr o novo arquivo no lugar");
-        }
-        trocado = true;
-        dmPrincipal()->ConectaBanco();
-        desconectado = false;
-        QFile::remove(antigo);
-        TURXUtils::MostraMensagemStatus(QStringLiteral("Processo concluído com sucesso."));
-        pausa(m_pausaMs);
-        TURXUtils::MostraMensagemStatus(QString());
-        return true;
-    } catch (const std::exception &e) {
-        VEK_LOG_ERRO("{302A2FC9-2FBD-45B6-BF45-98FB7F010E0D}", e);
-    } catch (...) {
-        VEK_LOG_ERRO("{302A2FC9-2FBD-45B6-BF45-98FB7F010E0D}", QStringLiteral("falha desconhecida na compactação"));
-    }
-    // Put the old file back when the fresh one did not open in its place.
-    if (trocado && QFile::exists(antigo)) {
-        QFile::remove(caminhoBanco);
-        QFile::rename(antigo, caminhoBanco);
-    }
-    QFile::remove(novo);
-    QFile::remove(copiaSeguranca);
-    // The original file is in place again; a program that cannot reopen it
-    // ends as at start (ConectaBanco says why).
-    if (desconectado)
-        dmPrincipal()->ConectaBanco();
-    TURXUtils::MostraMensagemStatus(QString());
-    return false;
+    TCompactacaoBase compactacao(caminhoBanco);
+    compactacao.DefinePastaFerramentas(m_pastaFerramentas);
+    compactacao.DefinePausaMs(m_pausaMs);
+    return compactacao.executa();
 }

@@ -62,10 +62,10 @@ public:
     // Validates, mends, backs up and restores the database into a fresh file
     // with the engine's tools (the administrator's password in their
     // environment, never on their command line), then puts the fresh file in
-    // place. The connection is closed while the tools run. The existing file
-    // is kept until the fresh one has opened under the final name; any
-    // failure leaves it in place and in use. Failures are logged only.
-    // Returns true when the fresh file took the place of the old one.
+    // place (TCompactacaoBase: no attachment reaches the file meanwhile). The
+    // connection is closed while the tools run. Any failure or doubt leaves
+    // the existing file in place, online and in use. Failures are logged
+    // only. Returns true when the fresh file took the place of the old one.
     bool CompactaBase(const QString &caminhoBanco);
 
     // Where the engine's tools are looked for ("gfix", "gbak"): a folder, or
@@ -75,7 +75,6 @@ public:
     void DefinePausaMs(int ms) { m_pausaMs = ms; }
 
 private:
-    QString ferramenta(const QString &nome) const;
     QString m_pastaFerramentas;
     int m_pausaMs = 600;
 };

@@ -35,13 +35,17 @@ IXpbBuilder *dpbDe(ThrowStatusWrapper *st, const ParametrosConexao &p)
 namespace {
 
 // Attach or create, depending on `criar`; the DPB carries the extra tags of a
-// creation (page size, dialect, character set of the new database).
-IAttachment *conecta(const ParametrosConexao &p, bool criar, int tamanhoPagina)
+// creation (page size, dialect, character set of the new database) and any
+// extra integer tags given.
+IAttachment *conecta(const ParametrosConexao &p, bool criar, int tamanhoPagina,
+                     std::initializer_list<std::pair<unsigned char, int>> extras = {})
 {
     Status s;
     IXpbBuilder *dpb = nullptr;
     try {
         dpb = dpbDe(&s, p);
+        for (const auto &[tag, valor] : extras)
+            dpb->insertInt(&s, tag, valor);
         if (criar) {
             dpb->insertInt(&s, isc_dpb_page_size, tamanhoPagina);
             dpb->insertInt(&s, isc_dpb_sql_dialect, 3);
@@ -101,6 +105,43 @@ void Conexao::fecha()
         // a detach refused (open transactions, lost server) still frees our side
         att->release();
         return;
+    }
+}
+
+void desligaBanco(const ParametrosConexao &p)
+{
+    // Full mode, given up at once when any attachment exists.
+    IAttachment *att = conecta(p, false, 0,
+                               {{isc_dpb_shutdown, isc_dpb_shut_full | isc_dpb_shut_attachment},
+                                {isc_dpb_shutdown_delay, 0}});
+    Status s;
+    try {
+        att->detach(&s);
+    } catch (const FbException &) {
+        att->release();
+    }
+}
+
+void religaBanco(const ParametrosConexao &p)
+{
+    IAttachment *att = nullptr;
+    try {
+        att = conecta(p, false, 0, {{isc_dpb_online, isc_dpb_shut_normal}});
+    } catch (const Erro &) {
+        // The engine refuses to bring online a database that is not shut
+        // down: that one opens as it is.
+        try {
+            Conexao::abre(p)->fecha();
+            return;
+        } catch (const Erro &) {
+        }
+        throw;
+    }
+    Status s;
+    try {
+        att->detach(&s);
+    } catch (const FbException &) {
+        att->release();
     }
 }
 

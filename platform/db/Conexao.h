@@ -72,6 +72,14 @@ private:
     Firebird::ITransaction *m_tr;
 };
 
+// The engine's own full shutdown of a database file: taken only when no
+// attachment exists (none is forced out); from then on every attachment,
+// embedded or through a server, is refused until religaBanco. Needs the
+// administrator or the owner. Throws Erro when refused.
+void desligaBanco(const ParametrosConexao &p);
+// Ends a shutdown. A database already online is left as it is.
+void religaBanco(const ParametrosConexao &p);
+
 // True when the name may be spliced into SQL as a generator name.
 bool nomeGeradorValido(const QString &nome);
 

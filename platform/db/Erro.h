@@ -37,6 +37,7 @@ constexpr long not_valid = 335544347;
 constexpr long io_error = 335544344;
 constexpr long string_truncation = 335544914;
 constexpr long arith_except = 335544321;
+constexpr long shutdown = 335544528; // the database is shut down
 } // namespace gds
 
 } // namespace vek::db

@@ -223,6 +223,7 @@ private slots:
         Ambiente a;
         a.dados.emitente();
         const QString velho = escreve(a.programa.pasta() + "/Dados", "ABCDEF.GBK", "velho");
+        a.dados.desconecta(); // the compaction refuses while another attachment exists
         TBackupRestoreRN rn;
         rn.DefinePausaMs(0);
         QVERIFY(rn.CompactaBase(a.programa.banco()));
@@ -239,6 +240,7 @@ private slots:
         a.dados.emitente();
         QTemporaryDir ferramentas;
         ferramentasFalsas(ferramentas.path(), 1);
+        a.dados.desconecta();
         TBackupRestoreRN rn;
         rn.DefinePausaMs(0);
         rn.DefinePastaFerramentas(ferramentas.path());
@@ -262,6 +264,7 @@ private slots:
             QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
         qputenv("VEKOFFLINE_SENHA_BANCO", "senha-que-nao-aparece");
+        a.dados.desconecta();
         TBackupRestoreRN rn;
         rn.DefinePausaMs(0);
         rn.DefinePastaFerramentas(ferramentas.path());

@@ -21,11 +21,16 @@ Valor textoOuNulo(const QString &s) { return s.isEmpty() ? Valor() : Valor(s); }
 
 DadosTeste::DadosTeste(const ProgramaTeste &programa) : DadosTeste(programa.banco()) {}
 
-DadosTeste::DadosTeste(const QString &banco)
+DadosTeste::DadosTeste(const QString &banco) : m_banco(banco) { conexao(); }
+
+vek::db::Conexao &DadosTeste::conexao()
 {
-    vek::db::ParametrosConexao p;
-    p.banco = banco;
-    m_conexao = vek::db::Conexao::abre(p);
+    if (!m_conexao) {
+        vek::db::ParametrosConexao p;
+        p.banco = m_banco;
+        m_conexao = vek::db::Conexao::abre(p);
+    }
+    return *m_conexao;
 }
 
 DadosTeste::~DadosTeste() = default;
@@ -36,7 +41,7 @@ QString DadosTeste::numero9(qint64 n) { return QStringLiteral("%1").arg(n, 9, 10
 
 void DadosTeste::executa(const QString &sql, const Parametros &parametros)
 {
-    auto t = m_conexao->iniciaTransacao();
+    auto t = conexao().iniciaTransacao();
     {
         Consulta q(*t, sql);
         defineTodos(q, parametros);
@@ -47,7 +52,7 @@ void DadosTeste::executa(const QString &sql, const Parametros &parametros)
 
 Valor DadosTeste::valor(const QString &sql, const Parametros &parametros)
 {
-    auto t = m_conexao->iniciaTransacao();
+    auto t = conexao().iniciaTransacao();
     Consulta q(*t, sql);
     defineTodos(q, parametros);
     q.executa();
@@ -56,7 +61,7 @@ Valor DadosTeste::valor(const QString &sql, const Parametros &parametros)
 
 QStringList DadosTeste::coluna(const QString &sql, const Parametros &parametros)
 {
-    auto t = m_conexao->iniciaTransacao();
+    auto t = conexao().iniciaTransacao();
     Consulta q(*t, sql);
     defineTodos(q, parametros);
     q.executa();
@@ -135,7 +140,7 @@ QStringList DadosTeste::numeros(const Numeros &n)
 {
     const QDate data = n.dataSolicitacao.isValid() ? n.dataSolicitacao : vek::hoje();
     QStringList escritos;
-    auto t = m_conexao->iniciaTransacao();
+    auto t = conexao().iniciaTransacao();
     {
         Consulta q(*t, QStringLiteral("INSERT INTO SEQUENCIA_NUMERICA (NUMERO_NOTA, SERIE_NOTA, COD_EMITENTE, "
                                       "VERSAO, COD_STATUS, DATA_SOLICITACAO, DATA_ALTERACAO, "
@@ -164,7 +169,7 @@ QString DadosTeste::nota(const Nota &n)
     const QDate emissao = n.emissao.isValid() ? n.emissao : vek::hoje();
     const Valor numero = textoOuNulo(n.numero);
     const Valor serie = n.numero.isEmpty() ? Valor() : Valor(n.serie);
-    auto t = m_conexao->iniciaTransacao();
+    auto t = conexao().iniciaTransacao();
     {
         Consulta q(*t, QStringLiteral(
                            "INSERT INTO NOTA_FISCAL (SQ_NOTA_FISCAL, NUMERO_NOTA, SERIE_NOTA, COD_EMITENTE, "

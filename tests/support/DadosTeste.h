@@ -116,11 +116,16 @@ public:
     // SELECT COUNT(*) FROM tabela [WHERE condicao].
     qint64 conta(const QString &tabela, const QString &condicao = QString());
 
-    vek::db::Conexao &conexao() { return *m_conexao; }
+    // The fixture's attachment, opened again when desconecta() closed it.
+    vek::db::Conexao &conexao();
+    // Lets go of the file (a compaction refuses while another attachment
+    // exists); the next call attaches again.
+    void desconecta() { m_conexao.reset(); }
 
     static QString novoGuid();
     static QString numero9(qint64 n); // 9 digits, zero-padded
 
 private:
+    QString m_banco;
     std::unique_ptr<vek::db::Conexao> m_conexao;
 };
