@@ -1,6 +1,7 @@
 #include "ReimpressaoNota.h"
 #include "core/ExigeModulo.h"
 #include "VEKDataModuleRelatorios.h"
+#include "ImpressaoSemImpressora.h"
 #include "VEKEmissaoNotaRN.h"
 #include "VEKdmNotaFiscal.h"
 #include "core/Relogio.h"
@@ -100,11 +101,6 @@ bool TReimpressaoNota::podeReimprimir(const Nota &nota, const QString &numero, R
         r = Resultado::Recusada;
         return false;
     }
-    if (!relatorios().SeletorImpressora().existeImpressora()) {
-        aviso(QStringLiteral("Nenhuma impressora configurada."));
-        r = Resultado::SemImpressora;
-        return false;
-    }
     return true;
 }
 
@@ -120,6 +116,8 @@ TReimpressaoNota::Resultado TReimpressaoNota::ReimprimeNota(const QString &numer
             return Resultado::Violada;
         }
         TdmRelatorios &rel = relatorios();
+        // No printer: the copies as PDF files in the program's folder.
+        TImpressaoSemImpressora arquivo(rel);
         // The print counter, with the header's checksum.
         notas().IncrementaImpressao(numero, serie);
         QStringList falhas;
@@ -130,6 +128,7 @@ TReimpressaoNota::Resultado TReimpressaoNota::ReimprimeNota(const QString &numer
             rel.cdsItensNotaFiscal.primeiro();
             for (int via : {1, 2}) {
                 rel.TipoVia = via;
+                arquivo.ProximaVia(numero, QStringLiteral("%1a_VIA").arg(via));
                 if (!rel.ExecutaRelatorio(QStringLiteral("rptNotaFiscal")))
                     falhas << QStringLiteral("%1ª via (%2)").arg(via).arg(rel.UltimoErro());
             }
@@ -138,6 +137,10 @@ TReimpressaoNota::Resultado TReimpressaoNota::ReimprimeNota(const QString &numer
             erro(QStringLiteral("Nem todas as vias da nota fiscal nº %1 foram impressas: %2")
                      .arg(numero, falhas.join(QStringLiteral("; "))));
             return Resultado::FalhaImpressao;
+        }
+        if (arquivo.EmArquivo()) {
+            arquivo.InformaArquivos(QString());
+            return Resultado::EmArquivo;
         }
         return Resultado::Impressa;
     } catch (const std::exception &e) {
@@ -163,9 +166,15 @@ TReimpressaoNota::Resultado TReimpressaoNota::ReimprimeDAE(const QString &numero
             return Resultado::SemDAE;
         }
         rel.DefineDestino(TdmRelatorios::Destino::Impressora);
+        TImpressaoSemImpressora arquivo(rel);
+        arquivo.ProximaVia(numero, QStringLiteral("DAE"));
         if (!rel.ExecutaRelatorio(QStringLiteral("rptDAE"))) {
             erro(QStringLiteral("O DAE da nota fiscal nº %1 não foi impresso: %2").arg(numero, rel.UltimoErro()));
             return Resultado::FalhaImpressao;
+        }
+        if (arquivo.EmArquivo()) {
+            arquivo.InformaArquivos(QString());
+            return Resultado::EmArquivo;
         }
         return Resultado::Impressa;
     } catch (const std::exception &e) {
