@@ -136,7 +136,8 @@ TfrmEmissaoNota::TfrmEmissaoNota(QWidget *parent, EstadoEmissaoNota *estado)
 {
     setObjectName(QStringLiteral("frmEmissaoNota"));
     setWindowTitle(QStringLiteral("..: Emissão Nota Fiscal"));
-    resize(1024, 768);
+    // With its title bar it fits a 1280x720 screen (and so 1366x768).
+    resize(kLarguraJanela, kAlturaJanela);
 
     auto fonte = [this](const char *nome, ConjuntoDados *c) {
         auto *f = new FonteDados(this, c);
@@ -201,7 +202,7 @@ TfrmEmissaoNota::TfrmEmissaoNota(QWidget *parent, EstadoEmissaoNota *estado)
     layout->setContentsMargins(0, 0, 0, 0);
     pgc1 = new QTabWidget(AreaCliente());
     pgc1->setObjectName(QStringLiteral("pgc1"));
-    // Nine captions side by side at 1024 pixels: compact tabs, none elided.
+    // Nine captions side by side: compact tabs, none elided.
     pgc1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
     pgc1->setElideMode(Qt::ElideNone);
     layout->addWidget(pgc1);

@@ -33,6 +33,10 @@ class TfrmEmissaoNota : public TURXfrmAncestralVEK {
     Q_OBJECT
 public:
     enum Modo { ModoEmissao = 0, ModoCancelamento = 1, ModoConsulta = 2 };
+    // The window's size: its client area leaves room for a title bar on a
+    // 1280x720 screen.
+    static constexpr int kLarguraJanela = 1250;
+    static constexpr int kAlturaJanela = 680;
 
     // Works on the process's modules (dmNotaFiscal(), dmItensNota(), the
     // party copies and the reference tables) and the process's

@@ -118,7 +118,11 @@ void TfrmEmissaoNota::montaProdutos(QWidget *aba)
         QStringLiteral("Inclusão / Edição de produto em andamento. Clique no icone \"Gravar\" antes de finalizar a emissão da nota."), aba);
     lblInclusaoEdicaoEmAndamento->setObjectName(QStringLiteral("lblInclusaoEdicaoEmAndamento"));
     lblInclusaoEdicaoEmAndamento->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    lblInclusaoEdicaoEmAndamento->setWordWrap(true);
+    // Its place is kept while hidden, so the buttons and the grid stay put
+    // when it shows.
+    QSizePolicy politica = lblInclusaoEdicaoEmAndamento->sizePolicy();
+    politica.setRetainSizeWhenHidden(true);
+    lblInclusaoEdicaoEmAndamento->setSizePolicy(politica);
     lblInclusaoEdicaoEmAndamento->hide();
     comandos->addWidget(lblInclusaoEdicaoEmAndamento, 1);
     l->addLayout(comandos);

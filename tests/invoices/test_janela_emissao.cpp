@@ -56,7 +56,6 @@ struct AmbienteJanela : ControleJanelaEmissao {
         defineDmProdutos(&produtos);
         defineDmRequerente(&requerente);
         j = TURXfrmAncestral::Cria<TfrmEmissaoNota>(nullptr, &estado);
-        j->resize(1024, 768);
     }
     ~AmbienteJanela()
     {
@@ -1203,7 +1202,65 @@ private slots:
         QCOMPARE(t.nota(u"DADOS_ADIC_GTA"_s), QString());
     }
 
-    // Every tab of a filled draft at 1024x768 (pictures only with VEK_FOTOS).
+    // The window as created fits a 1366x768 screen with its title bar (40
+    // pixels allowed for it) and keeps its size and its item buttons' places
+    // while used: every tab shown, the "em andamento" label shown and
+    // hidden, items added. With VEK_FOTOS, every tab at the client areas of
+    // 1366x768 and 1280x720 screens.
+    void cabeNaTela()
+    {
+        AmbienteJanela t;
+        constexpr int kBarraTitulo = 40;
+        const auto cabe = [&](const QSize &s) { return s.width() <= 1366 && s.height() + kBarraTitulo <= 768; };
+        t.rascunho();
+        QCoreApplication::processEvents();
+        const QSize tamanho = t.j->size();
+        QVERIFY2(cabe(tamanho), qPrintable(u"%1x%2"_s.arg(tamanho.width()).arg(tamanho.height())));
+        QVERIFY(cabe(t.j->minimumSizeHint()));
+        QVERIFY(tamanho.width() <= 1280 && tamanho.height() <= 720 - kBarraTitulo);
+
+        const auto mesmoTamanho = [&](const char *passo) {
+            QCoreApplication::processEvents();
+            QVERIFY2(t.j->size() == tamanho, qPrintable(u"%1: %2x%3"_s.arg(QLatin1String(passo))
+                                                             .arg(t.j->width()).arg(t.j->height())));
+        };
+        for (int i = 1; i < t.j->pgc1->count(); ++i) {
+            t.j->pgc1->setCurrentIndex(i);
+            mesmoTamanho("aba");
+        }
+        auto *adicionar = t.w(u"sBtnAdicionaItensNota"_s);
+        auto *rotulo = t.w(u"lblInclusaoEdicaoEmAndamento"_s);
+        t.mostraAba(adicionar);
+        QCoreApplication::processEvents();
+        const QRect botao = adicionar->geometry();
+        const QRect grade = t.j->dbgrdProdutos->geometry();
+        t.clica(u"sBtnAdicionaItensNota"_s);
+        QVERIFY(rotulo->isVisible());
+        mesmoTamanho("rótulo");
+        QCOMPARE(adicionar->geometry(), botao);
+        QCOMPARE(t.j->dbgrdProdutos->geometry(), grade);
+        // The label's text whole on its line(s).
+        QVERIFY(rotulo->height() >= rotulo->heightForWidth(rotulo->width()));
+        t.a.roteiro.responde(vek::dialogs::Sim);
+        t.clica(u"sBtnCancelarItens"_s);
+        t.item(u"MILHO EM GRÃOS"_s, u"25000"_s, u"123456"_s);
+        t.item(u"SOJA"_s, u"10000"_s, u"1000000"_s);
+        mesmoTamanho("itens");
+        QCOMPARE(adicionar->geometry(), botao);
+        QCOMPARE(t.j->dbgrdProdutos->geometry(), grade);
+
+        if (!qEnvironmentVariableIsEmpty("VEK_FOTOS")) {
+            t.clica(u"sBtnAdicionaItensNota"_s); // the label shown
+            for (const QSize &tela : {QSize(1366, 768), QSize(1280, 720)}) {
+                t.j->resize(tela.width(), tela.height() - kBarraTitulo);
+                fotografa(*t.j, *t.j->pgc1, u"tela%1x%2"_s.arg(tela.width()).arg(tela.height()));
+            }
+            t.j->resize(tamanho);
+            fotografa(*t.j, *t.j->pgc1, u"propria"_s);
+        }
+    }
+
+    // Every tab of a filled draft (pictures only with VEK_FOTOS).
     void fotografias()
     {
         AmbienteJanela t;

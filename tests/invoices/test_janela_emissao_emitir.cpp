@@ -61,7 +61,6 @@ struct AmbienteJanelaEmissao : ControleJanelaEmissao {
     void abre(int modo = TfrmEmissaoNota::ModoEmissao)
     {
         j = TURXfrmAncestral::Cria<TfrmEmissaoNota>(nullptr, &estado);
-        j->resize(1024, 768);
         j->DefineModo(modo);
         // No newer program is known: the issue goes on.
         j->FluxoEmissao().DefineVersaoMaisNova([] { return false; });
