@@ -93,7 +93,9 @@ TotaisNota SomaTotaisNota(const QList<ItemImposto> &itens, const QList<ImpostoIt
 
 bool CertificadoAceito(Money certificado, Money icms, Money credito)
 {
-    return certificado <= icms - credito;
+    // No certificate is nothing to refuse, even when the credit leaves no
+    // ICMS to set it against.
+    return certificado.sinal() <= 0 || certificado <= icms - credito;
 }
 
 IcmsRecolher CalculaIcmsRecolher(Money icms, Money credito, Money certificado)

@@ -88,7 +88,8 @@ struct TotaisNota {
 };
 TotaisNota SomaTotaisNota(const QList<ItemImposto> &itens, const QList<ImpostoItem> &impostos);
 
-// The certificate may not exceed ICMS minus presumed credit (equal is fine).
+// The certificate may not exceed ICMS minus presumed credit (equal is fine);
+// no certificate (zero) is always accepted.
 bool CertificadoAceito(Money certificado, Money icms, Money credito);
 
 struct IcmsRecolher {

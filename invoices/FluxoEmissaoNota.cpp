@@ -1,5 +1,6 @@
 #include "FluxoEmissaoNota.h"
 #include "NotaAlterada.h"
+#include "ImpressaoSemImpressora.h"
 #include "core/ExigeModulo.h"
 #include "CodigosImpressao.h"
 #include "EstadoEmissaoNota.h"
@@ -296,6 +297,9 @@ TFluxoEmissaoNota::Resultado TFluxoEmissaoNota::emiteBloco()
             aviso(QStringLiteral("A escolha de um TRANSPORTADOR é obrigatória."));
         return Resultado::Interrompida;
     }
+    // A bad hour would stop the save: found now, not after a number is claimed.
+    if (!m_janela.DadosJanelaValidos())
+        return Resultado::Interrompida;
     {
         const db::Valor cfop = cds.valor(QStringLiteral("COD_CFOP"));
         if (cfop.ehNulo() || cfop.inteiro() == 0)
@@ -432,13 +436,21 @@ TFluxoEmissaoNota::Resultado TFluxoEmissaoNota::grava(bool imprimir)
     Resultado r = Resultado::Emitida;
     if (imprimir) {
         TdmRelatorios *relatorios = dmRelatorios();
-        if (!relatorios || !relatorios->SeletorImpressora().existeImpressora()) {
-            aviso(QStringLiteral("Nenhuma impressora configurada."));
+        if (!relatorios) {
+            aviso(TImpressaoSemImpressora::kSemImpressora);
         } else {
+            // Without a printer the copies become PDF files in the program's
+            // folder: the taxpayer still gets them.
+            TImpressaoSemImpressora arquivo(*relatorios);
             QString falha;
-            if (imprime(m_numero, m_serie, falha)) {
-                informa(kEmitidaImpressa);
-                r = Resultado::EmitidaImpressa;
+            if (imprime(m_numero, m_serie, falha, &arquivo)) {
+                if (arquivo.EmArquivo()) {
+                    arquivo.InformaArquivos(kEmitida);
+                    r = Resultado::EmitidaEmArquivo;
+                } else {
+                    informa(kEmitidaImpressa);
+                    r = Resultado::EmitidaImpressa;
+                }
             } else {
                 erro(QStringLiteral("A nota fiscal nº %1 foi emitida e gravada, mas nem todas as vias foram "
                                     "impressas: %2\nUse \"Reimprimir Nota Fiscal\" para imprimi-la novamente.")
@@ -462,7 +474,8 @@ TFluxoEmissaoNota::Resultado TFluxoEmissaoNota::grava(bool imprimir)
     return r;
 }
 
-bool TFluxoEmissaoNota::imprime(const QString &numero, const QString &serie, QString &falha)
+bool TFluxoEmissaoNota::imprime(const QString &numero, const QString &serie, QString &falha,
+                                TImpressaoSemImpressora *arquivo)
 {
     TdmRelatorios &r = *dmRelatorios();
     QStringList falhas;
@@ -481,17 +494,19 @@ bool TFluxoEmissaoNota::imprime(const QString &numero, const QString &serie, QSt
         }
         m_janela.ProcessaMensagens();
         r.DefineDestino(TdmRelatorios::Destino::Impressora);
-        const auto executa = [&](const QString &relatorio, int via, const QString &nome) {
+        const auto executa = [&](const QString &relatorio, int via, const QString &nome, const QString &arquivoVia) {
             r.TipoVia = via;
+            if (arquivo)
+                arquivo->ProximaVia(numero, arquivoVia);
             if (!r.ExecutaRelatorio(relatorio))
                 falhas << nome + QStringLiteral(" (") + r.UltimoErro() + u')';
             m_janela.ProcessaMensagens();
         };
         const bool temDAE = !r.cdsNotaFiscal.valor(QStringLiteral("NUMERO_DAE_ICMS")).texto().trimmed().isEmpty();
-        executa(QStringLiteral("rptNotaFiscal"), 1, QStringLiteral("1ª via"));
+        executa(QStringLiteral("rptNotaFiscal"), 1, QStringLiteral("1ª via"), QStringLiteral("1a_VIA"));
         if (temDAE)
-            executa(QStringLiteral("rptDAE"), 1, QStringLiteral("DAE"));
-        executa(QStringLiteral("rptNotaFiscal"), 2, QStringLiteral("2ª via"));
+            executa(QStringLiteral("rptDAE"), 1, QStringLiteral("DAE"), QStringLiteral("DAE"));
+        executa(QStringLiteral("rptNotaFiscal"), 2, QStringLiteral("2ª via"), QStringLiteral("2a_VIA"));
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{0E7A4C92-5B1D-4F83-A6C0-3D9E8B2F7A15}", e);
         falhas << QString::fromUtf8(e.what());

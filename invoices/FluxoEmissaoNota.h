@@ -8,12 +8,14 @@
 // printing through dmRelatorios().
 //
 // The order of an issue: pending items, the dataset guard (exit 99), the
-// item being edited, no items, missing field or party, CFOP, inconsistencies,
+// item being edited, no items, missing field or party, the window's own
+// boxes (the hour), CFOP, inconsistencies,
 // newer version online, no free number, the labelled values, the claim (an
 // empty claim saves the draft), the claimed row's checksum checked as it
 // stood before the claim and only then refreshed, status 2 and the DAE
 // number, the carrier notice, the question, the store (the invoice and its
-// number marked used in one commit), checksums, the copies.
+// number marked used in one commit), checksums, the copies (as PDF files in
+// the program's folder when the machine has no printer).
 //
 // Once the invoice is stored it is issued: nothing after the store gives its
 // number back or deletes it; a printing failure is reported and the copies
@@ -25,6 +27,7 @@
 #include <functional>
 
 struct EstadoEmissaoNota;
+class TImpressaoSemImpressora;
 class Money;
 namespace vek::dataset { class ConjuntoDados; }
 
@@ -42,6 +45,10 @@ public:
     // Shows where the missing thing is: the page "3", "4" or "6" of a
     // missing party, or the page and control of a missing field.
     virtual void MostraCampoFaltante(const QString &campo) = 0;
+    // What the window holds outside the datasets and checks itself (the
+    // "Hora Saída" box): false, with its message shown, when it is not
+    // valid. Asked before anything is saved or claimed.
+    virtual bool DadosJanelaValidos() { return true; }
     // mmoInconsistencias (an empty list clears it).
     virtual void MostraInconsistencias(const QStringList &linhas) = 0;
     // GravaNota: stores the invoice as the datasets hold it; true on success.
@@ -67,10 +74,11 @@ public:
 class TFluxoEmissaoNota {
 public:
     enum class Resultado {
-        Interrompida,     // nothing stored (pending items, no items, missing field, inconsistencies)
+        Interrompida,     // nothing stored (pending items, no items, missing field, bad hour, inconsistencies)
         ApenasSalva,      // saved as a draft (newer version, no free number, violated number row)
         Emitida,          // stored as issued, not printed (answer No, or no printer)
         EmitidaImpressa,  // issued and every copy printed
+        EmitidaEmArquivo, // issued; no printer, so every copy written as a PDF file (folder named to the user)
         FalhaImpressao,   // issued and stored, some copy not printed
         NaoEmitida,       // the store failed; the number went back
         Erro,             // an error before the store; the number went back
@@ -121,7 +129,7 @@ private:
     Resultado emiteBloco();
     Resultado apenasSalva(const QString &mensagemDepois);
     Resultado grava(bool imprimir);
-    bool imprime(const QString &numero, const QString &serie, QString &erro);
+    bool imprime(const QString &numero, const QString &serie, QString &erro, TImpressaoSemImpressora *arquivo);
     void desfaz(const QString &motivo);
 
     TJanelaEmissaoNota &m_janela;

@@ -2,6 +2,7 @@
 #include "NotaAlterada.h"
 #include "core/ExigeModulo.h"
 #include "VEKDataModuleRelatorios.h"
+#include "ImpressaoSemImpressora.h"
 #include "VEKEmissaoNotaRN.h"
 #include "VEKdmNotaFiscal.h"
 #include "core/Relogio.h"
@@ -101,11 +102,6 @@ bool TReimpressaoNota::podeReimprimir(const Nota &nota, const QString &numero, R
         r = Resultado::Recusada;
         return false;
     }
-    if (!relatorios().SeletorImpressora().existeImpressora()) {
-        aviso(QStringLiteral("Nenhuma impressora configurada."));
-        r = Resultado::SemImpressora;
-        return false;
-    }
     return true;
 }
 
@@ -121,6 +117,8 @@ TReimpressaoNota::Resultado TReimpressaoNota::ReimprimeNota(const QString &numer
             return Resultado::Violada;
         }
         TdmRelatorios &rel = relatorios();
+        // No printer: the copies as PDF files in the program's folder.
+        TImpressaoSemImpressora arquivo(rel);
         // The print counter, with the header's checksum; nothing is printed
         // when another terminal changed the invoice since it was read.
         if (!notas().IncrementaImpressao(numero, serie, nota.status)) {
@@ -135,6 +133,7 @@ TReimpressaoNota::Resultado TReimpressaoNota::ReimprimeNota(const QString &numer
             rel.cdsItensNotaFiscal.primeiro();
             for (int via : {1, 2}) {
                 rel.TipoVia = via;
+                arquivo.ProximaVia(numero, QStringLiteral("%1a_VIA").arg(via));
                 if (!rel.ExecutaRelatorio(QStringLiteral("rptNotaFiscal")))
                     falhas << QStringLiteral("%1ª via (%2)").arg(via).arg(rel.UltimoErro());
             }
@@ -143,6 +142,10 @@ TReimpressaoNota::Resultado TReimpressaoNota::ReimprimeNota(const QString &numer
             erro(QStringLiteral("Nem todas as vias da nota fiscal nº %1 foram impressas: %2")
                      .arg(numero, falhas.join(QStringLiteral("; "))));
             return Resultado::FalhaImpressao;
+        }
+        if (arquivo.EmArquivo()) {
+            arquivo.InformaArquivos(QString());
+            return Resultado::EmArquivo;
         }
         return Resultado::Impressa;
     } catch (const std::exception &e) {
@@ -168,9 +171,15 @@ TReimpressaoNota::Resultado TReimpressaoNota::ReimprimeDAE(const QString &numero
             return Resultado::SemDAE;
         }
         rel.DefineDestino(TdmRelatorios::Destino::Impressora);
+        TImpressaoSemImpressora arquivo(rel);
+        arquivo.ProximaVia(numero, QStringLiteral("DAE"));
         if (!rel.ExecutaRelatorio(QStringLiteral("rptDAE"))) {
             erro(QStringLiteral("O DAE da nota fiscal nº %1 não foi impresso: %2").arg(numero, rel.UltimoErro()));
             return Resultado::FalhaImpressao;
+        }
+        if (arquivo.EmArquivo()) {
+            arquivo.InformaArquivos(QString());
+            return Resultado::EmArquivo;
         }
         return Resultado::Impressa;
     } catch (const std::exception &e) {

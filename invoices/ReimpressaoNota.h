@@ -18,7 +18,7 @@ public:
     enum class Resultado {
         Impressa,       // every copy produced
         Recusada,       // not issued nor transmitted (or no number)
-        SemImpressora,
+        EmArquivo,      // no printer: every copy written as a PDF file (folder named to the user)
         Violada,        // an item checksum failed, or the invoice has no item
         SemDAE,         // the invoice generated no DAE
         FalhaImpressao, // some copy was not produced (reported)

@@ -21,9 +21,16 @@ void FormataDigitacaoMonetaria(QLineEdit *edit, QChar &tecla, const PreparaEdica
 void FormataDigitacaoPeso(QLineEdit *edit, QChar &tecla, const PreparaEdicao &prepara = {});
 void FormataDigitacaoQuantidade(QLineEdit *edit, QChar &tecla, const PreparaEdicao &prepara = {});
 
+// Text inserted at once (a paste) as if its characters were typed one by one:
+// digits count, everything else ("-", letters, separators) is dropped.
+void InsereDigitado(TipoDigitacao tipo, QLineEdit *edit, const QString &texto, const PreparaEdicao &prepara = {});
+
 // An event filter that runs FormataDigitacao for the keys that type a
 // character into the edit (and Backspace). Keys without text (arrows, Delete,
 // Home...), Enter, Tab, Escape and Ctrl/Alt shortcuts go on to the edit.
+// Text that arrives whole goes through the same rule: the paste shortcut,
+// the context menu's paste and an input method's commit (InsereDigitado);
+// dropping text on the edit is refused.
 class TFiltroDigitacao : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +41,9 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
+    void insere(const QString &texto);
+    void mostraMenu(const QPoint &posicao);
+
     TipoDigitacao m_tipo;
     QLineEdit *m_edit;
     PreparaEdicao m_prepara;

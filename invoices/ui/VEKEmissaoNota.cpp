@@ -136,7 +136,8 @@ TfrmEmissaoNota::TfrmEmissaoNota(QWidget *parent, EstadoEmissaoNota *estado)
 {
     setObjectName(QStringLiteral("frmEmissaoNota"));
     setWindowTitle(QStringLiteral("..: Emissão Nota Fiscal"));
-    resize(1024, 768);
+    // With its title bar it fits a 1280x720 screen (and so 1366x768).
+    resize(kLarguraJanela, kAlturaJanela);
 
     auto fonte = [this](const char *nome, ConjuntoDados *c) {
         auto *f = new FonteDados(this, c);
@@ -201,7 +202,7 @@ TfrmEmissaoNota::TfrmEmissaoNota(QWidget *parent, EstadoEmissaoNota *estado)
     layout->setContentsMargins(0, 0, 0, 0);
     pgc1 = new QTabWidget(AreaCliente());
     pgc1->setObjectName(QStringLiteral("pgc1"));
-    // Nine captions side by side at 1024 pixels: compact tabs, none elided.
+    // Nine captions side by side: compact tabs, none elided.
     pgc1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
     pgc1->setElideMode(Qt::ElideNone);
     layout->addWidget(pgc1);
@@ -729,13 +730,24 @@ void TfrmEmissaoNota::MostraCampo(const QString &campo)
     }
 }
 
-bool TfrmEmissaoNota::ValidaHora()
+bool TfrmEmissaoNota::ValidaHora() { return validaHora(false); }
+
+bool TfrmEmissaoNota::validaHora(bool saida)
 {
     static const QRegularExpression hora(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]$"));
     const QString t = jvtmdtHoraSaida->text().trimmed();
-    if (t.isEmpty() || hora.match(t).hasMatch())
+    if (t.isEmpty() || hora.match(t).hasMatch()) {
+        m_horaRecusada.clear();
         return true;
+    }
+    if (saida && t == m_horaRecusada)
+        return false;
+    m_horaRecusada = t;
     dialogs::MessageDlg(QStringLiteral("Formato de horas: HH:mm (ex: 03:59)"), dialogs::Tipo::Aviso, dialogs::Ok);
+    // From "Emitir" the box's tab may be hidden behind another.
+    for (QWidget *p = jvtmdtHoraSaida; p; p = p->parentWidget())
+        if (abas.contains(p))
+            pgc1->setCurrentWidget(p);
     jvtmdtHoraSaida->setFocus();
     return false;
 }
@@ -752,7 +764,7 @@ bool TfrmEmissaoNota::eventFilter(QObject *objeto, QEvent *evento)
                 Conjunto()->atualizaRegistro();
         };
         if (objeto == jvtmdtHoraSaida)
-            Guarda("{3F5B7A20-61C4-4D1E-A0B9-7C2E4D6F8A13}", [this] { ValidaHora(); });
+            Guarda("{3F5B7A20-61C4-4D1E-A0B9-7C2E4D6F8A13}", [this] { validaHora(true); });
         else if (nome == transporte::controle::Placa)
             Guarda("{8E2A4C61-5B3D-4F70-9C1E-2D4B6A8F0E35}", [this] { dbedtTRANSP_PLACAExit(); });
         else if (nome == QLatin1String("dbedtValor_Unitario") || nome == QLatin1String("dbedtQuantidade"))

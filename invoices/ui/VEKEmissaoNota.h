@@ -33,6 +33,10 @@ class TfrmEmissaoNota : public TURXfrmAncestralVEK {
     Q_OBJECT
 public:
     enum Modo { ModoEmissao = 0, ModoCancelamento = 1, ModoConsulta = 2 };
+    // The window's size: its client area leaves room for a title bar on a
+    // 1280x720 screen.
+    static constexpr int kLarguraJanela = 1250;
+    static constexpr int kAlturaJanela = 680;
 
     // Works on the process's modules (dmNotaFiscal(), dmItensNota(), the
     // party copies and the reference tables) and the process's
@@ -90,7 +94,8 @@ public:
     void PreparaEscrita(bool novaNota);
     // Shows the tab of the control bound to `campo` and focuses it.
     void MostraCampo(const QString &campo);
-    // Checks the typed hour ("HH:mm"); false (message shown, text kept) when it is not one.
+    // Checks the typed hour ("HH:mm"); false (message shown, its tab and box
+    // shown, text kept) when it is not one.
     bool ValidaHora();
 
     void HabilitaRecuperacao();
@@ -195,6 +200,10 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
+    // The hour check on leaving the box says nothing for a text it refused
+    // already: the focus moves made by save and issue would repeat it.
+    bool validaHora(bool saida);
+    QString m_horaRecusada;
     // Runs a handler: an error is logged with the handler's GUID and shown
     // nowhere.
     void Guarda(const char *guid, const std::function<void()> &acao);

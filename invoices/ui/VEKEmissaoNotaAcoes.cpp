@@ -219,6 +219,17 @@ void TfrmEmissaoNota::actdbAncestralEditarExecute()
             m_estado->CriaObjetosPartes();
             espelhaIdentificacao();
             PreparaEscrita(false);
+            // The exit date is the one the box shows: a day that has passed
+            // since the draft was saved is outside the box's range and shows
+            // blank, so the issue asks for a new one instead of printing the
+            // old day unseen.
+            // (The box's minimum is the blank that stands for no date.)
+            if (auto *data = dynamic_cast<dataset::VinculoData *>(
+                    const_cast<dataset::Vinculo *>(dataset::Vinculo::de(JvDBDateEdit1))))
+                data->defineIntervalo(vek::hoje(), vek::hoje().addDays(10));
+            const QDate mostrada = JvDBDateEdit1->date();
+            n->defineValor(QStringLiteral("DATA_SAIDA_ENTRADA"),
+                           mostrada > JvDBDateEdit1->minimumDate() ? db::Valor(mostrada) : db::Valor());
             jvtmdtHoraSaida->setText(n->valor(QStringLiteral("HORA")).texto().trimmed());
             AjustaCampoGTA();
             AjustaCampoLicencaAmbiental();

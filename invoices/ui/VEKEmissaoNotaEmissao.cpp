@@ -35,6 +35,7 @@ public:
     EstadoEmissaoNota &Estado() override { return m_j.Estado(); }
     void ConfirmaItens() override { m_j.sBtnConfirmaItensNotaClick(); }
     void AtualizaRessarcimento() override { m_j.dbrgrpDESTI_IND_COOP1Click(); }
+    bool DadosJanelaValidos() override { return m_j.ValidaHora(); }
     void MostraCampoFaltante(const QString &campo) override
     {
         // A missing party is named by its tab's index.
@@ -129,7 +130,8 @@ void TfrmEmissaoNota::sBtnEmitirNotaClick()
         const QString sq = m_estado->SQNotaAtual;
         const TFluxoEmissaoNota::Resultado r = FluxoEmissao().Emite();
         using R = TFluxoEmissaoNota::Resultado;
-        if (r == R::Emitida || r == R::EmitidaImpressa || r == R::FalhaImpressao || r == R::ApenasSalva) {
+        if (r == R::Emitida || r == R::EmitidaImpressa || r == R::EmitidaEmArquivo || r == R::FalhaImpressao
+            || r == R::ApenasSalva) {
             // Back on the list, on the invoice just stored.
             if (!escrevendo())
                 recarregaListaModo(sq);

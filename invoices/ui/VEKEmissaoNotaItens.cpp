@@ -5,12 +5,12 @@
 #include "GrupoOpcoes.h"
 #include "VEKEmissaoNota.h"
 #include "VEKEmissaoNotaComum.h"
-#include "core/CamposObrigatorios.h"
 #include "invoices/CalculoNota.h"
 #include "invoices/EstadoEmissaoNota.h"
 #include "invoices/RegrasCreditoPresumido.h"
 #include "invoices/RegrasTransporte.h"
 #include "invoices/TotalizadorNota.h"
+#include "invoices/VEKValidaEmissaoNota.h"
 #include "invoices/VEKdmItensNota.h"
 #include "invoices/VEKdmNotaFiscal.h"
 #include "log/Log.h"
@@ -118,7 +118,11 @@ void TfrmEmissaoNota::montaProdutos(QWidget *aba)
         QStringLiteral("Inclusão / Edição de produto em andamento. Clique no icone \"Gravar\" antes de finalizar a emissão da nota."), aba);
     lblInclusaoEdicaoEmAndamento->setObjectName(QStringLiteral("lblInclusaoEdicaoEmAndamento"));
     lblInclusaoEdicaoEmAndamento->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    lblInclusaoEdicaoEmAndamento->setWordWrap(true);
+    // Its place is kept while hidden, so the buttons and the grid stay put
+    // when it shows.
+    QSizePolicy politica = lblInclusaoEdicaoEmAndamento->sizePolicy();
+    politica.setRetainSizeWhenHidden(true);
+    lblInclusaoEdicaoEmAndamento->setSizePolicy(politica);
     lblInclusaoEdicaoEmAndamento->hide();
     comandos->addWidget(lblInclusaoEdicaoEmAndamento, 1);
     l->addLayout(comandos);
@@ -383,14 +387,12 @@ bool TfrmEmissaoNota::GravaItem()
     if (!c || !c->emEdicao())
         return false;
     try {
-        // The required-field check of the item, first missing field named.
-        QList<CampoObrigatorio> campos;
-        for (const auto &s : c->situacaoCampos())
-            campos << CampoObrigatorio{s.nome, s.rotulo, s.obrigatorio, s.valor, {}};
-        if (const CampoObrigatorio *vazio = primeiroCampoVazio(campos)) {
-            dialogs::MessageDlg(QStringLiteral("CAMPO ( %1 ) de preenchimento OBRIGATÓRIO!").arg(vazio->rotuloExibido()),
-                                dialogs::Tipo::Aviso, dialogs::Ok);
-            MostraCampo(vazio->nome);
+        // The required-field check on the item, first failing field
+        // named: a choice missing, or a quantity or unit value not above zero.
+        QString campo;
+        TValidaEmissaoNota().VerificaCamposObrigatorios(c, campo);
+        if (!campo.isEmpty()) {
+            MostraCampo(campo);
             return false;
         }
         if (!ConfirmaGravacaoItem(m_estado->AcaoItem))
@@ -538,18 +540,16 @@ bool TfrmEmissaoNota::dbedtCERTIF_CREDTO_PRExit()
 {
     if (!escrevendo())
         return true;
-    auto *caixaCertificado = qobject_cast<QLineEdit *>(controle(QStringLiteral("dbedtCERTIF_CREDTO_PR")));
-    const QString digitado = caixaCertificado ? caixaCertificado->text() : QString();
     const bool aceito = totalizador().CalculaIcmsRecolher();
     totalizador().CalculaValorTotalNota();
     if (aceito)
         return true;
+    // The refused value is gone: the box shows the 0 that counts (its binding
+    // repaints it), so the message is said once and the invoice never goes
+    // on with a value other than the one on screen.
     dialogs::MessageDlg(kMensagemCertificado, dialogs::Tipo::Erro, dialogs::Ok);
-    // 0 is what counts; what was typed stays in the box to be mended.
-    if (caixaCertificado) {
-        caixaCertificado->setText(digitado);
-        caixaCertificado->setFocus();
-    }
+    if (QWidget *caixa = controle(QStringLiteral("dbedtCERTIF_CREDTO_PR")))
+        caixa->setFocus();
     return false;
 }
 

@@ -158,6 +158,8 @@ void TfrmEmissaoNota::montaComplementares(QWidget *aba)
 void TfrmEmissaoNota::montaTransporte(QWidget *aba)
 {
     auto *l = new QVBoxLayout(aba);
+    // The tallest tab: tight rows keep the window within a 720-pixel screen.
+    l->setSpacing(3);
     auto *tipos = new QHBoxLayout;
     dbrgrpTRANSP_TIPO = new TGrupoOpcoes(QStringLiteral("Tipo:. "), RotulosTipo(), aba, 2);
     dbrgrpTRANSP_TIPO->setObjectName(controle::GrupoTipo);
@@ -179,6 +181,7 @@ void TfrmEmissaoNota::montaTransporte(QWidget *aba)
 
     auto *veiculo = new QGroupBox(aba);
     auto *gv = new QGridLayout(veiculo);
+    gv->setVerticalSpacing(3);
     auto *identificacao = edicao(veiculo, controle::Identificacao, dsAncestral, campo::Identificacao);
     identificacao->setEnabled(false);
     somenteDigitos(identificacao);
@@ -213,6 +216,7 @@ void TfrmEmissaoNota::montaTransporte(QWidget *aba)
 
     auto *frete = new QGroupBox(aba);
     auto *gf = new QGridLayout(frete);
+    gf->setVerticalSpacing(3);
     auto *valorFrete = edicao(frete, controle::Frete, dsAncestral, campo::Frete, 12);
     filtroDigitacao(valorFrete, TipoDigitacao::Monetaria);
     valorFrete->installEventFilter(this);
@@ -238,6 +242,7 @@ void TfrmEmissaoNota::montaTransporte(QWidget *aba)
 
     auto *transportador = new QGroupBox(QStringLiteral("IDENTIFICAÇÃO DO TRANSPORTADOR:."), aba);
     auto *gi = new QGridLayout(transportador);
+    gi->setVerticalSpacing(3);
     auto *pesquisa = botao(transportador, controle::PesquisaTransportador, QStringLiteral("Pesquisa Transportador"));
     gi->addWidget(pesquisa, 0, 0, 1, 2);
     linha(gi, 1, 0, QStringLiteral("CPF / CNPJ:."), caixa(transportador, QStringLiteral("edtTRANSP_CPF_CNPJ")));
@@ -262,8 +267,9 @@ void TfrmEmissaoNota::montaTransporte(QWidget *aba)
                           "Remetente / Destinatário.",
                           "04 - Tratando-se de carga transportada por reboque, informar a(s) placa(s) respectiva(s) no "
                           "campo observação da aba Dados Adicionais."}) {
+        // One line each: wrapped, they made the tab (and so the window) too
+        // tall for a 768-pixel screen.
         auto *r = new QLabel(QString::fromUtf8(t), legenda);
-        r->setWordWrap(true);
         ll->addWidget(r);
     }
     l->addWidget(legenda);

@@ -227,4 +227,23 @@ std::unique_ptr<QPrinter> ImpressoraArquivo::impressora(const QString &tituloTra
     return p;
 }
 
+ImpressoraPasta::ImpressoraPasta(const QString &pasta) : m_pasta(pasta) {}
+
+std::unique_ptr<QPrinter> ImpressoraPasta::impressora(const QString &tituloTrabalho)
+{
+    if (!QDir().mkpath(m_pasta))
+        return nullptr;
+    const QDir dir(m_pasta);
+    const QString nome = m_nome.isEmpty() ? QStringLiteral("impressao") : m_nome;
+    QString arquivo = dir.filePath(nome + QStringLiteral(".pdf"));
+    for (int n = 2; QFileInfo::exists(arquivo) || m_arquivos.contains(arquivo); ++n)
+        arquivo = dir.filePath(QStringLiteral("%1-%2.pdf").arg(nome).arg(n));
+    auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    p->setOutputFormat(QPrinter::PdfFormat);
+    p->setOutputFileName(arquivo);
+    preparaImpressora(*p, tituloTrabalho);
+    m_arquivos.append(arquivo);
+    return p;
+}
+
 } // namespace vek::report

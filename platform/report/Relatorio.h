@@ -91,6 +91,25 @@ private:
     QStringList m_arquivos;
 };
 
+// Every job a PDF file in a folder, under the name given before the job:
+// "<nome>.pdf", or "<nome>-2.pdf", "-3"... when that file exists already (a
+// file written earlier is never overwritten).
+class ImpressoraPasta : public SeletorImpressora {
+public:
+    explicit ImpressoraPasta(const QString &pasta);
+    bool existeImpressora() const override { return true; }
+    std::unique_ptr<QPrinter> impressora(const QString &tituloTrabalho) override;
+    void defineNome(const QString &nome) { m_nome = nome; }
+    const QString &pasta() const { return m_pasta; }
+    // Files handed out so far, in order.
+    const QStringList &arquivos() const { return m_arquivos; }
+
+private:
+    QString m_pasta;
+    QString m_nome;
+    QStringList m_arquivos;
+};
+
 // Prepares a printer for our pages: A4 portrait, full page, no margins.
 void preparaImpressora(QPrinter &impressora, const QString &tituloTrabalho);
 

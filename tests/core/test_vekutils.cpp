@@ -8,6 +8,10 @@
 #include "platform/db/Conexao.h"
 #include "platform/dialogs/Dialogos.h"
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -426,6 +430,69 @@ private slots:
         QCOMPARE(edit.cursorPosition(), 0);
         QTest::keyClick(&edit, Qt::Key_Delete);
         QCOMPARE(edit.text(), QStringLiteral(",23"));
+    }
+
+    // Text put in at once obeys the typing rule: "-", letters and separators
+    // dropped, the digits taken as typed after what the box holds.
+    void filtroColagem_data()
+    {
+        QTest::addColumn<TipoDigitacao>("tipo");
+        QTest::addColumn<QString>("inicial");
+        QTest::addColumn<bool>("selecionaTudo");
+        QTest::addColumn<QString>("colado");
+        QTest::addColumn<QString>("texto");
+        const auto Q = TipoDigitacao::Quantidade;
+        const auto M = TipoDigitacao::Monetaria;
+        QTest::newRow("quantidade negativa") << Q << "" << false << "-5,0000" << "5,0000";
+        QTest::newRow("sobre tudo selecionado") << Q << "9,9999" << true << "-5,0000" << "5,0000";
+        QTest::newRow("depois do que havia") << M << "1,23" << false << "45" << "123,45";
+        QTest::newRow("letras e sinais") << M << "" << false << "R$ -1.234,5x6" << "1234,56";
+        QTest::newRow("nada de número") << M << "1,23" << false << "-abc" << "1,23";
+    }
+    void filtroColagem()
+    {
+        QFETCH(TipoDigitacao, tipo);
+        QFETCH(QString, inicial);
+        QFETCH(bool, selecionaTudo);
+        QFETCH(QString, colado);
+        QFETCH(QString, texto);
+        for (const char *como : {"atalho", "menu", "metodo"}) {
+            QLineEdit edit;
+            int editados = 0;
+            connect(&edit, &QLineEdit::textEdited, &edit, [&] { ++editados; });
+            new TFiltroDigitacao(tipo, &edit);
+            edit.setText(inicial);
+            if (selecionaTudo)
+                edit.selectAll();
+            QGuiApplication::clipboard()->setText(colado);
+            const QString modo = QLatin1String(como);
+            if (modo == u"atalho") {
+                QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+            } else if (modo == u"menu") {
+                // The box's own menu, its paste chosen.
+                QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
+                QCoreApplication::sendEvent(&edit, &e);
+                QMenu *menu = nullptr;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible())
+                        menu = m;
+                QVERIFY(menu);
+                QAction *colar = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
+                QVERIFY(colar);
+                colar->trigger();
+                menu->close();
+            } else {
+                QInputMethodEvent e;
+                e.setCommitString(colado);
+                QCoreApplication::sendEvent(&edit, &e);
+            }
+            QCOMPARE(edit.text(), texto);
+            QCOMPARE(editados, edit.text() != inicial ? 1 : 0);
+        }
+        // Nothing can be dropped in.
+        QLineEdit edit;
+        new TFiltroDigitacao(TipoDigitacao::Monetaria, &edit);
+        QVERIFY(!edit.acceptDrops());
     }
 
     void formataDigitacaoAnulaATecla()

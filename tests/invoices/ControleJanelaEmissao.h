@@ -82,7 +82,9 @@ struct ControleJanelaEmissao {
             return busca.ConjuntoBuscado()->localiza(QStringLiteral("COD_REMET_DEST_TRANSP"), codigo);
         };
         clica(botao);
-        // The search window took the activation with it.
+        // The search window took the activation with it (its closing is
+        // handled first, so it cannot take it again later).
+        QCoreApplication::processEvents();
         QApplication::setActiveWindow(j.get());
     }
     // An item through the editor: choices set on the working set, amounts

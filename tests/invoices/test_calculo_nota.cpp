@@ -198,6 +198,11 @@ private slots:
         // from before no longer fits, so the cap applies again.
         QTest::newRow("totais menores depois") << u"50"_s << u"15"_s << u"70"_s << u"35,0000"_s << u"0,0000"_s << true;
         QTest::newRow("tudo zero") << u"0"_s << u"0"_s << u"0"_s << u"0,0000"_s << u"0,0000"_s << false;
+        // No certificate is nothing to refuse, even with no ICMS left for it.
+        QTest::newRow("crédito acima do ICMS, sem certificado") << u"10"_s << u"20"_s << u"0"_s << u"0,0000"_s
+                                                                 << u"0,0000"_s << false;
+        QTest::newRow("crédito acima do ICMS, com certificado") << u"10"_s << u"20"_s << u"0,01"_s << u"0,0000"_s
+                                                                 << u"0,0000"_s << true;
     }
     void icmsRecolher()
     {

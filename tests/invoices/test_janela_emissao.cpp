@@ -19,6 +19,7 @@
 #include "registers/VEKdmRemetenteDestinatarioTransportador.h"
 #include "registers/VEKdmLogradouro.h"
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -55,7 +56,6 @@ struct AmbienteJanela : ControleJanelaEmissao {
         defineDmProdutos(&produtos);
         defineDmRequerente(&requerente);
         j = TURXfrmAncestral::Cria<TfrmEmissaoNota>(nullptr, &estado);
-        j->resize(1024, 768);
     }
     ~AmbienteJanela()
     {
@@ -275,7 +275,7 @@ private slots:
         QVERIFY(t.a.itens.cdsItens_Nota.emEdicao());
         QVERIFY(!t.estado.ItensConfirmados);
 
-        // Every choice made but no amounts typed: said, not only logged.
+        // Every choice made but no amounts typed: the quantity is named.
         auto &itens = t.a.itens.cdsItens_Nota;
         for (const auto &[campo, codigo] : {std::pair{"COD_GRUPO", 1}, {"COD_ORIGEM", 0}, {"COD_CST", 0},
                                             {"COD_ALIQ_ICMS_ITEM", 2}, {"COD_BS_CALC_REDUZ_ITEM", 53},
@@ -286,9 +286,65 @@ private slots:
         t.a.roteiro.limpa();
         t.clica(u"sBtnConfirmaItensNota"_s);
         QCOMPARE(t.a.roteiro.mostradas().size(), 1);
-        QCOMPARE(t.a.roteiro.mostradas().first().texto, u"TODOS OS CAMPOS são de preenchimento obrigatório."_s);
+        QCOMPARE(t.a.roteiro.mostradas().first().texto,
+                 u"Campo ( QUANTIDADE - (PRODUTO / SERVIÇO) ) deverá ter valor MAIOR que 0 (ZERO)!"_s);
         QVERIFY(itens.emEdicao());
         QVERIFY(!t.estado.ItensConfirmados);
+    }
+
+    // Quantity and unit value must be above zero: a pasted "-" is dropped as
+    // a typed one is, and a value not above zero (however it got there) is
+    // refused by the item's save with the field named; nothing is counted.
+    void valoresNaoPositivos_data()
+    {
+        QTest::addColumn<QString>("quantidade");
+        QTest::addColumn<QString>("unitario");
+        QTest::addColumn<QString>("rotulo");
+        QTest::newRow("quantidade negativa") << u"-5"_s << u"100"_s << u"QUANTIDADE - (PRODUTO / SERVIÇO)"_s;
+        QTest::newRow("quantidade zero") << u"0"_s << u"100"_s << u"QUANTIDADE - (PRODUTO / SERVIÇO)"_s;
+        QTest::newRow("unitário negativo") << u"5"_s << u"-0,01"_s << u"VALOR UNITÁRIO - (PRODUTO / SERVIÇO)"_s;
+        QTest::newRow("unitário zero") << u"5"_s << u"0"_s << u"VALOR UNITÁRIO - (PRODUTO / SERVIÇO)"_s;
+    }
+    void valoresNaoPositivos()
+    {
+        QFETCH(QString, quantidade);
+        QFETCH(QString, unitario);
+        QFETCH(QString, rotulo);
+        AmbienteJanela t;
+        t.rascunho();
+        auto &itens = t.a.itens.cdsItens_Nota;
+        t.clica(u"sBtnAdicionaItensNota"_s);
+        for (const auto &[campo, codigo] : {std::pair{"COD_GRUPO", 1}, {"COD_ORIGEM", 0}, {"COD_CST", 0},
+                                            {"COD_ALIQ_ICMS_ITEM", 2}, {"COD_BS_CALC_REDUZ_ITEM", 53},
+                                            {"COD_CRED_PRESUMIDO_ITEM", 54}})
+            itens.defineValor(QLatin1String(campo), codigo);
+        itens.defineValor(u"DESC_ITEM"_s, u"MILHO"_s);
+        itens.defineValor(u"SIGLA_UND"_s, u"UN"_s);
+
+        // Pasted into the boxes: the sign never gets in.
+        for (const char *caixa : {"dbedtQuantidade", "dbedtValor_Unitario"}) {
+            auto *e = t.w<QLineEdit>(QLatin1String(caixa));
+            t.mostraAba(e);
+            e->setFocus();
+            e->selectAll();
+            QGuiApplication::clipboard()->setText(u"-5,0000"_s);
+            QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(e->text(), u"5,0000"_s);
+        }
+        t.sai();
+        QCOMPARE(Money::deValor(itens.valor(u"QUANTIDADE_ITEM"_s)).formata(u"0.0000"), u"5,0000"_s);
+
+        // Values not above zero reach the working set some other way.
+        itens.defineValor(u"QUANTIDADE_ITEM"_s, Money::leTexto(quantidade)->paraValor());
+        itens.defineValor(u"VLR_UNIT_ITEM"_s, Money::leTexto(unitario)->paraValor());
+        t.a.roteiro.limpa();
+        t.clica(u"sBtnConfirmaItensNota"_s);
+        QCOMPARE(t.a.roteiro.mostradas().size(), 1);
+        QCOMPARE(t.a.roteiro.mostradas().first().texto, u"Campo ( %1 ) deverá ter valor MAIOR que 0 (ZERO)!"_s.arg(rotulo));
+        QVERIFY(itens.emEdicao());
+        QVERIFY(!t.estado.ItensConfirmados);
+        QCOMPARE(t.dinheiro(u"VLR_TOTAL_PROD_PREST"_s), u"0,00"_s);
+        QCOMPARE(t.dinheiro(u"VLR_ICMS_OPER_PREST"_s), u"0,00"_s);
     }
 
     void transporte()
@@ -401,28 +457,49 @@ private slots:
         Q_UNUSED(bia);
     }
 
-    // A certificate above ICMS less credit: the message, the typed value
-    // kept in the box, 0 counted; the difference itself is accepted.
+    // A certificate above ICMS less credit: the message once, and the box
+    // shows the 0 that counts; the difference itself is accepted. No
+    // certificate is never refused, even with more credit than ICMS.
     void certificado()
     {
         AmbienteJanela t;
         t.rascunho();
         t.item(u"SOJA"_s, u"10000"_s, u"1000000"_s); // 100,00 at 12 %: ICMS 12,00
         QCOMPARE(t.dinheiro(u"VLR_ICMS_OPER_PREST"_s), u"12,00"_s);
+        auto *caixa = t.w<QLineEdit>(u"dbedtCERTIF_CREDTO_PR"_s);
         t.a.roteiro.limpa();
         t.digita(u"dbedtCERTIF_CREDTO_PR"_s, u"1201"_s);
         t.sai();
         QCOMPARE(t.a.roteiro.mostradas().size(), 1);
         QVERIFY(t.a.roteiro.mostradas().first().texto.startsWith(u"!!! ATENÇÃO !!!\n\r O valor do campo \"CERTIFICADO CRÉDITO PR\""_s));
-        QCOMPARE(t.w<QLineEdit>(u"dbedtCERTIF_CREDTO_PR"_s)->text(), u"12,01"_s);
+        QCOMPARE(caixa->text(), u"0,00"_s);
         QCOMPARE(t.dinheiro(u"VLR_CERTIF_CREDTO_PR"_s), u"0,00"_s);
         QCOMPARE(t.dinheiro(u"VLR_ICMS_RECOLHER"_s), u"12,00"_s);
-        t.w<QLineEdit>(u"dbedtCERTIF_CREDTO_PR"_s)->clear();
+        // In and out of the box again: nothing more to say.
+        for (int i = 0; i < 3; ++i) {
+            caixa->setFocus();
+            t.sai();
+        }
+        QCOMPARE(t.a.roteiro.mostradas().size(), 1);
         t.digita(u"dbedtCERTIF_CREDTO_PR"_s, u"1200"_s);
         t.sai();
+        QCOMPARE(caixa->text(), u"12,00"_s);
         QCOMPARE(t.dinheiro(u"VLR_CERTIF_CREDTO_PR"_s), u"12,00"_s);
         QCOMPARE(t.dinheiro(u"VLR_ICMS_RECOLHER"_s), u"0,00"_s);
         QCOMPARE(t.a.roteiro.mostradas().size(), 1);
+
+        // More presumed credit than ICMS and no certificate typed.
+        t.digita(u"dbedtCERTIF_CREDTO_PR"_s, u"0"_s);
+        t.sai();
+        t.a.nf.cdsNotaFiscal.defineValor(u"VLR_CRED_PRES_PROD"_s, Money::deInteiro(20).paraValor());
+        t.a.roteiro.limpa();
+        for (int i = 0; i < 3; ++i) {
+            caixa->setFocus();
+            t.sai();
+        }
+        QVERIFY2(t.a.roteiro.mostradas().isEmpty(), qPrintable(t.a.roteiro.mostradas().value(0).texto));
+        QCOMPARE(caixa->text(), u"0,00"_s);
+        QCOMPARE(t.dinheiro(u"VLR_ICMS_RECOLHER"_s), u"0,00"_s);
     }
 
     // "Somar Frete à Nota?" = "SIM": freight in the total, the freight
@@ -695,6 +772,42 @@ private slots:
         QCOMPARE(t.dinheiro(u"VLR_TOTAL_PROD_PREST"_s), u"20,00"_s);
         t.item(u"PRODUTO 1 DE TESTE"_s, u"10000"_s, u"1000"_s);
         QVERIFY(t.a.mostrou(u"Produto / Serviço já existente na lista."_s));
+    }
+
+    // Editing a saved draft takes the exit date the box shows: a day still
+    // in the box's range stays; a day gone by shows blank and is cleared,
+    // so the issue asks for it instead of printing the old day unseen.
+    void edicaoDataSaida_data()
+    {
+        QTest::addColumn<int>("dias");
+        QTest::addColumn<bool>("mantida");
+        QTest::newRow("hoje") << 0 << true;
+        QTest::newRow("daqui a dois dias") << 2 << true;
+        QTest::newRow("três dias atrás") << -3 << false;
+    }
+    void edicaoDataSaida()
+    {
+        QFETCH(int, dias);
+        QFETCH(bool, mantida);
+        AmbienteJanela t;
+        t.emitentePronto();
+        const QString sq = t.a.d->nota({.codEmitente = t.a.emi, .status = 4, .itens = 1});
+        const QDate gravada = vek::hoje().addDays(dias);
+        t.a.d->executa(u"UPDATE NOTA_FISCAL SET DATA_SAIDA_ENTRADA = :D WHERE SQ_NOTA_FISCAL = :S"_s,
+                       {{u"D"_s, gravada}, {u"S"_s, sq}});
+        t.mostra();
+        QVERIFY(t.a.nf.cdsNotaFiscal.localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        t.j->actdbAncestralEditarExecute();
+        QVERIFY(t.a.nf.cdsNotaFiscal.emEdicao());
+        const vek::db::Valor data = t.a.nf.cdsNotaFiscal.valor(u"DATA_SAIDA_ENTRADA"_s);
+        auto *caixa = t.w<QDateEdit>(u"JvDBDateEdit1"_s);
+        if (mantida) {
+            QCOMPARE(data.data(), gravada);
+            QCOMPARE(caixa->date(), gravada);
+        } else {
+            QVERIFY(data.ehNulo());
+            QCOMPARE(caixa->text().trimmed(), QString());
+        }
     }
 
     // The include's gates: numbers never installed and a register without
@@ -1089,7 +1202,65 @@ private slots:
         QCOMPARE(t.nota(u"DADOS_ADIC_GTA"_s), QString());
     }
 
-    // Every tab of a filled draft at 1024x768 (pictures only with VEK_FOTOS).
+    // The window as created fits a 1366x768 screen with its title bar (40
+    // pixels allowed for it) and keeps its size and its item buttons' places
+    // while used: every tab shown, the "em andamento" label shown and
+    // hidden, items added. With VEK_FOTOS, every tab at the client areas of
+    // 1366x768 and 1280x720 screens.
+    void cabeNaTela()
+    {
+        AmbienteJanela t;
+        constexpr int kBarraTitulo = 40;
+        const auto cabe = [&](const QSize &s) { return s.width() <= 1366 && s.height() + kBarraTitulo <= 768; };
+        t.rascunho();
+        QCoreApplication::processEvents();
+        const QSize tamanho = t.j->size();
+        QVERIFY2(cabe(tamanho), qPrintable(u"%1x%2"_s.arg(tamanho.width()).arg(tamanho.height())));
+        QVERIFY(cabe(t.j->minimumSizeHint()));
+        QVERIFY(tamanho.width() <= 1280 && tamanho.height() <= 720 - kBarraTitulo);
+
+        const auto mesmoTamanho = [&](const char *passo) {
+            QCoreApplication::processEvents();
+            QVERIFY2(t.j->size() == tamanho, qPrintable(u"%1: %2x%3"_s.arg(QLatin1String(passo))
+                                                             .arg(t.j->width()).arg(t.j->height())));
+        };
+        for (int i = 1; i < t.j->pgc1->count(); ++i) {
+            t.j->pgc1->setCurrentIndex(i);
+            mesmoTamanho("aba");
+        }
+        auto *adicionar = t.w(u"sBtnAdicionaItensNota"_s);
+        auto *rotulo = t.w(u"lblInclusaoEdicaoEmAndamento"_s);
+        t.mostraAba(adicionar);
+        QCoreApplication::processEvents();
+        const QRect botao = adicionar->geometry();
+        const QRect grade = t.j->dbgrdProdutos->geometry();
+        t.clica(u"sBtnAdicionaItensNota"_s);
+        QVERIFY(rotulo->isVisible());
+        mesmoTamanho("rótulo");
+        QCOMPARE(adicionar->geometry(), botao);
+        QCOMPARE(t.j->dbgrdProdutos->geometry(), grade);
+        // The label's text whole on its line(s).
+        QVERIFY(rotulo->height() >= rotulo->heightForWidth(rotulo->width()));
+        t.a.roteiro.responde(vek::dialogs::Sim);
+        t.clica(u"sBtnCancelarItens"_s);
+        t.item(u"MILHO EM GRÃOS"_s, u"25000"_s, u"123456"_s);
+        t.item(u"SOJA"_s, u"10000"_s, u"1000000"_s);
+        mesmoTamanho("itens");
+        QCOMPARE(adicionar->geometry(), botao);
+        QCOMPARE(t.j->dbgrdProdutos->geometry(), grade);
+
+        if (!qEnvironmentVariableIsEmpty("VEK_FOTOS")) {
+            t.clica(u"sBtnAdicionaItensNota"_s); // the label shown
+            for (const QSize &tela : {QSize(1366, 768), QSize(1280, 720)}) {
+                t.j->resize(tela.width(), tela.height() - kBarraTitulo);
+                fotografa(*t.j, *t.j->pgc1, u"tela%1x%2"_s.arg(tela.width()).arg(tela.height()));
+            }
+            t.j->resize(tamanho);
+            fotografa(*t.j, *t.j->pgc1, u"propria"_s);
+        }
+    }
+
+    // Every tab of a filled draft (pictures only with VEK_FOTOS).
     void fotografias()
     {
         AmbienteJanela t;

@@ -8,6 +8,8 @@
 #include "ControleJanelaEmissao.h"
 #include "invoices/EstadoEmissaoNota.h"
 #include "invoices/FluxoEmissaoNota.h"
+#include "invoices/ImpressaoSemImpressora.h"
+#include "platform/system/PastaPrograma.h"
 #include "invoices/ui/VEKBuscaRemetenteDestinatario.h"
 #include "invoices/ui/VEKEmissaoNota.h"
 #include "platform/dialogs/MensagemStatus.h"
@@ -15,6 +17,10 @@
 #include "registers/VEKdmProdutos.h"
 #include "registers/VEKdmRemetenteDestinatarioTransportador.h"
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,7 +61,6 @@ struct AmbienteJanelaEmissao : ControleJanelaEmissao {
     void abre(int modo = TfrmEmissaoNota::ModoEmissao)
     {
         j = TURXfrmAncestral::Cria<TfrmEmissaoNota>(nullptr, &estado);
-        j->resize(1024, 768);
         j->DefineModo(modo);
         // No newer program is known: the issue goes on.
         j->FluxoEmissao().DefineVersaoMaisNova([] { return false; });
@@ -86,6 +91,36 @@ struct AmbienteJanelaEmissao : ControleJanelaEmissao {
         return r.join(u" | "_s);
     }
     QString nota(const QString &campo) const { return a.nf.cdsNotaFiscal.valor(campo).texto().trimmed(); }
+
+    // A draft typed and saved through the window (a hired carrier, no freight
+    // typed yet); its key.
+    QString rascunhoGravado(const QString &remetente, const QString &destinatario, const QString &transportador)
+    {
+        j->sBtnIncluir->click();
+        if (!a.cds().emEdicao())
+            return QString();
+        const QString sq = estado.SQNotaAtual;
+        escolheTexto(u"dblkcbxTipoRequerente"_s, u"PESSOA JURÍDICA INSCRITA EM VELMORA"_s);
+        escolheTexto(u"dblkcbxTipoNotaFiscal"_s, u"SAÍDA"_s);
+        escolheTexto(u"dblkcbxNaturezaOperacao"_s, u"VENDA"_s);
+        escolheTexto(u"dblkcbbDESC_CFOP"_s, u"5101"_s, Qt::MatchStartsWith);
+        digita(u"jvtmdtHoraSaida"_s, u"08:15"_s);
+        buscaEscolhe(u"btnPesquisaRemetente"_s, remetente);
+        buscaEscolhe(u"btnPesquisaDestinatario"_s, destinatario);
+        escolhe(u"dbrgrpTRANSP_TIPO"_s, 2); // a carrier already hired
+        escolhe(u"dbrgrpTRANSP_JA_CONTRATADO"_s, 0);
+        buscaEscolhe(u"btnPesquisaTransportador"_s, transportador);
+        digita(u"dbedtTRANSP_PLACA"_s, u"BRA2E19"_s);
+        item(u"MILHO"_s, u"20000"_s, u"15000"_s);  // 2 x 1,50
+        item(u"SOJA"_s, u"10000"_s, u"1000000"_s); // 1 x 100,00
+        [&] { QVERIFY2(estado.ItensConfirmados, qPrintable(mostradas())); }();
+        clica(u"sBtnGravar"_s);
+        [&] {
+            QVERIFY2(a.mostrou(u"INFORMAÇÕES CADASTRADAS/ALTERADAS COM SUCESSO!"_s), qPrintable(mostradas()));
+            QCOMPARE(a.cabecalho(sq, "COD_STATUS").inteiro(), 4);
+        }();
+        return sq;
+    }
 };
 
 void fotografa(QWidget &janela, const QString &nome)
@@ -119,26 +154,8 @@ private slots:
         t.abre();
 
         // ---- a draft typed and saved through the window
-        t.j->sBtnIncluir->click();
-        QVERIFY(a.cds().emEdicao());
-        const QString sq = t.estado.SQNotaAtual;
-        t.escolheTexto(u"dblkcbxTipoRequerente"_s, u"PESSOA JURÍDICA INSCRITA EM VELMORA"_s);
-        t.escolheTexto(u"dblkcbxTipoNotaFiscal"_s, u"SAÍDA"_s);
-        t.escolheTexto(u"dblkcbxNaturezaOperacao"_s, u"VENDA"_s);
-        t.escolheTexto(u"dblkcbbDESC_CFOP"_s, u"5101"_s, Qt::MatchStartsWith);
-        t.digita(u"jvtmdtHoraSaida"_s, u"08:15"_s);
-        t.buscaEscolhe(u"btnPesquisaRemetente"_s, ana);
-        t.buscaEscolhe(u"btnPesquisaDestinatario"_s, bia);
-        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 2); // a carrier already hired
-        t.escolhe(u"dbrgrpTRANSP_JA_CONTRATADO"_s, 0);
-        t.buscaEscolhe(u"btnPesquisaTransportador"_s, carla);
-        t.digita(u"dbedtTRANSP_PLACA"_s, u"BRA2E19"_s);
-        t.item(u"MILHO"_s, u"20000"_s, u"15000"_s);  // 2 x 1,50
-        t.item(u"SOJA"_s, u"10000"_s, u"1000000"_s); // 1 x 100,00
-        QVERIFY2(t.estado.ItensConfirmados, qPrintable(t.mostradas()));
-        t.clica(u"sBtnGravar"_s);
-        QVERIFY2(a.mostrou(u"INFORMAÇÕES CADASTRADAS/ALTERADAS COM SUCESSO!"_s), qPrintable(t.mostradas()));
-        QCOMPARE(a.cabecalho(sq, "COD_STATUS").inteiro(), 4);
+        const QString sq = t.rascunhoGravado(ana, bia, carla);
+        QVERIFY(!sq.isEmpty() && !QTest::currentTestFailed());
 
         // ---- reopened and issued with "Emitir"
         QVERIFY(a.cds().localiza(u"SQ_NOTA_FISCAL"_s, sq));
@@ -267,6 +284,106 @@ private slots:
         t.j->sBtnConsultaNotaFiscal->click();
         QCOMPARE(previas, 1);
         QCOMPARE(via, 0);
+    }
+
+    // A bad "Hora Saída" stops the issue before a number is claimed. On a
+    // machine without a printer the issue and both reprints write what they
+    // would have printed as PDF files into the program's folder of the day,
+    // name it, and open it on "Sim".
+    void semImpressoraHoraAntesDoNumero()
+    {
+        AmbienteJanelaEmissao t;
+        auto &a = t.a;
+        const QString ana = a.d->parte({.codEmitente = a.emi, .nome = u"ANA D'ÁVILA"_s, .municipio = 774});
+        const QString bia = a.d->parte({.codEmitente = a.emi, .cpfCnpj = u"52998224725"_s, .nome = u"BIA"_s});
+        const QString carla = a.d->parte({.codEmitente = a.emi, .tipoCadastrado = 2, .inscEstadual = u"987654321"_s,
+                                          .nome = u"CARLA TRANSPORTES"_s});
+        a.numerosLivres(1, 4);
+        struct Nenhuma : vek::report::SeletorImpressora {
+            bool existeImpressora() const override { return false; }
+            std::unique_ptr<QPrinter> impressora(const QString &) override { return nullptr; }
+        } nenhuma;
+        a.relatorios.DefineSeletorImpressora(&nenhuma);
+        QStringList abertas;
+        defineAbridorPasta([&](const QString &pasta) {
+            abertas << pasta;
+            return true;
+        });
+        const auto restaura = qScopeGuard([] { defineAbridorPasta({}); });
+        t.abre();
+        const QString sq = t.rascunhoGravado(ana, bia, carla);
+        QVERIFY(!sq.isEmpty() && !QTest::currentTestFailed());
+        QVERIFY(a.cds().localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        t.j->sBtnEditar->click();
+        QVERIFY(a.cds().emEdicao());
+        t.digita(u"dbedtVLR_FRETE"_s, u"1000"_s);
+
+        // ---- the hour: its message and tab, no number touched
+        t.digita(u"jvtmdtHoraSaida"_s, u"25:99"_s);
+        a.roteiro.limpa();
+        t.clica(u"sBtnEmitirNota"_s);
+        QCOMPARE(t.mostradas(), u"Formato de horas: HH:mm (ex: 03:59)"_s); // once
+        QVERIFY2(!a.mostrou(TFluxoEmissaoNota::kPerguntaImpressao), qPrintable(t.mostradas()));
+        QVERIFY2(t.j->pgc1->currentWidget()->objectName() == u"ts3"_s, qPrintable(t.mostradas()));
+        QVERIFY(!a.log().contains(u"Emissão desfeita"_s));
+        QCOMPARE(a.statusNumero(u"000000001"_s), 1);
+        QCOMPARE(a.cabecalho(sq, "COD_STATUS").inteiro(), 4);
+        QVERIFY(a.cds().emEdicao());
+
+        // ---- issued without a printer: the copies as PDF files
+        t.digita(u"jvtmdtHoraSaida"_s, u"08:15"_s);
+        a.roteiro.limpa();
+        a.roteiro.responde(vek::dialogs::Sim); // print
+        a.roteiro.responde(vek::dialogs::Sim); // open the folder
+        t.clica(u"sBtnEmitirNota"_s);
+        const QString numero = u"000000001"_s;
+        QCOMPARE(a.cabecalho(sq, "COD_STATUS").inteiro(), 2);
+        QCOMPARE(a.cabecalho(sq, "NUMERO_NOTA").texto(), numero);
+        QCOMPARE(a.cabecalho(sq, "NUMERO_IMPRESSAO").inteiro(), 1);
+        const QString pasta = QDir(vek::sys::pastaPrograma()).filePath(u"ARQUIVOS_DIVERSOS/PDF/"_s
+                                                         + vek::hoje().toString(u"yyyyMMdd"_s));
+        const bool dae = !a.cabecalho(sq, "NUMERO_DAE_ICMS").texto().trimmed().isEmpty();
+        QStringList esperados{u"VEK_000000001_1a_VIA.pdf"_s, u"VEK_000000001_2a_VIA.pdf"_s};
+        if (dae)
+            esperados.insert(1, u"VEK_000000001_DAE.pdf"_s);
+        for (const QString &f : esperados)
+            QVERIFY2(QFileInfo(QDir(pasta).filePath(f)).size() > 1000,
+                     qPrintable(f + u" in "_s + QDir(pasta).entryList().join(u", "_s) + u" | "_s + t.mostradas()));
+        const auto &m = a.roteiro.mostradas();
+        QVERIFY(!m.isEmpty());
+        QCOMPARE(m.last().tipo, vek::dialogs::Tipo::Confirmacao);
+        QVERIFY2(m.last().texto.startsWith(TFluxoEmissaoNota::kEmitida + u"\n\rNenhuma impressora configurada."_s),
+                 qPrintable(m.last().texto));
+        QVERIFY(m.last().texto.contains(QDir::toNativeSeparators(pasta)));
+        for (const QString &f : esperados)
+            QVERIFY(m.last().texto.contains(f));
+        QVERIFY(m.last().texto.endsWith(u"Deseja abrir a pasta agora?"_s));
+        QCOMPARE(abertas, QStringList{pasta});
+        QVERIFY(!a.mostrou(TFluxoEmissaoNota::kEmitidaImpressa));
+        QVERIFY(!a.cds().emEdicao());
+
+        // ---- the reprints: new files beside the first ones, nothing overwritten
+        QVERIFY(a.cds().localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        a.roteiro.limpa();
+        a.roteiro.responde(vek::dialogs::Nao);
+        t.clica(u"sBtnReimprimirNF"_s);
+        QCOMPARE(a.cabecalho(sq, "NUMERO_IMPRESSAO").inteiro(), 2);
+        for (const char *f : {"VEK_000000001_1a_VIA-2.pdf", "VEK_000000001_2a_VIA-2.pdf"})
+            QVERIFY2(QFileInfo::exists(QDir(pasta).filePath(QLatin1String(f))), f);
+        QVERIFY(a.roteiro.mostradas().last().texto.startsWith(u"Nenhuma impressora configurada. "_s));
+        QCOMPARE(abertas.size(), 1);
+        if (dae) {
+            QVERIFY(a.cds().localiza(u"SQ_NOTA_FISCAL"_s, sq));
+            a.roteiro.limpa();
+            a.roteiro.responde(vek::dialogs::Nao);
+            t.clica(u"sBtnReimprimirDAE"_s);
+            QVERIFY(QFileInfo::exists(QDir(pasta).filePath(u"VEK_000000001_DAE-2.pdf"_s)));
+        }
+        QVERIFY(!a.mostrou(u"Nenhuma impressora configurada."_s));
+        // The copies as printed, for a look (VEK_FOTOS).
+        if (const QString fotos = qEnvironmentVariable("VEK_FOTOS"); !fotos.isEmpty())
+            for (const QString &f : esperados)
+                QFile::copy(QDir(pasta).filePath(f), QDir(fotos).filePath(f));
     }
 };
 

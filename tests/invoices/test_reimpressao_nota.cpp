@@ -5,7 +5,13 @@
 // emitter's invoices only).
 #include "AmbienteEmissao.h"
 #include "invoices/CodigosImpressao.h"
+#include "invoices/ImpressaoSemImpressora.h"
+#include "platform/system/PastaPrograma.h"
 #include "invoices/ReimpressaoNota.h"
+#include "core/Relogio.h"
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace vek;
@@ -90,14 +96,74 @@ private slots:
         a.d->executa(QStringLiteral("DELETE FROM NF_ITENS_NOTA"));
         QCOMPARE(r.ReimprimeNota(numero, QStringLiteral("1")), R::Violada);
 
-        // No printer: the warning, nothing else.
+        // No printer: still violated, and nothing written.
         struct Nenhuma : vek::report::SeletorImpressora {
             bool existeImpressora() const override { return false; }
             std::unique_ptr<QPrinter> impressora(const QString &) override { return nullptr; }
         } nenhuma;
         a.relatorios.DefineSeletorImpressora(&nenhuma);
-        QCOMPARE(r.ReimprimeNota(numero, QStringLiteral("1")), R::SemImpressora);
-        QVERIFY(a.mostrou(QStringLiteral("Nenhuma impressora configurada.")));
+        QCOMPARE(r.ReimprimeNota(numero, QStringLiteral("1")), R::Violada);
+        QVERIFY(!QDir(QDir(vek::sys::pastaPrograma()).filePath(QStringLiteral("ARQUIVOS_DIVERSOS/PDF/") + hoje().toString(QStringLiteral("yyyyMMdd"))))
+                     .exists(QStringLiteral("VEK_000000007_1a_VIA.pdf")));
+    }
+
+    // No printer on the machine: copies 1 and 2 (or the DAE) as PDF files in
+    // the program's folder of the day, a file printed before never
+    // overwritten; the message names the folder and its files, and "Sim"
+    // opens it. The report module's printer is left as it was.
+    void reimpressaoSemImpressora()
+    {
+        AmbienteEmissao a;
+        const QString numero = QStringLiteral("000000007");
+        const QString sq = notaEmitida(a, numero, 2);
+        a.d->executa(QStringLiteral("UPDATE NOTA_FISCAL SET NUMERO_DAE_ICMS = :DAE, VLR_ICMS_RECOLHER = 10"),
+                     {{"DAE", impressao::numeroDAE(numero)}});
+        struct Nenhuma : vek::report::SeletorImpressora {
+            bool existeImpressora() const override { return false; }
+            std::unique_ptr<QPrinter> impressora(const QString &) override { return nullptr; }
+        } nenhuma;
+        a.relatorios.DefineSeletorImpressora(&nenhuma);
+        QStringList abertas;
+        defineAbridorPasta([&](const QString &pasta) {
+            abertas << pasta;
+            return true;
+        });
+        const auto restaura = qScopeGuard([] { defineAbridorPasta({}); });
+        const QDir pasta(QDir(vek::sys::pastaPrograma()).filePath(QStringLiteral("ARQUIVOS_DIVERSOS/PDF/")
+                                                    + hoje().toString(QStringLiteral("yyyyMMdd"))));
+        TReimpressaoNota r(&a.dm);
+
+        a.roteiro.responde(dialogs::Nao);
+        QCOMPARE(r.ReimprimeNota(numero, QStringLiteral("1")), R::EmArquivo);
+        const QStringList vias{QStringLiteral("VEK_000000007_1a_VIA.pdf"), QStringLiteral("VEK_000000007_2a_VIA.pdf")};
+        QCOMPARE(pasta.entryList(QDir::Files, QDir::Name), vias);
+        QCOMPARE(a.cabecalho(sq, "NUMERO_IMPRESSAO").inteiro(), 1);
+        const dialogs::Mensagem m = a.roteiro.mostradas().last();
+        QCOMPARE(m.tipo, dialogs::Tipo::Confirmacao);
+        QCOMPARE(m.texto, QStringLiteral("Nenhuma impressora configurada. O que seria impresso foi gravado em arquivos "
+                                         "PDF na pasta:\n\r")
+                              + QDir::toNativeSeparators(pasta.path()) + QStringLiteral("\n\r\n\rArquivos:\n\r")
+                              + vias.join(QStringLiteral("\n\r")) + QStringLiteral("\n\r\n\rDeseja abrir a pasta agora?"));
+        QVERIFY(abertas.isEmpty());
+        QCOMPARE(&a.relatorios.SeletorImpressora(), &nenhuma);
+
+        a.roteiro.responde(dialogs::Sim);
+        QCOMPARE(r.ReimprimeNota(numero, QStringLiteral("1")), R::EmArquivo);
+        QCOMPARE(a.cabecalho(sq, "NUMERO_IMPRESSAO").inteiro(), 2);
+        QVERIFY(pasta.exists(QStringLiteral("VEK_000000007_1a_VIA-2.pdf")));
+        QVERIFY(pasta.exists(QStringLiteral("VEK_000000007_2a_VIA-2.pdf")));
+        QCOMPARE(abertas, QStringList{pasta.path()});
+
+        a.roteiro.responde(dialogs::Nao);
+        QCOMPARE(r.ReimprimeDAE(numero, QStringLiteral("1")), R::EmArquivo);
+        QVERIFY(pasta.exists(QStringLiteral("VEK_000000007_DAE.pdf")));
+        QCOMPARE(a.cabecalho(sq, "NUMERO_IMPRESSAO").inteiro(), 2);
+        QVERIFY(!a.mostrou(QStringLiteral("Nenhuma impressora configurada.")));
+        // Not the preview: the copies carry no "not a fiscal document" mark.
+        QCOMPARE(a.impressora.arquivos().size(), 0);
+        if (const QString fotos = qEnvironmentVariable("VEK_FOTOS"); !fotos.isEmpty())
+            for (const QString &f : pasta.entryList(QDir::Files))
+                QFile::copy(pasta.filePath(f), QDir(fotos).filePath(QStringLiteral("reimpressao-") + f));
     }
 
     void reimpressaoDAE()

@@ -8,6 +8,7 @@
 #include "platform/report/Relatorio.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -193,6 +194,44 @@ private slots:
         auto p = impressora.impressora(QStringLiteral("Teste"));
         QVERIFY(!imprime(r, *p, &erro));
         QVERIFY(erro.contains(QStringLiteral("página quebrada")));
+    }
+
+    // A folder as the printer of last resort: each job under the name given
+    // before it, a file already there never overwritten.
+    void impressoraPasta()
+    {
+        QTemporaryDir pasta;
+        const QDir dir(pasta.path());
+        QFile antigo(dir.filePath(QStringLiteral("VEK_1_DAE.pdf")));
+        QVERIFY(antigo.open(QIODevice::WriteOnly));
+        antigo.write("anterior");
+        antigo.close();
+        ImpressoraPasta impressora(dir.filePath(QStringLiteral("PDF/20230904")));
+        QVERIFY(impressora.existeImpressora());
+        RelatorioTeste r;
+        r.total = 1;
+        QString erro;
+        const QDir saida(impressora.pasta());
+        for (const char *nome : {"VEK_1_1a_VIA", "VEK_1_1a_VIA", "VEK_1_2a_VIA"}) {
+            impressora.defineNome(QLatin1String(nome));
+            auto p = impressora.impressora(QStringLiteral("Teste"));
+            QVERIFY(p);
+            QVERIFY2(imprime(r, *p, &erro), qPrintable(erro));
+        }
+        QCOMPARE(saida.entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("VEK_1_1a_VIA-2.pdf"), QStringLiteral("VEK_1_1a_VIA.pdf"),
+                              QStringLiteral("VEK_1_2a_VIA.pdf")}));
+        QCOMPARE(impressora.arquivos(), (QStringList{saida.filePath(QStringLiteral("VEK_1_1a_VIA.pdf")),
+                                                     saida.filePath(QStringLiteral("VEK_1_1a_VIA-2.pdf")),
+                                                     saida.filePath(QStringLiteral("VEK_1_2a_VIA.pdf"))}));
+        // In a folder that holds the name already.
+        ImpressoraPasta mesma(pasta.path());
+        mesma.defineNome(QStringLiteral("VEK_1_DAE"));
+        auto p = mesma.impressora(QStringLiteral("DAE"));
+        QVERIFY(imprime(r, *p, &erro));
+        QCOMPARE(mesma.arquivos(), QStringList{dir.filePath(QStringLiteral("VEK_1_DAE-2.pdf"))});
+        QVERIFY(antigo.open(QIODevice::ReadOnly));
+        QCOMPARE(antigo.readAll(), QByteArray("anterior"));
     }
 };
 
