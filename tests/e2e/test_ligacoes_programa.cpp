@@ -115,8 +115,11 @@ private slots:
         SetValoresIni(programa.ini(), ChaveIni::SecaoParametros, ChaveIni::DiretorioBackup, casa.path());
         const QString alheio = casa.path() + u"/Temp/Projeto/notas.txt"_s;
         const QString sobra = programa.pasta() + u"/Temp/VEKsobra.xml"_s;
+        // and what an interrupted backup left in the program's own.
+        const QString backupInterrompido = programa.pasta() + u"/Temp/Backup/EMITENTE.xml"_s;
         QVERIFY(criaArquivo(alheio));
         QVERIFY(criaArquivo(sobra));
+        QVERIFY(criaArquivo(backupInterrompido));
 
         // An emitter kept by the service, its row changed outside the
         // program, with free numbers; one invoice transmitted 120 days ago.
@@ -156,6 +159,7 @@ private slots:
             r.passo(u"janela principal"_s, u"a janela principal livre"_s,
                     [&] { return r.terminou(u"escolhe o emitente"_s) && principalLivre(); }, [&] {
                         exige(QFile::exists(alheio), u"o início apagou o Temp da pasta de backup"_s);
+                        exige(!QFile::exists(backupInterrompido), u"o início deixou o backup interrompido"_s);
                     });
 
             // The locked submenu: its shortcut opens nothing.
@@ -247,6 +251,7 @@ private slots:
         // with the exit.
         QVERIFY(QFile::exists(alheio));
         QVERIFY(!QFile::exists(sobra));
+        QVERIFY(!QFile::exists(backupInterrompido));
     }
 };
 
