@@ -356,17 +356,21 @@ private slots:
     {
         Ambiente a("1.03.00");
         bool sucesso = false, visivelAposEsc = false;
-        VerificaVersaoBase(*a.dm, [&] {
-            TfrmProgressoAtualizacao janela;
-            janela.DefineAtrasoInicio(300);
-            janela.Pausa = [](int) {};
-            QTimer::singleShot(50, &janela, [&] {
-                QTest::keyClick(&janela, Qt::Key_Escape);
-                visivelAposEsc = janela.isVisible();
+        try {
+            VerificaVersaoBase(*a.dm, [&] {
+                TfrmProgressoAtualizacao janela;
+                janela.DefineAtrasoInicio(300);
+                janela.Pausa = [](int) {};
+                QTimer::singleShot(50, &janela, [&] {
+                    QTest::keyClick(&janela, Qt::Key_Escape);
+                    visivelAposEsc = janela.isVisible();
+                });
+                janela.exec();
+                return sucesso = janela.Sucesso();
             });
-            janela.exec();
-            return sucesso = janela.Sucesso();
-        });
+        } catch (const EncerraPrograma &) {
+            QFAIL("o programa terminou sem a atualização");
+        }
         QVERIFY(visivelAposEsc);
         QVERIFY(sucesso);
         QCOMPARE(a.versao(), QStringLiteral("1.04.01"));
