@@ -1,7 +1,7 @@
 #include "VEKSembrio.h"
-#include "core/IniciaAtualizador.h"
 #include "URXFWAncestral.h"
 #include "VEKAncestralLocal.h"
+#include "core/IniciaAtualizador.h"
 #include "core/VEKLibHelp.h"
 #include "core/VEKdmSembrio.h"
 #include "log/Log.h"
