@@ -1,5 +1,6 @@
 #include "Inicializacao.h"
 #include "core/ui/VEKProgressoAtualizacao.h"
+#include "LigacoesPrograma.h"
 #include "MenusPrincipal.h"
 #include "ModulosPrograma.h"
 #include "core/EncerraPrograma.h"
@@ -135,6 +136,14 @@ int executaPrograma(QApplication &app)
         LigaMenusPrincipal(*m.janela);
     } catch (const EncerraPrograma &fim) {
         return fim.codigo();
+    } catch (const LigacoesIncompletas &e) {
+        // A program put together without one of its connections would show
+        // features that do nothing: it does not start.
+        VEK_LOG_ERRO("{6F3C2A9E-4B71-4D08-9E5A-C1D7B82F3A40}", e);
+        dialogs::MessageDlg(QStringLiteral("O programa está incompleto e não pode ser iniciado (%1).\nContate o suporte da URX.")
+                                .arg(e.vazias.join(QStringLiteral(", "))),
+                            dialogs::Tipo::Erro, dialogs::Ok);
+        return CodigoSaida::InicioRecusado;
     }
     // A stop asked during the start: the modules close what they opened.
     if (encerramentoPedidoRegistrado())

@@ -1,8 +1,5 @@
 #include "ModulosPrograma.h"
 #include "invoices/RecalculosAtualizacao.h"
-#include "core/VEKBackupRestoreRN.h"
-#include "exchange/VEKGeraXMLNotaFiscal.h"
-#include "exchange/VEKImportaXMLSequenciaNumericaRN.h"
 #include "registers/VEKModulosTabelas.h"
 #include "registers/VEKdmEmitente.h"
 #include "registers/VEKdmLogradouro.h"
@@ -20,8 +17,7 @@
 #include "invoices/VEKdmSequenciaNumerica.h"
 #include "invoices/VEKdmTransportador.h"
 #include "invoices/VEKDataModuleRelatorios.h"
-#include "invoices/LigacoesPrincipal.h"
-#include "registers/ui/VEKCadastroEmitente.h"
+#include "LigacoesPrograma.h"
 #include "invoices/ui/VEKVisualizacaoRelatorio.h"
 #include "exchange/VEKdmGeraXMLNotaFiscal.h"
 
@@ -79,36 +75,20 @@ ModulosPrograma::ModulosPrograma(TdmPrincipal &dm) : m(std::make_unique<Modulos>
     defineDmRelatorios(m->relatorios.get());
     m->geraXMLNotaFiscal = std::make_unique<TdmGeraXMLNotaFiscal>(&dm);
     defineDmGeraXMLNotaFiscal(m->geraXMLNotaFiscal.get());
-    // The restore's refusals that other areas answer: invoices waiting for
-    // transmission (their exchange files are written on the way, as the
-    // transmission would) and numbers not yet used.
-    DefineImpedimentosRestauracao(
-        {[] {
-             QStringList arquivos;
-             QString lista;
-             TGeraXMLNotaFiscal().GeraXMLPendentes(arquivos, lista);
-             return int(arquivos.size());
-         },
-         [] {
-             qint64 inicio = 0, fim = 0, lote = 0;
-             return TImportaXMLSequenciaNumericaRN().ObtemLotesDisponiveis(inicio, fim, lote) > 0;
-         }});
-    // The main-window rules and the base clean-up reach these modules.
-    LigaRegrasPrincipal();
-    // A violated emitter row asks the number store; the cancel window is
-    // wired by whoever opens the sequence windows.
-    TfrmCadastroEmitente::DefineLigacoes(
-        {[](const QString &codigo) {
-             return dmSequenciaNumerica() && dmSequenciaNumerica()->VerificaExistencia(3, codigo, {}, {});
-         },
-         [] { return dmSequenciaNumerica() && dmSequenciaNumerica()->VerificaExistencia(2, {}, {}, {}); },
-         {}});
+    // What the areas ask of one another, complete or not at all.
+    try {
+        instalaLigacoes(ligacoesAreas());
+    } catch (...) {
+        desliga(); // no destructor runs after a throwing constructor
+        throw;
+    }
 }
 
-ModulosPrograma::~ModulosPrograma()
+ModulosPrograma::~ModulosPrograma() { desliga(); }
+
+void ModulosPrograma::desliga()
 {
-    TfrmCadastroEmitente::DefineLigacoes({});
-    DefineImpedimentosRestauracao({});
+    removeLigacoesAreas();
     defineDmRelatorios(nullptr);
     desligaRecalculosAtualizacao();
     m->relatorios.reset();

@@ -8,12 +8,15 @@ class TdmPrincipal;
 
 class ModulosPrograma {
 public:
+    // Throws LigacoesIncompletas (after freeing what it made) when one of
+    // the areas' connections is empty.
     explicit ModulosPrograma(TdmPrincipal &dm);
     ~ModulosPrograma(); // clears the accessors, then frees in reverse order
     ModulosPrograma(const ModulosPrograma &) = delete;
     ModulosPrograma &operator=(const ModulosPrograma &) = delete;
 
 private:
+    void desliga();
     struct Modulos;
     std::unique_ptr<Modulos> m;
 };

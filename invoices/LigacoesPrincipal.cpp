@@ -28,7 +28,7 @@ QString GeraPDFArquivamento(const NotaLimpeza &nota, const QString &pasta, TdmRe
     return arquivo;
 }
 
-void LigaRegrasPrincipal()
+ConsultasPrincipal ConsultasRegrasPrincipal()
 {
     ConsultasPrincipal c;
     c.existemEmitentes = [] { return dmEmitente() && dmEmitente()->ContaEmitentes() > 0; };
@@ -44,9 +44,12 @@ void LigaRegrasPrincipal()
         return dmSequenciaNumerica() &&
                dmSequenciaNumerica()->VerificaExistencia(0, QString(), QString(), QString());
     };
-    DefineConsultasPrincipal(std::move(c));
+    return c;
+}
 
-    ArquivamentoNotas a = arquivamentoNotas(); // keeps the XML writer another area installed
+ArquivamentoNotas ArquivamentoRegrasPrincipal()
+{
+    ArquivamentoNotas a;
     a.geraPDF = [](const NotaLimpeza &nota, const QString &pasta) { return GeraPDFArquivamento(nota, pasta); };
     a.excluiNota = [](const NotaLimpeza &nota) {
         TdmPrincipal *dm = dmPrincipal();
@@ -60,5 +63,13 @@ void LigaRegrasPrincipal()
         q.executa();
         return q.proxima() && q.valor(0).inteiro() == 0;
     };
+    return a;
+}
+
+void LigaRegrasPrincipal()
+{
+    DefineConsultasPrincipal(ConsultasRegrasPrincipal());
+    ArquivamentoNotas a = ArquivamentoRegrasPrincipal();
+    a.geraXML = arquivamentoNotas().geraXML; // another area's
     DefineArquivamentoNotas(std::move(a));
 }

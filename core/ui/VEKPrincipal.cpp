@@ -32,6 +32,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,7 +128,11 @@ TfrmPrincipalVEK::TfrmPrincipalVEK(TdmPrincipal &dm, QWidget *parent) : QMainWin
         janela.PastaBackup = sys::caminhoNaPasta(QStringLiteral("Backup"));
         janela.exec();
     };
-    AgendaBackup = [this] { TPrincipalRN(&m_dm).AgendaBackup(); };
+    AgendaBackup = [this] {
+        TPrincipalRN(&m_dm).AgendaBackup([this](const QString &titulo) {
+            return QFileDialog::getExistingDirectory(this, titulo, sys::caminhoNaPasta(QStringLiteral("Backup")));
+        });
+    };
     CompactaBase = [this] { TPrincipalRN(&m_dm).CompactaBase(); };
 
     auto *centro = new QWidget(this);
@@ -295,8 +300,14 @@ QList<QAction *> TfrmPrincipalVEK::ItensMarcados() const { return m_marcados; }
 
 void TfrmPrincipalVEK::HabilitaItensMarcados(bool habilitar)
 {
-    for (QAction *a : m_marcados)
+    for (QAction *a : m_marcados) {
         a->setEnabled(habilitar);
+        // The shortcuts of a submenu's items live on the window: they follow
+        // their submenu.
+        if (QMenu *sub = a->menu())
+            for (QAction *item : sub->actions())
+                item->setEnabled(habilitar);
+    }
 }
 
 void TfrmPrincipalVEK::DefineAbertura(const QString &acao, Abertura abertura)
@@ -441,6 +452,10 @@ void TfrmPrincipalVEK::ExecutaAcao(const QString &acao)
         TfrmPricipaisInstrucoesUso janela(this);
         janela.exec();
     } else if (acao == QLatin1String("actNovidades")) {
+        // The news come only through the updater: without it the user learns
+        // why the list stays as it is.
+        if (const QString falta = faltaAtualizador(kBibliotecaNoticias); !falta.isEmpty())
+            MessageDlg(QStringLiteral("Não foi possível atualizar as novidades: ") + falta, Tipo::Aviso, dialogs::Ok);
         TfrmNoticiasAplicativo janela(this, &m_dm);
         janela.exec();
     } else {
@@ -493,11 +508,10 @@ void TfrmPrincipalVEK::PreparaCriacao()
         if (dmParamentros())
             dmParamentros()->CarregaParametros();
         if (TPrincipalRN::EhServidor()) {
-            // Leftovers of a backup or restore that did not finish.
-            const QString diretorioBackup =
-                GetValoresIni(TdmPrincipal::CaminhoIni(), ChaveIni::SecaoParametros, ChaveIni::DiretorioBackup);
-            if (!diretorioBackup.trimmed().isEmpty())
-                QDir(QDir(diretorioBackup).filePath(QStringLiteral("Temp"))).removeRecursively();
+            // Leftovers of a backup or restore that did not finish: only the
+            // folders the program itself writes (the backup folder may be
+            // anyone's, and its Temp theirs).
+            QDir(TdmPrincipal::PastaTrabalhoBackup()).removeRecursively();
             QDir(sys::caminhoNaPasta(QStringLiteral("Dados/tempDados"))).removeRecursively();
         }
     } catch (const std::exception &e) {
@@ -716,6 +730,8 @@ void TfrmPrincipalVEK::RotinaSaida()
             QCoreApplication::processEvents();
             janela->tmrAtualizaStatusBar->stop();
             janela->tmrOptimizar->stop();
+            // The program's work files of the run go with it.
+            TURXUtils::LimpaDiretorio(QStringLiteral("Temp"));
             janela->EncerraAplicacao();
         }
     } fim{this};

@@ -94,6 +94,12 @@ void TfrmProgressoAtualizacao::closeEvent(QCloseEvent *evento)
         QDialog::closeEvent(evento);
 }
 
+void TfrmProgressoAtualizacao::reject()
+{
+    if (m_terminou)
+        QDialog::reject();
+}
+
 void TfrmProgressoAtualizacao::tmr1Timer()
 {
     tmr1->stop();

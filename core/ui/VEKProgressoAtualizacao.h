@@ -24,6 +24,10 @@ protected:
     void showEvent(QShowEvent *evento) override;
     void closeEvent(QCloseEvent *evento) override;
 
+public:
+    // Esc (and any other reject) waits for the run like the frame's close.
+    void reject() override;
+
 private:
     void tmr1Timer();
 

@@ -1,6 +1,7 @@
 #include "VEKSembrio.h"
 #include "URXFWAncestral.h"
 #include "VEKAncestralLocal.h"
+#include "core/IniciaAtualizador.h"
 #include "core/VEKLibHelp.h"
 #include "core/VEKdmSembrio.h"
 #include "log/Log.h"
@@ -64,7 +65,12 @@ void TfrmSembrio::FormShow()
     try {
         m_dm.CarregaAjuda(m_idAjuda);
         if (m_dm.cdsSembrio.vazio()) {
-            lblMensagem->setText(kSemAjuda);
+            // The help texts come only through the updater: the user learns
+            // why there are none.
+            const QString falta = faltaAtualizador(kBibliotecaAjuda);
+            lblMensagem->setText(falta.isEmpty() ? kSemAjuda
+                                                 : kSemAjuda + QStringLiteral("\n\nA ajuda não pôde ser atualizada: ") +
+                                                       falta);
             return;
         }
         m_dm.cdsSembrio.primeiro();

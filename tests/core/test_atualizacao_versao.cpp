@@ -22,6 +22,7 @@
 #include "platform/db/Script.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -347,6 +348,32 @@ private slots:
         QVERIFY(sucesso);
         QCOMPARE(a.versao(), QStringLiteral("1.04.01"));
         QCOMPARE(VersaoBaseArmazenada(*a.dm), QStringLiteral("1.04.01"));
+    }
+
+    // Esc before the run starts closes nothing: the window waits for the run
+    // as its frame does, and the upgrade goes through.
+    void escAntesDaExecucaoNaoFecha()
+    {
+        Ambiente a("1.03.00");
+        bool sucesso = false, visivelAposEsc = false;
+        try {
+            VerificaVersaoBase(*a.dm, [&] {
+                TfrmProgressoAtualizacao janela;
+                janela.DefineAtrasoInicio(300);
+                janela.Pausa = [](int) {};
+                QTimer::singleShot(50, &janela, [&] {
+                    QTest::keyClick(&janela, Qt::Key_Escape);
+                    visivelAposEsc = janela.isVisible();
+                });
+                janela.exec();
+                return sucesso = janela.Sucesso();
+            });
+        } catch (const EncerraPrograma &) {
+            QFAIL("o programa terminou sem a atualização");
+        }
+        QVERIFY(visivelAposEsc);
+        QVERIFY(sucesso);
+        QCOMPARE(a.versao(), QStringLiteral("1.04.01"));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "Roteiro.h"
+#include <algorithm>
 #include "Digitacao.h"
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -91,7 +92,8 @@ vek::dialogs::Botao Roteiro::mostra(const vek::dialogs::Mensagem &m)
 {
     const QString passo = passoEmCurso();
     m_mensagens << QStringLiteral("[%1] %2").arg(passo, m.texto);
-    if (m.tipo == vek::dialogs::Tipo::Erro)
+    const auto esperado = [&m](const QString &trecho) { return m.texto.contains(trecho); };
+    if (m.tipo == vek::dialogs::Tipo::Erro && std::none_of(m_errosEsperados.cbegin(), m_errosEsperados.cend(), esperado))
         falhou(passo.isEmpty() ? QStringLiteral("(entre passos)") : passo,
                QStringLiteral("mensagem de erro: ") + m.texto);
     for (const auto &[trecho, botao] : m_regras)

@@ -65,6 +65,9 @@ public:
     // whose text is found in the message), else Sim when offered, else Ok;
     // an error message fails the step in course.
     void responde(const QString &trecho, vek::dialogs::Botao botao) { m_regras.append({trecho, botao}); }
+    // An error message with this text is what the script expects: it fails
+    // no step.
+    void esperaErro(const QString &trecho) { m_errosEsperados << trecho; }
     vek::dialogs::Botao mostra(const vek::dialogs::Mensagem &m);
 
 private:
@@ -77,6 +80,7 @@ private:
     QString m_falha;
     QStringList m_mensagens;
     QList<QPair<QString, vek::dialogs::Botao>> m_regras;
+    QStringList m_errosEsperados;
     QTimer m_vigia;
     QElapsedTimer m_esperando;
     int m_limite;

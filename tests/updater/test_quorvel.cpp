@@ -9,11 +9,14 @@
 #include "platform/inifile/IniFile.h"
 #include "platform/text/Win1252.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTest>
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -374,6 +377,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(leLog().join(u'\n').contains(QStringLiteral("Fim do Processo")), 15000);
         QVERIFY(leLog().join(u'\n').contains(QStringLiteral("'5; touch injetado' não é um valor inteiro válido")));
         QVERIFY(!QFile::exists(caminho(QStringLiteral("injetado"))));
+    }
+
+    // Without an updater in the program folder (`make run` keeps it apart
+    // from the build's programs) the one beside the running executable
+    // runs, on the program folder's settings; a library missing beside
+    // both is named in the user's words.
+    void atualizadorAoLadoDoExecutavel()
+    {
+        QVERIFY(QFile::rename(caminho(QStringLiteral("Quorvel")), caminho(QStringLiteral("Quorvel.bak"))));
+        struct Volta {
+            std::function<void()> f;
+            ~Volta() { f(); }
+        } volta{[this] { QFile::rename(caminho(QStringLiteral("Quorvel.bak")), caminho(QStringLiteral("Quorvel"))); }};
+        const QString daCompilacao = QCoreApplication::applicationDirPath() + QStringLiteral("/Quorvel");
+        QVERIFY(QFileInfo(daCompilacao).isExecutable());
+        QCOMPARE(localizaAtualizador(), daCompilacao);
+        QCOMPARE(faltaAtualizador(kBibliotecaNoticias), QString());
+        QCOMPARE(faltaAtualizador(kBibliotecaAjuda), QString());
+        QVERIFY2(faltaAtualizador(QStringLiteral("Inexistente")).startsWith(
+                     QStringLiteral("a biblioteca Inexistente.so do atualizador não foi encontrada em ")),
+                 qPrintable(faltaAtualizador(QStringLiteral("Inexistente"))));
+        QVERIFY(!QFile::exists(caminho(QStringLiteral("QuorvelLog.txt"))));
+        QVERIFY(iniciaAtualizador({"0", "5"}));
+        QTRY_VERIFY_WITH_TIMEOUT(leLog().join(u'\n').contains(QStringLiteral("Fim do Processo")), 15000);
     }
 };
 
