@@ -38,6 +38,9 @@ public:
 
     // The invoice (number, series) each file of this object was written for.
     const QHash<QString, QPair<QString, QString>> &NotasDosArquivos() const { return m_notas; }
+    // The invoices this object was asked to write and wrote no file for
+    // (number, reason), in order; each is also logged with its number.
+    const QList<QPair<QString, QString>> &NotasNaoGeradas() const { return m_naoGeradas; }
     // Called after each invoice of GeraXMLPendentes (done, total).
     void DefineProgresso(std::function<void(int, int)> progresso) { m_progresso = std::move(progresso); }
 
@@ -47,9 +50,14 @@ public:
     // The warning of a base with more pending invoices than one run takes.
     static QString MensagemExcessoPendentes(int quantidade);
 
+    // Refuses (std::runtime_error) items that would make the file differ
+    // from the invoice: an item whose unit has no row, an item read twice.
+    static void ConfereItens(const QList<LinhaXML> &itens);
+
 private:
     TdmGeraXMLNotaFiscal &dm() const;
     TdmGeraXMLNotaFiscal *m_dm;
     QHash<QString, QPair<QString, QString>> m_notas;
+    QList<QPair<QString, QString>> m_naoGeradas;
     std::function<void(int, int)> m_progresso;
 };

@@ -19,6 +19,8 @@
 //   own, which the database drops with the connection (the server at once,
 //   the embedded engine when a waiting request finds its process dead), so
 //   a crashed terminal never leaves a stale lock behind.
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -92,6 +94,10 @@ public:
     static QString MensagemNaoIniciado(const QString &caminho, const QString &erro);
     static QString LinhaProtocolo(const QString &numero, const QString &protocolo, const QString &dataHora);
     static QString LinhaIndisponivel(const QString &numero);
+    // A pending invoice whose exchange file could not be written.
+    static QString LinhaNaoGerada(const QString &numero, const QString &motivo);
+    // No file at all, while these pending invoices could not be written.
+    static QString MensagemNaoGeradas(const QList<QPair<QString, QString>> &notas);
     // Removes the Temp folder with the files in it.
     static void RemovePastaTemp();
 
