@@ -1,5 +1,4 @@
 #include "VEKGeraXMLNotaFiscal.h"
-#include <QSet>
 #include "VEKManipula_XML.h"
 #include "core/ExigeModulo.h"
 #include "core/Money.h"
@@ -12,6 +11,7 @@
 #include "platform/xmlfile/DocumentoXml.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QSet>
 
 using namespace vek;
 using db::Valor;

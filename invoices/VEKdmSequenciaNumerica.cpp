@@ -1,5 +1,4 @@
 #include "VEKdmSequenciaNumerica.h"
-#include <optional>
 #include "LeituraTexto.h"
 #include "core/Relogio.h"
 #include "core/URXFWUtils.h"
@@ -14,6 +13,7 @@
 #include "platform/text/FormatoBr.h"
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <optional>
 #include <stdexcept>
 
 using namespace vek;

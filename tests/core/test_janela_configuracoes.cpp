@@ -3,6 +3,7 @@
 #include "ProgramaTeste.h"
 #include "RelogioFixo.h"
 #include "core/ConfiguracaoServicoSequencia.h"
+#include "core/EnderecosServicos.h"
 #include "core/VEKConfiguracaoSistemaRN.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "core/VEKLibDB.h"
@@ -325,6 +326,29 @@ private slots:
         QCOMPARE(GetValoresIni(ini, "ServicoSequencia", "HostIntranet"), QStringLiteral("intra.exemplo.test:8080"));
         // The table is neither the source nor written.
         QCOMPARE(a.dados->conta("TBWEB_SERVICE"), 4);
+    }
+
+    // Only what the program calls is listed: under the test flag the
+    // pre-production host, and no intranet once it is switched off.
+    void servicosConformeOUso()
+    {
+        EnderecosServicos e;
+        e.sequencia.hostTeste = QStringLiteral("pre.exemplo.test:8081");
+        e.sequencia.usaIntranet = false;
+        QStringList urls;
+        for (const TWebService &w : e.Servicos())
+            urls << w.DS_HTTP_HTTPS + "://" + w.DS_URL_WEB_SERVICE;
+        QCOMPARE(urls.size(), 4);
+        QVERIFY(!urls.join(' ').contains("intranet"));
+        e.sequencia.versaoTeste = true;
+        const QList<TWebService> teste = e.Servicos();
+        QCOMPARE(teste.size(), 4);
+        QCOMPARE(teste[0].DS_WEB_SERVICE,
+                 QStringLiteral("Recepção/Cancelamento de Sequência Numérica (Internet) - (PRÉ PRODUÇÃO)"));
+        QCOMPARE(teste[0].DS_HTTP_HTTPS + "://" + teste[0].DS_URL_WEB_SERVICE,
+                 e.sequencia.enderecoWsdl(troca::TipoServico::Teste).toString());
+        QCOMPARE(teste[0].DS_URL_WEB_SERVICE,
+                 QStringLiteral("pre.exemplo.test:8081/ws/ServicosSequenciasNumericasVEKService?wsdl"));
     }
 
     void limpezaDeBase()
