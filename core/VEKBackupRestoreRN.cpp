@@ -86,6 +86,13 @@ bool RealizaBackup(const QStringList &arquivos, const QString &pasta)
         qint64 soma = 0;
         for (const QString &a : std::as_const(ordenados))
             soma += std::max<qint64>(0, RetornaTamanhoArquivo(a));
+        // A missing folder has no free space either; say what is wrong.
+        if (!QFileInfo(pasta).isDir()) {
+            dialogs::MessageDlg(QStringLiteral("Falha na realização do backup. O diretório de backup não existe: ") +
+                                    pasta,
+                                dialogs::Tipo::Erro, dialogs::Ok);
+            return false;
+        }
         if (!ExisteEspacoLivre(pasta, soma)) {
             dialogs::MessageDlg(QStringLiteral("Não existe espaço livre suficiente para realizar o backup em ") + pasta,
                                 dialogs::Tipo::Erro, dialogs::Ok);

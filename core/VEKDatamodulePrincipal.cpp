@@ -84,11 +84,7 @@ void TdmPrincipal::ConectaBanco()
         // first attachment.
         db::configuraFirebird(sys::pastaPrograma(), opcoes);
         DesconectaBanco();
-        // On the server machine the file is opened locally; a terminal goes
-        // through the server with the server's own path of the file.
-        m_parametroBanco = sys::ehEstaMaquina(ipServidor)
-                               ? m_dadosConexao->GetCaminhoBanco()
-                               : ipServidor + QLatin1Char('/') + porta + QLatin1Char(':') + database;
+        m_parametroBanco = ParametroConexao(ipServidor, porta, database);
         m_conexao = abreConexao(m_parametroBanco);
     } catch (const std::exception &e) {
         const QString msg = QString::fromStdString(e.what());
@@ -129,10 +125,21 @@ bool TdmPrincipal::ExistemOutrasConexoes(int *qtde)
     return n > 0;
 }
 
+QString TdmPrincipal::ParametroConexao(const QString &ipServidor, const QString &porta, const QString &caminhoBanco)
+{
+    // On the server machine (one machine alone included) the file is opened
+    // by the embedded engine, with no server running; a terminal goes
+    // through the server with the server's own path of the file.
+    if (sys::ehEstaMaquina(ipServidor.trimmed()))
+        return caminhoBanco;
+    return ipServidor.trimmed() + QLatin1Char('/') + porta.trimmed() + QLatin1Char(':') + caminhoBanco;
+}
+
 bool TdmPrincipal::TestaConexao(const QString &ipServidor, const QString &porta, const QString &caminhoBanco)
 {
     try {
-        auto c = abreConexao(ipServidor + QLatin1Char('/') + porta + QLatin1Char(':') + caminhoBanco);
+        // Tried the way the program itself would connect with these values.
+        auto c = abreConexao(ParametroConexao(ipServidor, porta, caminhoBanco));
         c->fecha();
         return true;
     } catch (const std::exception &e) {

@@ -28,7 +28,11 @@ public:
     // Counts the other user attachments to the database (the connection is
     // closed and reopened first, so the monitoring tables are read afresh).
     bool ExistemOutrasConexoes(int *qtde = nullptr);
-    // Tries a temporary connection to ipServidor/porta:caminhoBanco.
+    // What the program opens for these settings: the file itself on the
+    // server machine (embedded engine), ipServidor/porta:caminhoBanco on a
+    // terminal.
+    static QString ParametroConexao(const QString &ipServidor, const QString &porta, const QString &caminhoBanco);
+    // Tries a temporary connection opened as ConectaBanco would open it.
     bool TestaConexao(const QString &ipServidor, const QString &porta, const QString &caminhoBanco);
     QString ParametroBanco() const { return m_parametroBanco; }
     const TDadosConexao *DadosConexao() const { return m_dadosConexao.get(); }

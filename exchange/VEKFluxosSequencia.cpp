@@ -37,6 +37,14 @@ QString falhaReceberDados() { return QStringLiteral("Falha ao receber dados.") +
 QString falhaAtualizarDados() { return QStringLiteral("Falha ao atualizar dados.") + kTesteConectividade; }
 QString falhaCancelar() { return QStringLiteral("Falha ao cancelar sequências.") + kTesteConectividade; }
 
+QString cancelamentosNaoAplicados(const QStringList &entradas)
+{
+    return QStringLiteral("As sequências foram recebidas e instaladas, mas os cancelamentos feitos pela URX/QK "
+                          "abaixo não puderam ser aplicados nesta base (estão registrados no log):\n\r\n\r") +
+           entradas.join(QStringLiteral("\n\r")) +
+           QStringLiteral("\n\r\n\rSolicite suporte repassando esta mensagem.");
+}
+
 } // namespace textos
 
 namespace {
@@ -208,6 +216,9 @@ Desfecho FluxoRecebeSequencia::executa(const QString &senha)
             m_andamento.texto(QStringLiteral("Sequência Instalada com Sucesso!"));
             m_andamento.progresso(80);
             unidade->confirma();
+            if (!importa.EntradasNaoAplicadas().isEmpty())
+                dialogs::MessageDlg(textos::cancelamentosNaoAplicados(importa.EntradasNaoAplicadas()),
+                                    dialogs::Tipo::Aviso, dialogs::Ok);
             dialogs::MessageDlg(QStringLiteral("Base de dados ATUALIZADA.\n\r\n\rO sistema será FINALIZADO para "
                                                "utilização das novas sequências."),
                                 dialogs::Tipo::Informacao, dialogs::Ok);
@@ -325,6 +336,16 @@ Desfecho FluxoCancelaSequencia::cancela(EscolhaServico &escolha, TSolicitaSequen
     try {
         const std::unique_ptr<TLoginDORSEL> login = emitente(m_dep).CriaLoginDORSEL();
         const QList<std::pair<qint64, qint64>> faixas = dmSequenciaNumerica()->FaixasLivresDoLote(idLote);
+        // Nothing sent is nothing cancelled: never reported as done.
+        if (faixas.isEmpty()) {
+            const QString motivo = QStringLiteral("Nenhum número livre do lote %1 foi encontrado nesta base; nada foi "
+                                                  "enviado para cancelamento.")
+                                       .arg(idLote);
+            VEK_LOG_ERRO(QString::fromLatin1(guidErro), motivo);
+            dialogs::MessageDlg(QStringLiteral("Falha ao cancelar sequências.\n\r\n\r") + motivo, dialogs::Tipo::Erro,
+                                dialogs::Ok);
+            return Desfecho::Falhou;
+        }
         for (const auto &[primeiro, ultimo] : faixas) {
             const std::optional<TipoServico> tipo = naRede(m_andamento, [&] { return escolha.paraChamada(); });
             if (!tipo) {

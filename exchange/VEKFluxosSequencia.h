@@ -18,6 +18,7 @@
 #include "ConfiguracaoServicoSequencia.h"
 #include "VEKSolicitaSequenciaRN.h"
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class TdmEmitente;
@@ -88,6 +89,8 @@ QString confirmaRecebimento();
 QString falhaReceberDados();
 QString falhaAtualizarDados();
 QString falhaCancelar();
+// The department's cancellations of an install answer that were not applied.
+QString cancelamentosNaoAplicados(const QStringList &entradas);
 } // namespace textos
 
 } // namespace vek::troca

@@ -11,6 +11,7 @@
 #include "platform/xmlfile/DocumentoXml.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QSet>
 
 using namespace vek;
 using db::Valor;
@@ -367,8 +368,15 @@ void TGeraXMLNotaFiscal::GeraXMLNota(bool paraPasta, const QString &pasta, QStri
     try {
         const LinhaXML &nota = dm().NotaFiscal();
         numeroNota = texto(nota.value(QStringLiteral("NUMERO_NOTA")));
-        if (numeroNota.trimmed().isEmpty())
+        if (numeroNota.trimmed().isEmpty()) {
+            // An invoice asked for that reads as no row (a joined row is
+            // missing): named and logged, never passed over unseen.
+            if (!dm().MotivoSemNota().isEmpty()) {
+                numeroNota = dm().NumeroPedido();
+                throw std::runtime_error(dm().MotivoSemNota().toStdString());
+            }
             return;
+        }
         QString nome;
         if (paraPasta) {
             nome = NomeArquivoExportacao(pasta, numeroNota);
@@ -391,16 +399,40 @@ void TGeraXMLNotaFiscal::GeraXMLNota(bool paraPasta, const QString &pasta, QStri
         cab.DataInicial = emissao.ehNulo() ? QDateTime() : QDateTime(emissao.data(), QTime(0, 0));
         cab.DataFinal = saida.ehNulo() ? QDateTime() : QDateTime(saida.data(), QTime(0, 0));
         cab.IndicativoSubstituicao = QStringLiteral("N");
+        ConfereItens(dm().ItensNota());
         const QString corpo = MontaTextoNota(nota, dm().ItensNota(), hoje());
         if (GravaArquivoXML(nome, cab, corpo, false)) {
             arquivo = nome;
             m_notas.insert(nome, {numeroNota, texto(nota.value(QStringLiteral("SERIE_NOTA")))});
             const Valor status = nota.value(QStringLiteral("COD_STATUS"));
             m_status.insert(nome, status.ehNulo() ? 0 : int(status.inteiro()));
+        } else {
+            m_naoGeradas.append({numeroNota, QStringLiteral("o arquivo não pôde ser gravado")});
         }
     } catch (const std::exception &e) {
         log::erro(QStringLiteral("{0EDD6B98-7CFC-4A82-9E83-A1CBFFE115B3}"),
                   QStringLiteral("Número Nota:. ") + numeroNota + QStringLiteral("\n\r") + QString::fromUtf8(e.what()));
+        m_naoGeradas.append({numeroNota, QString::fromUtf8(e.what())});
+    }
+}
+
+void TGeraXMLNotaFiscal::ConfereItens(const QList<LinhaXML> &itens)
+{
+    // A file whose items differ from the invoice's would not add up to its
+    // totals at the department: refused, never written short.
+    QSet<qint64> vistos;
+    for (const LinhaXML &i : itens) {
+        const Valor item = i.value(QStringLiteral("ITEM_NOTA"));
+        if (!item.ehNulo() && vistos.contains(item.inteiro()))
+            throw std::runtime_error(
+                QStringLiteral("o item %1 foi lido mais de uma vez").arg(item.inteiro()).toStdString());
+        if (!item.ehNulo())
+            vistos.insert(item.inteiro());
+        if (i.value(QStringLiteral("COD_UND_MEDIDA")).ehNulo())
+            throw std::runtime_error(QStringLiteral("a unidade de medida \"%1\" do item %2 não está cadastrada")
+                                         .arg(texto(i.value(QStringLiteral("SIGLA_UND"))).trimmed(),
+                                              texto(item))
+                                         .toStdString());
     }
 }
 

@@ -41,6 +41,9 @@ public:
     // The status the invoice had when its file was written (2 issued, 3
     // cancelled): the version of the invoice the file carries.
     const QHash<QString, int> &StatusDosArquivos() const { return m_status; }
+    // The invoices this object was asked to write and wrote no file for
+    // (number, reason), in order; each is also logged with its number.
+    const QList<QPair<QString, QString>> &NotasNaoGeradas() const { return m_naoGeradas; }
     // Called after each invoice of GeraXMLPendentes (done, total).
     void DefineProgresso(std::function<void(int, int)> progresso) { m_progresso = std::move(progresso); }
 
@@ -50,10 +53,15 @@ public:
     // The warning of a base with more pending invoices than one run takes.
     static QString MensagemExcessoPendentes(int quantidade);
 
+    // Refuses (std::runtime_error) items that would make the file differ
+    // from the invoice: an item whose unit has no row, an item read twice.
+    static void ConfereItens(const QList<LinhaXML> &itens);
+
 private:
     TdmGeraXMLNotaFiscal &dm() const;
     TdmGeraXMLNotaFiscal *m_dm;
     QHash<QString, QPair<QString, QString>> m_notas;
     QHash<QString, int> m_status;
+    QList<QPair<QString, QString>> m_naoGeradas;
     std::function<void(int, int)> m_progresso;
 };

@@ -183,7 +183,9 @@ QList<TSequenciaNumerica> TImportaXMLSequenciaNumericaRN::ObtemListaSequencia(co
     const qint64 fim = inteiro64(texto(sequencia, QStringLiteral("nr_vek_fim")), "nr_vek_fim");
     const QString serie = texto(sequencia, QStringLiteral("nr_vek_serie"));
     const QString dataSolicitacao = texto(sequencia, QStringLiteral("dt_solicitacao"));
-    const QString guid = texto(sequencia, QStringLiteral("id_GUID"));
+    // The key is stored as the decimal text of its value: the cancel and
+    // the undo of a reception find the batch by that text.
+    const QString guid = QString::number(inteiro64(texto(sequencia, QStringLiteral("id_GUID")), "id_GUID"));
     verificaFaixa(inicio, fim, true);
     GuidLote = guid;
     QList<TSequenciaNumerica> lista;
@@ -243,6 +245,7 @@ std::unique_ptr<TEmitente> TImportaXMLSequenciaNumericaRN::ImportaEmitente(const
 
 bool TImportaXMLSequenciaNumericaRN::ImportaInstalacao(const QString &resposta)
 {
+    m_naoAplicadas.clear();
     QDomDocument doc;
     const QDomElement dronval = raiz(resposta, doc);
     try {
@@ -259,17 +262,44 @@ bool TImportaXMLSequenciaNumericaRN::ImportaInstalacao(const QString &resposta)
     }
 }
 
-// A walk that stops half-way would leave the department's cancellations
-// half applied while the reception is reported done: the error goes on to
-// ImportaInstalacao, whose caller rolls the whole reception back.
+namespace {
+
+// An entry of the install answer as the user can find it at the department:
+// its own texts, whatever they hold.
+QString textoOuAusente(const QDomElement &pai, const QString &nome)
+{
+    const QDomElement e = pai.firstChildElement(nome);
+    return e.isNull() ? QStringLiteral("(ausente)") : QStringLiteral("\"%1\"").arg(e.text());
+}
+
+QString descreveNota(const QDomElement &n)
+{
+    return QStringLiteral("Nota %1, série %2, cancelada em %3")
+        .arg(textoOuAusente(n, QStringLiteral("nr_vek")), textoOuAusente(n, QStringLiteral("nr_vek_serie")),
+             textoOuAusente(n, QStringLiteral("dt_cancelamento")));
+}
+
+QString descreveFaixa(const QDomElement &s)
+{
+    return QStringLiteral("Sequência %1 a %2, cancelada em %3")
+        .arg(textoOuAusente(s, QStringLiteral("nr_vek_inicio")), textoOuAusente(s, QStringLiteral("nr_vek_fim")),
+             textoOuAusente(s, QStringLiteral("dt_cancelamento")));
+}
+
+} // namespace
+
+// The department has installed the batch by the time this answer arrives:
+// an entry that cannot be applied must not cost this machine the numbers.
+// The walk ends at that entry; it and the entries after it are logged and
+// kept for the caller to name to the user, the entries before stay applied.
 void TImportaXMLSequenciaNumericaRN::ImportaNotasCanceladas(const QDomElement &dronval)
 {
     const QDomElement lista = dronval.firstChildElement(QStringLiteral("notasCanceladas"));
     if (lista.isNull())
         return;
+    QDomElement n = lista.firstChildElement(QStringLiteral("nota"));
     try {
-        for (QDomElement n = lista.firstChildElement(QStringLiteral("nota")); !n.isNull();
-             n = n.nextSiblingElement(QStringLiteral("nota"))) {
+        for (; !n.isNull(); n = n.nextSiblingElement(QStringLiteral("nota"))) {
             const QString data = texto(n, QStringLiteral("dt_cancelamento"));
             const QString serie = texto(n, QStringLiteral("nr_vek_serie"));
             const QString numero = texto(n, QStringLiteral("nr_vek"));
@@ -278,8 +308,14 @@ void TImportaXMLSequenciaNumericaRN::ImportaNotasCanceladas(const QDomElement &d
             notas().AtualizaStatusNota(numero, serie, QStringLiteral("9"), data);
         }
     } catch (const std::exception &e) {
-        VEK_LOG_ERRO("{F9A737A6-C9F2-48DC-99B2-5C7350EB872F}", duasVezes(e));
-        throw;
+        const QString motivo = QString::fromUtf8(e.what());
+        m_naoAplicadas << descreveNota(n) + QStringLiteral(": ") + motivo;
+        VEK_LOG_ERRO("{F9A737A6-C9F2-48DC-99B2-5C7350EB872F}", duasVezes(e) + QStringLiteral(" - ") + descreveNota(n));
+        for (n = n.nextSiblingElement(QStringLiteral("nota")); !n.isNull(); n = n.nextSiblingElement(QStringLiteral("nota"))) {
+            m_naoAplicadas << descreveNota(n) + QStringLiteral(": não processada após o erro anterior.");
+            VEK_LOG_ERRO("{F9A737A6-C9F2-48DC-99B2-5C7350EB872F}",
+                         QStringLiteral("Não aplicada após o erro anterior - ") + descreveNota(n));
+        }
     }
 }
 
@@ -288,9 +324,9 @@ void TImportaXMLSequenciaNumericaRN::ImportaSequenciasCanceladas(const QDomEleme
     const QDomElement lista = dronval.firstChildElement(QStringLiteral("sequenciasNumericasCanceladas"));
     if (lista.isNull())
         return;
+    QDomElement s = lista.firstChildElement(QStringLiteral("sequencia"));
     try {
-        for (QDomElement s = lista.firstChildElement(QStringLiteral("sequencia")); !s.isNull();
-             s = s.nextSiblingElement(QStringLiteral("sequencia"))) {
+        for (; !s.isNull(); s = s.nextSiblingElement(QStringLiteral("sequencia"))) {
             const QString data = texto(s, QStringLiteral("dt_cancelamento"));
             const QString fim = texto(s, QStringLiteral("nr_vek_fim"));
             const QString inicio = texto(s, QStringLiteral("nr_vek_inicio"));
@@ -298,8 +334,15 @@ void TImportaXMLSequenciaNumericaRN::ImportaSequenciasCanceladas(const QDomEleme
             seq().CancelaFaixa(inicio, fim, data, QStringLiteral("9"));
         }
     } catch (const std::exception &e) {
-        VEK_LOG_ERRO("{3CD1AE15-59C5-4381-8EAB-3E3804F35A8D}", duasVezes(e));
-        throw;
+        const QString motivo = QString::fromUtf8(e.what());
+        m_naoAplicadas << descreveFaixa(s) + QStringLiteral(": ") + motivo;
+        VEK_LOG_ERRO("{3CD1AE15-59C5-4381-8EAB-3E3804F35A8D}", duasVezes(e) + QStringLiteral(" - ") + descreveFaixa(s));
+        for (s = s.nextSiblingElement(QStringLiteral("sequencia")); !s.isNull();
+             s = s.nextSiblingElement(QStringLiteral("sequencia"))) {
+            m_naoAplicadas << descreveFaixa(s) + QStringLiteral(": não processada após o erro anterior.");
+            VEK_LOG_ERRO("{3CD1AE15-59C5-4381-8EAB-3E3804F35A8D}",
+                         QStringLiteral("Não aplicada após o erro anterior - ") + descreveFaixa(s));
+        }
     }
 }
 

@@ -5,7 +5,8 @@
 //  - list answer: the current emitter is overwritten from it and one free
 //    number is stored per number of the offered batch;
 //  - install answer: invoices and ranges the department cancelled ex
-//    officio get status 9;
+//    officio get status 9 (an entry that cannot be applied is reported,
+//    never a reason to lose the batch);
 //  - cancel answer: the range the user cancelled gets status 3 (free
 //    numbers only, see TdmSequenciaNumerica::CancelaFaixa).
 // It runs inside the caller's unit of work; the stores join it.
@@ -16,6 +17,7 @@
 // claim relies on) and hold at most the configured number of numbers.
 #include <QDomElement>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -60,12 +62,17 @@ public:
     // The current emitter overwritten from the answer and stored.
     std::unique_ptr<TEmitente> ImportaEmitente(const QDomElement &emitente);
 
-    // Install answer: true only when "resultado" is a success and every
-    // cancellation in it was applied. An error while walking the lists is
-    // logged and gives false (the caller rolls back).
+    // Install answer: true when "resultado" is a success. An entry of the
+    // department's cancellations that cannot be applied ends the walk of its
+    // list: it and the entries after it are logged and listed in
+    // EntradasNaoAplicadas(), the rest stays applied and the answer still
+    // counts as installed (the department holds the batch by then).
     bool ImportaInstalacao(const QString &resposta);
     void ImportaNotasCanceladas(const QDomElement &dronval);
     void ImportaSequenciasCanceladas(const QDomElement &dronval);
+    // The entries of the last install answer that were not applied, each
+    // named by its own texts and the reason.
+    const QStringList &EntradasNaoAplicadas() const { return m_naoAplicadas; }
 
     // Cancel answer for Inicio..Fim (9-digit texts). Errors reach the caller.
     bool ImportaCancelamento(const QString &resposta, const QString &Inicio, const QString &Fim, QString &Mensagem);
@@ -89,4 +96,5 @@ private:
     TdmNotaFiscal *m_notas;
     std::function<void(int)> m_espera;
     std::function<void()> m_encerra;
+    QStringList m_naoAplicadas;
 };

@@ -102,6 +102,22 @@ QString TTransmissaoNotas::LinhaIndisponivel(const QString &numero)
         + QStringLiteral(" - PROTOCOLO DE TRANSMISSÃO:. INDISPONÍVEL.(POSSÍVEL FALHA NA TRANSMISSÂO).");
 }
 
+QString TTransmissaoNotas::LinhaNaoGerada(const QString &numero, const QString &motivo)
+{
+    return QStringLiteral("NOTA: ") + numero + QStringLiteral(" - ARQUIVO NÃO GERADO:. ") + motivo +
+           QStringLiteral(". A NOTA CONTINUA PENDENTE DE TRANSMISSÃO.");
+}
+
+QString TTransmissaoNotas::MensagemNaoGeradas(const QList<QPair<QString, QString>> &notas)
+{
+    QStringList linhas;
+    for (const auto &[numero, motivo] : notas)
+        linhas << QStringLiteral("Nota ") + numero + QStringLiteral(": ") + motivo;
+    return QStringLiteral("Existem notas pendentes de transmissão cujos arquivos não puderam ser gerados:\n\r\n\r") +
+           linhas.join(QStringLiteral("\n\r")) +
+           QStringLiteral("\n\r\n\rNenhuma nota foi transmitida. Solicite suporte repassando esta mensagem.");
+}
+
 void TTransmissaoNotas::RemovePastaTemp() { ExcluiDiretorio(PastaTemp()); }
 
 void TTransmissaoNotas::LeNotaArquivo(const QString &arquivo, QString &numero, QString &serie)
@@ -232,8 +248,19 @@ TTransmissaoNotas::Resultado TTransmissaoNotas::EnviaPendentes(const QString &ca
     QStringList arquivos;
     QString listaAspas;
     gerador.GeraXMLPendentes(arquivos, listaAspas);
+    // Pending invoices whose file could not be written stay pending: each is
+    // named here (and was logged by the writer), never passed over.
+    const auto &naoGeradas = gerador.NotasNaoGeradas();
+    for (const auto &[numero, motivo] : naoGeradas) {
+        linha(QString());
+        linha(LinhaNaoGerada(numero, motivo));
+    }
     maximo = int(arquivos.size());
     progresso(maximo, 0);
+    if (arquivos.isEmpty() && !naoGeradas.isEmpty()) {
+        dialogs::MessageDlg(MensagemNaoGeradas(naoGeradas), dialogs::Tipo::Erro, dialogs::Ok);
+        return Resultado::Falha;
+    }
     if (arquivos.isEmpty()) {
         dialogs::MessageDlg(QStringLiteral("Não existem arquivos pendentes de transmissão."), dialogs::Tipo::Informacao,
                             dialogs::Ok);

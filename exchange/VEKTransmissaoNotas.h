@@ -21,6 +21,8 @@
 //   own, which the database drops with the connection (the server at once,
 //   the embedded engine when a waiting request finds its process dead), so
 //   a crashed terminal never leaves a stale lock behind.
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -97,6 +99,10 @@ public:
     // The invoice changed at another terminal while its file was out: its
     // protocol is not recorded and it goes again in the next run.
     static QString LinhaAlteradaDuranteTransmissao(const QString &numero);
+    // A pending invoice whose exchange file could not be written.
+    static QString LinhaNaoGerada(const QString &numero, const QString &motivo);
+    // No file at all, while these pending invoices could not be written.
+    static QString MensagemNaoGeradas(const QList<QPair<QString, QString>> &notas);
     // Removes the Temp folder with the files in it.
     static void RemovePastaTemp();
 

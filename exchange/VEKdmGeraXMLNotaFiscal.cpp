@@ -64,12 +64,27 @@ const QString &sqlNota()
     return sql;
 }
 
+// Every item of the invoice, also one whose unit has no row (its
+// COD_UND_MEDIDA reads null and the writer refuses the file): an inner join
+// would leave the item out and the file would no longer add up.
 const QString kSqlItens = QStringLiteral(
-    "SELECT I.DESC_ITEM, I.COD_ORIGEM, I.QUANTIDADE_ITEM, I.VLR_TOTAL_ITEM, I.VLR_UNIT_ITEM, "
-    "I.COD_ALIQ_ICMS_ITEM, I.COD_GRUPO, UM.COD_UND_MEDIDA, I.COD_CST, "
+    "SELECT I.ITEM_NOTA, I.SIGLA_UND, I.DESC_ITEM, I.COD_ORIGEM, I.QUANTIDADE_ITEM, I.VLR_TOTAL_ITEM, "
+    "I.VLR_UNIT_ITEM, I.COD_ALIQ_ICMS_ITEM, I.COD_GRUPO, UM.COD_UND_MEDIDA, I.COD_CST, "
     "I.COD_BS_CALC_REDUZ_ITEM, I.COD_CRED_PRESUMIDO_ITEM "
-    "FROM NF_ITENS_NOTA I INNER JOIN UNIDADE_MEDIDA UM ON UM.SIGLA_UND_MEDIDA = I.SIGLA_UND "
+    "FROM NF_ITENS_NOTA I LEFT JOIN UNIDADE_MEDIDA UM ON UM.SIGLA_UND_MEDIDA = I.SIGLA_UND "
     "WHERE I.SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL ORDER BY I.ITEM_NOTA");
+
+// Why an invoice of the emitter reads as no row: which of the joined rows
+// is missing. No row here: there is no such invoice.
+const QString kSqlMotivo = QStringLiteral(
+    "SELECT NF.COD_STATUS, NF.DESC_TIPO_REQUERENTE, NF.NATUREZA_OPER, "
+    "(SELECT COUNT(*) FROM EMITENTE E WHERE E.COD_EMITENTE = NF.COD_EMITENTE) AS EMITENTE, "
+    "(SELECT COUNT(*) FROM NF_REMETENTE R WHERE R.SQ_NOTA_FISCAL = NF.SQ_NOTA_FISCAL) AS REMETENTE, "
+    "(SELECT COUNT(*) FROM NF_DESTINATARIO D WHERE D.SQ_NOTA_FISCAL = NF.SQ_NOTA_FISCAL) AS DESTINATARIO, "
+    "(SELECT COUNT(*) FROM NF_TRANSPORTADOR T WHERE T.SQ_NOTA_FISCAL = NF.SQ_NOTA_FISCAL) AS TRANSPORTADOR, "
+    "(SELECT COUNT(*) FROM TIPO_REQUERENTE TR WHERE TR.DESC_TIPO_REQUERENTE = NF.DESC_TIPO_REQUERENTE) AS REQUERENTE, "
+    "(SELECT COUNT(*) FROM TIPO_NATUREZA_OPERACAO TNO WHERE TNO.DESCRICAO = NF.NATUREZA_OPER) AS NATUREZA "
+    "FROM NOTA_FISCAL NF WHERE NF.COD_EMITENTE = :COD_EMITENTE AND NF.NUMERO_NOTA = :NUMERO_NOTA");
 
 template <class Q>
 LinhaXML linhaDe(const Q &q)
@@ -123,25 +138,65 @@ void leItens(Q &q, const LinhaXML &nota, QList<LinhaXML> &itens)
         itens.append(linhaDe(q));
 }
 
+template <class Q>
+QString leMotivo(Q &q, const QString &emitente, const QString &numeroNota)
+{
+    q.define(QStringLiteral("COD_EMITENTE"), emitente).define(QStringLiteral("NUMERO_NOTA"), numeroNota);
+    q.executa();
+    QStringList faltas;
+    bool existe = false;
+    while (q.proxima()) {
+        existe = true;
+        const auto falta = [&](const char *coluna) { return q.valor(QString::fromLatin1(coluna)).inteiro() == 0; };
+        if (falta("EMITENTE"))
+            faltas << QStringLiteral("emitente não cadastrado");
+        if (falta("REMETENTE"))
+            faltas << QStringLiteral("dados do remetente ausentes");
+        if (falta("DESTINATARIO"))
+            faltas << QStringLiteral("dados do destinatário ausentes");
+        if (falta("TRANSPORTADOR"))
+            faltas << QStringLiteral("dados do transportador ausentes");
+        if (falta("REQUERENTE"))
+            faltas << QStringLiteral("tipo de requerente \"%1\" não cadastrado")
+                          .arg(q.valor(QStringLiteral("DESC_TIPO_REQUERENTE")).texto());
+        if (falta("NATUREZA"))
+            faltas << QStringLiteral("natureza da operação \"%1\" não cadastrada")
+                          .arg(q.valor(QStringLiteral("NATUREZA_OPER")).texto());
+    }
+    if (!existe)
+        return QStringLiteral("nota não encontrada");
+    faltas.removeDuplicates();
+    return faltas.isEmpty() ? QStringLiteral("dados da nota não encontrados") : faltas.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 void TdmGeraXMLNotaFiscal::AbreNotaFiscal(const QString &numeroNota)
 {
     m_nota.clear();
     m_itens.clear();
+    m_motivoSemNota.clear();
+    m_numeroPedido = numeroNota;
     const QString emitente = dm().CodEmitenteAtual();
     if (m_loteNota) {
         leNota(*m_loteNota, emitente, numeroNota, m_nota);
-        if (!m_nota.isEmpty())
+        if (!m_nota.isEmpty()) {
             leItens(*m_loteItens, m_nota, m_itens);
+        } else {
+            db::Consulta q(*m_loteTransacao, kSqlMotivo);
+            m_motivoSemNota = leMotivo(q, emitente, numeroNota);
+        }
         return;
     }
     {
         ConsultaPrincipal q(dm(), sqlNota());
         leNota(q, emitente, numeroNota, m_nota);
     }
-    if (m_nota.isEmpty())
+    if (m_nota.isEmpty()) {
+        ConsultaPrincipal q(dm(), kSqlMotivo);
+        m_motivoSemNota = leMotivo(q, emitente, numeroNota);
         return;
+    }
     ConsultaPrincipal q(dm(), kSqlItens);
     leItens(q, m_nota, m_itens);
 }

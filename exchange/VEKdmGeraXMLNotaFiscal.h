@@ -6,7 +6,9 @@
 //
 // The rows are kept as column name -> value until the next AbreNotaFiscal.
 // An invoice whose party copies, requester type or nature of operation have
-// no matching row reads as no row (and so gets no file).
+// no matching row reads as no row (and so gets no file); MotivoSemNota()
+// says which row is missing. Items are read whole, also one whose unit has
+// no row (its COD_UND_MEDIDA is null).
 #include "platform/db/Valor.h"
 #include <QHash>
 #include <QList>
@@ -33,6 +35,11 @@ public:
     const LinhaXML &NotaFiscal() const { return m_nota; }
     const QList<LinhaXML> &ItensNota() const { return m_itens; }
     bool TemNota() const { return !m_nota.isEmpty(); }
+    // When the last AbreNotaFiscal read no row: why (the invoice is not
+    // there, or which of its joined rows is missing); empty otherwise.
+    const QString &MotivoSemNota() const { return m_motivoSemNota; }
+    // The number the last AbreNotaFiscal asked for.
+    const QString &NumeroPedido() const { return m_numeroPedido; }
 
     // NUMERO_NOTA of the current emitter's invoices in status 2 or 3, in
     // number order. Database errors reach the caller.
@@ -59,6 +66,8 @@ private:
     std::unique_ptr<vek::db::Consulta> m_loteNota, m_loteItens;
     LinhaXML m_nota;
     QList<LinhaXML> m_itens;
+    QString m_motivoSemNota;
+    QString m_numeroPedido;
 };
 
 // The process-wide instance (set by the program body and by test fixtures).

@@ -13,6 +13,7 @@
 #include "platform/text/FormatoBr.h"
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <optional>
 #include <stdexcept>
 
 using namespace vek;
@@ -600,6 +601,20 @@ bool TdmSequenciaNumerica::VerificaExistencia(int modo, const QString &codEmiten
     return q->proxima();
 }
 
+namespace {
+
+// A batch key as the service means it: the decimal value of its number.
+// Rows stored before the import normalised the key may hold it with blanks
+// or leading zeros (" 9001 ", "09001"); they are the same batch.
+std::optional<qint64> valorLote(const QString &guid)
+{
+    bool ok = false;
+    const qint64 v = guid.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+} // namespace
+
 int TdmSequenciaNumerica::ObtemLotesDisponiveis(qint64 &inicio, qint64 &fim, qint64 &idLote)
 {
     ConsultaPrincipal q(dm(), QStringLiteral("SELECT MIN (NUMERO_NOTA) AS INICIO, MAX (NUMERO_NOTA) AS FIM, "
@@ -610,38 +625,53 @@ int TdmSequenciaNumerica::ObtemLotesDisponiveis(qint64 &inicio, qint64 &fim, qin
                                              "SEQUENCIA_NUMERICA_GUID"));
     q.define(QStringLiteral("COD_EMITENTE"), emitenteAtual());
     q.executa();
-    int lotes = 0;
+    // Groups whose keys differ only in their writing are one batch.
+    QList<QString> lotes;
     qint64 i = 0, f = 0, id = 0;
     while (q.proxima()) {
-        if (lotes == 0) {
-            bool ok1 = false, ok2 = false, ok3 = false;
+        const QString guid = q.valor(2).texto();
+        const std::optional<qint64> valor = valorLote(guid);
+        const QString chave = valor ? QString::number(*valor) : guid;
+        if (lotes.isEmpty()) {
+            bool ok1 = false, ok2 = false;
             i = q.valor(0).texto().trimmed().toLongLong(&ok1);
             f = q.valor(1).texto().trimmed().toLongLong(&ok2);
-            id = q.valor(2).texto().trimmed().toLongLong(&ok3);
-            if (!ok1 || !ok2 || !ok3)
-                throw std::invalid_argument(QStringLiteral("lote '%1' com valor não numérico")
-                                                .arg(q.valor(2).texto())
-                                                .toStdString());
+            if (!ok1 || !ok2 || !valor)
+                throw std::invalid_argument(
+                    QStringLiteral("lote '%1' com valor não numérico").arg(guid).toStdString());
+            id = *valor;
+        } else if (valor && *valor == id) {
+            bool ok1 = false, ok2 = false;
+            const qint64 i2 = q.valor(0).texto().trimmed().toLongLong(&ok1);
+            const qint64 f2 = q.valor(1).texto().trimmed().toLongLong(&ok2);
+            if (ok1)
+                i = std::min(i, i2);
+            if (ok2)
+                f = std::max(f, f2);
         }
-        ++lotes;
+        if (!lotes.contains(chave))
+            lotes.append(chave);
     }
-    if (lotes > 0) {
+    if (!lotes.isEmpty()) {
         inicio = i;
         fim = f;
         idLote = id;
     }
-    return lotes;
+    return int(lotes.size());
 }
 
 QList<std::pair<qint64, qint64>> TdmSequenciaNumerica::FaixasLivresDoLote(qint64 idLote)
 {
-    ConsultaPrincipal q(dm(), QStringLiteral("SELECT NUMERO_NOTA FROM SEQUENCIA_NUMERICA "
+    // Matched by value, not by text: the key may be stored as received.
+    ConsultaPrincipal q(dm(), QStringLiteral("SELECT NUMERO_NOTA, SEQUENCIA_NUMERICA_GUID FROM SEQUENCIA_NUMERICA "
                                              "WHERE COD_EMITENTE = :COD_EMITENTE AND COD_STATUS = 1 "
-                                             "AND SEQUENCIA_NUMERICA_GUID = :GUID ORDER BY NUMERO_NOTA"));
-    q.define(QStringLiteral("COD_EMITENTE"), emitenteAtual()).define(QStringLiteral("GUID"), QString::number(idLote));
+                                             "ORDER BY NUMERO_NOTA"));
+    q.define(QStringLiteral("COD_EMITENTE"), emitenteAtual());
     q.executa();
     QList<std::pair<qint64, qint64>> faixas;
     while (q.proxima()) {
+        if (valorLote(q.valor(1).texto()) != idLote)
+            continue;
         const qint64 n = leInteiro(q.valor(0).texto());
         if (!faixas.isEmpty() && faixas.last().second + 1 == n)
             faixas.last().second = n;

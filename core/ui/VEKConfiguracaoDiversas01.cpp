@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QScopeGuard>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -256,6 +258,34 @@ TfrmConfiguracoes01::TfrmConfiguracoes01(QWidget *parent) : TURXfrmAncestralVEK(
     // ---- addresses
     ts3 = pagina("ts3", QStringLiteral("Teste de Conectividade"), 0);
     auto *lConect = new QVBoxLayout(ts3);
+    grpEnderecosServicos = new QGroupBox(QStringLiteral("Endereços dos serviços:. "), ts3);
+    grpEnderecosServicos->setObjectName(QStringLiteral("grpEnderecosServicos"));
+    auto *lEnderecos = new QGridLayout(grpEnderecosServicos);
+    int posicaoEndereco = 0;
+    auto endereco = [&](const char *nome, const QString &rotulo, const QString &dica) {
+        auto *e = new QLineEdit(grpEnderecosServicos);
+        e->setObjectName(QLatin1String(nome));
+        e->setMaxLength(200);
+        e->setPlaceholderText(dica);
+        auto *l = new QLabel(rotulo, grpEnderecosServicos);
+        l->setBuddy(e);
+        const int linha = posicaoEndereco / 2, coluna = (posicaoEndereco % 2) * 2;
+        lEnderecos->addWidget(l, linha, coluna);
+        lEnderecos->addWidget(e, linha, coluna + 1);
+        ++posicaoEndereco;
+        return e;
+    };
+    edtHostInternet = endereco("edtHostInternet", QStringLiteral("Serviços (Internet):."), QStringLiteral("servidor[:porta]"));
+    edtHostIntranet = endereco("edtHostIntranet", QStringLiteral("Serviços (Intranet):."), QStringLiteral("servidor[:porta]"));
+    edtServidorNoticias =
+        endereco("edtServidorNoticias", QStringLiteral("Notícias:."), QStringLiteral("https://servidor[:porta]"));
+    edtHostWebIntranet =
+        endereco("edtHostWebIntranet", QStringLiteral("Portal (Intranet):."), QStringLiteral("servidor[:porta]"));
+    edtServidorAjuda = endereco("edtServidorAjuda", QStringLiteral("Ajuda:."), QStringLiteral("https://servidor[:porta]"));
+    edtHostTeste = endereco("edtHostTeste", QStringLiteral("Pré-produção:."), QStringLiteral("servidor[:porta]"));
+    lEnderecos->setColumnStretch(1, 1);
+    lEnderecos->setColumnStretch(3, 1);
+    lConect->addWidget(grpEnderecosServicos);
     auto *legenda = new QHBoxLayout;
     for (const auto &[ativo, texto] : {std::pair{"S", "Ativo"}, std::pair{"L", "Em Análise"}, std::pair{"N", "Indisponível"}}) {
         auto *b = new QPushButton(iconeStatus(QLatin1String(ativo)), QString::fromUtf8(texto), ts3);
@@ -337,6 +367,9 @@ TfrmConfiguracoes01::TfrmConfiguracoes01(QWidget *parent) : TURXfrmAncestralVEK(
     connect(PngSpeedButton2, &QPushButton::clicked, tmrVerifica, qOverload<>(&QTimer::start));
     connect(tmrVerifica, &QTimer::timeout, this, [this] { Executa([this] { tmrVerificaTimer(); }); });
     connect(dbgrdStatusWebService, &QTableWidget::itemSelectionChanged, this, [this] { dbgrdStatusWebServiceCellClick(); });
+    for (QLineEdit *e : {edtHostInternet, edtHostIntranet, edtHostWebIntranet, edtHostTeste, edtServidorNoticias,
+                         edtServidorAjuda})
+        connect(e, &QLineEdit::textEdited, this, [this] { mostraServicos(); });
     connect(pbtbtnLimpezaDeBase, &QPushButton::clicked, this, [this] { Executa([this] { pbtbtnLimpezaDeBaseClick(); }); });
     connect(bgBkpAutomatico, &QButtonGroup::idClicked, this, [this] { AtualizaBackupAutomatico(); });
     connect(actAncestralAjuda, &QAction::triggered, this, [] { SolicitaAjuda(); });
@@ -377,6 +410,7 @@ void TfrmConfiguracoes01::FormShow()
     m_ipLocal = RetornaIPLocal();
     m_diretorioPadrao = RetornaDiretorioBackupPadrao();
     CarregaTela();
+    mostraEnderecos();
     mostraServicos();
     jvxpbExportarNF->reset();
     lblExpurgoPDF->clear();
@@ -596,6 +630,8 @@ void TfrmConfiguracoes01::btnSalvarClick()
                 dialogs::Tipo::Aviso, dialogs::Ok);
             return;
         }
+        // The service hosts go into the INI the callers read.
+        EnderecosDaTela().grava(TdmPrincipal::CaminhoIni());
         if (!TConfiguracaoSistemaRN().GravaConfiguracaoSistema(*p))
             throw std::runtime_error("GravaConfiguracaoSistema falhou");
         dialogs::MessageDlg(QStringLiteral("Configuração salva com sucesso.") + kQuebra +
@@ -611,14 +647,44 @@ void TfrmConfiguracoes01::btnSalvarClick()
     }
 }
 
+void TfrmConfiguracoes01::mostraEnderecos()
+{
+    m_enderecos = vek::EnderecosServicos::carrega();
+    edtHostInternet->setText(m_enderecos.sequencia.hostInternet);
+    edtHostIntranet->setText(m_enderecos.sequencia.hostIntranet);
+    edtHostWebIntranet->setText(m_enderecos.sequencia.hostWebIntranet);
+    edtHostTeste->setText(m_enderecos.sequencia.hostTeste);
+    edtServidorNoticias->setText(m_enderecos.servidorNoticias);
+    edtServidorAjuda->setText(m_enderecos.servidorAjuda);
+    // Only a test build calls the pre-production host.
+    edtHostTeste->setVisible(m_enderecos.sequencia.versaoTeste);
+    for (QLabel *rotulo : grpEnderecosServicos->findChildren<QLabel *>())
+        if (rotulo->buddy() == edtHostTeste)
+            rotulo->setVisible(m_enderecos.sequencia.versaoTeste);
+}
+
+vek::EnderecosServicos TfrmConfiguracoes01::EnderecosDaTela() const
+{
+    vek::EnderecosServicos e = m_enderecos;
+    const auto le = [](const QLineEdit *edit, QString &destino) {
+        const QString v = edit->text().trimmed();
+        if (!v.isEmpty())
+            destino = v;
+    };
+    le(edtHostInternet, e.sequencia.hostInternet);
+    le(edtHostIntranet, e.sequencia.hostIntranet);
+    le(edtHostWebIntranet, e.sequencia.hostWebIntranet);
+    le(edtHostTeste, e.sequencia.hostTeste);
+    le(edtServidorNoticias, e.servidorNoticias);
+    le(edtServidorAjuda, e.servidorAjuda);
+    return e;
+}
+
 void TfrmConfiguracoes01::mostraServicos()
 {
-    try {
-        m_servicos = dmParamentros() ? dmParamentros()->ListaWebServices() : QList<TWebService>();
-    } catch (const std::exception &e) {
-        VEK_LOG_ERRO("{6B0F2E51-7C3A-4D1E-9E2B-55A7C0D3F118}", MensagemDe(e));
-        m_servicos.clear();
-    }
+    // The addresses the program calls, formed from the hosts shown: what is
+    // tested is what is used (the rows of TBWEB_SERVICE are not).
+    m_servicos = EnderecosDaTela().Servicos();
     dbgrdStatusWebService->setRowCount(int(m_servicos.size()));
     for (int i = 0; i < m_servicos.size(); ++i) {
         const TWebService &w = m_servicos[i];
@@ -629,12 +695,16 @@ void TfrmConfiguracoes01::mostraServicos()
         dbgrdStatusWebService->setItem(i, 2, new QTableWidgetItem(w.DS_WEB_SERVICE));
         dbgrdStatusWebService->setItem(i, 3, new QTableWidgetItem(w.DS_URL_WEB_SERVICE));
     }
+    mmo1->clear();
 }
 
 void TfrmConfiguracoes01::tmrVerificaTimer()
 {
     tmrVerifica->stop();
     CursorEspera cursor;
+    // The list is formed from the hosts: no edit while it is walked.
+    grpEnderecosServicos->setEnabled(false);
+    const auto reativa = qScopeGuard([this] { grpEnderecosServicos->setEnabled(true); });
     bool seguro = false;
     for (int i = 0; i < m_servicos.size(); ++i) {
         TWebService &w = m_servicos[i];

@@ -1,11 +1,12 @@
 #pragma once
 // TfrmConfiguracoes01: the administrator's settings window. Backup folder,
 // local or server database (with a connection test), the transmitter
-// program's path, the local-login switch, the test of the department's
-// service addresses, and the base clean-up that archives and deletes old
+// program's path, the local-login switch, the hosts of the department's
+// services and the test of their addresses as the program calls them, and the base clean-up that archives and deletes old
 // invoices. Saving ends the program so that the settings take effect at the
 // next start.
 #include "VEKAncestralLocal.h"
+#include "core/EnderecosServicos.h"
 #include "core/VEKdmParamentros.h"
 #include <functional>
 #include <memory>
@@ -55,6 +56,11 @@ public:
     QPushButton *btn1;
     QGroupBox *rgSolicitarLogin;
     QButtonGroup *bgSolicitarLogin;
+    // The hosts of the department's services (the addresses listed below
+    // them are formed from these, as the program forms them).
+    QGroupBox *grpEnderecosServicos;
+    QLineEdit *edtHostInternet, *edtHostIntranet, *edtHostWebIntranet, *edtHostTeste;
+    QLineEdit *edtServidorNoticias, *edtServidorAjuda;
     QPushButton *PngSpeedButton2;
     QTableWidget *dbgrdStatusWebService;
     QPlainTextEdit *mmo1;
@@ -85,6 +91,9 @@ public:
     std::unique_ptr<TParametros> MontaParametros();
     static QString RetornaDiretorioBackupPadrao();
     void CarregaTela();
+    // The service addresses as the window shows them (the stored ones with
+    // the edits over them; an empty edit keeps the stored value).
+    vek::EnderecosServicos EnderecosDaTela() const;
     // The address test over every listed service.
     bool TesteEnderecoEmAndamento() const { return m_testeEmAndamento; }
     const QList<TWebService> &Servicos() const { return m_servicos; }
@@ -106,6 +115,8 @@ private:
     void limpaRede();
     void mostraBaseLocal();
     void mostraServicos();
+    void mostraEnderecos();
+    vek::EnderecosServicos m_enderecos;
     QString arquivoBaseSelecionado() const;
     QString m_ipLocal;
     QString m_diretorioPadrao;

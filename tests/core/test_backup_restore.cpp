@@ -143,6 +143,20 @@ private slots:
         QVERIFY(QDir(destino).entryList(QDir::Files).isEmpty());
     }
 
+    // A backup folder that is not there is named as missing, not as full.
+    void backupEmPastaInexistente()
+    {
+        Ambiente a;
+        const QString destino = a.programa.pasta() + "/NaoExiste";
+        const QString ultimo = a.parametro("UltimoBackup");
+        QVERIFY(!RealizaBackup({escreve(a.programa.pasta() + "/Temp/Backup", "Emitente.xml", "x")}, destino));
+        QCOMPARE(a.roteiro.mostradas().size(), 1);
+        QCOMPARE(a.roteiro.mostradas().last().texto,
+                 "Falha na realização do backup. O diretório de backup não existe: " + destino);
+        QVERIFY(!QDir(destino).exists());
+        QCOMPARE(a.parametro("UltimoBackup"), ultimo);
+    }
+
     // Archives that are not ours, or damaged, are refused before any table
     // is touched; an empty file fails quietly.
     void restauracaoRecusaArquivoRuim_data()

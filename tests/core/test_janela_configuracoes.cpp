@@ -2,6 +2,8 @@
 #include "DadosTeste.h"
 #include "ProgramaTeste.h"
 #include "RelogioFixo.h"
+#include "core/ConfiguracaoServicoSequencia.h"
+#include "core/EnderecosServicos.h"
 #include "core/VEKConfiguracaoSistemaRN.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "core/VEKLibDB.h"
@@ -203,6 +205,45 @@ private slots:
         QCOMPARE(a.textos(), QStringList{"Os campos não foram devidamente preenchidos."});
     }
 
+    // On one machine no server runs: the test opens the file the way the
+    // program does (embedded engine on the server machine).
+    void testeDeConexaoComoOProgramaConecta_data()
+    {
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<QString>("ip");
+        QTest::newRow("Base Local") << true << QString();
+        QTest::newRow("servidor 127.0.0.1") << false << QStringLiteral("127.0.0.1");
+        QTest::newRow("servidor nesta máquina") << false << sys::ipMaquina();
+    }
+    void testeDeConexaoComoOProgramaConecta()
+    {
+        QFETCH(bool, local);
+        QFETCH(QString, ip);
+        Ambiente a;
+        auto j = a.janela();
+        QVERIFY(j->chkSelecionaBase->isChecked());
+        if (!local) {
+            j->chkSelecionaBase->setChecked(false);
+            j->chkSelecionaBaseClick();
+            j->edtIP->setText(ip);
+            j->edtPorta->setValue(3050);
+            j->edtCaminhoAlias->setText(a.programa.banco());
+        }
+        a.roteiro.limpa();
+        j->btnTestarConexao->click();
+        QCOMPARE(a.textos(), QStringList{"Banco conectado com sucesso!"});
+        // A file that is not there still fails.
+        a.roteiro.limpa();
+        if (local) {
+            j->fllstListaArquivos->addItem("NAOEXISTE.GDB");
+            j->fllstListaArquivos->setCurrentRow(j->fllstListaArquivos->count() - 1);
+        } else {
+            j->edtCaminhoAlias->setText(a.programa.pasta() + "/Dados/NAOEXISTE.GDB");
+        }
+        j->btnTestarConexao->click();
+        QCOMPARE(a.textos(), QStringList{"Falha ao conectar ao banco selecionado."});
+    }
+
     void valorNaoInteiroCorrompe()
     {
         Ambiente a;
@@ -211,16 +252,26 @@ private slots:
         QCOMPARE(a.textos(), QStringList{"A base encontra-se corrompida."});
     }
 
+    // The connectivity page tests the addresses the program calls, formed
+    // from the INI's hosts (the placeholders of TBWEB_SERVICE are not used),
+    // and the hosts are set here.
     void testeDeEnderecos()
     {
         Ambiente a;
-        a.dados->executa("DELETE FROM TBWEB_SERVICE");
-        a.dados->executa("INSERT INTO TBWEB_SERVICE (ID_WEB_SERVICE, DS_WEB_SERVICE, DS_URL_WEB_SERVICE, DS_HTTP_HTTPS) "
-                         "VALUES (1, 'SEQUÊNCIA', 'seq.exemplo.test/ws', 'https')");
-        a.dados->executa("INSERT INTO TBWEB_SERVICE (ID_WEB_SERVICE, DS_WEB_SERVICE, DS_URL_WEB_SERVICE, DS_HTTP_HTTPS) "
-                         "VALUES (2, 'NOTÍCIAS', 'noticias.exemplo.test', 'HTTP')");
+        const QString ini = TdmPrincipal::CaminhoIni();
+        SetValoresIni(ini, "ServicoSequencia", "HostInternet", "seq.exemplo.test");
+        SetValoresIni(ini, "ServicoSequencia", "HostIntranet", "intra.exemplo.test:8080");
+        SetValoresIni(ini, "ServicosWeb", "ServidorNoticias", "http://noticias.exemplo.test");
         auto j = a.janela();
-        QCOMPARE(j->dbgrdStatusWebService->rowCount(), 2);
+        QCOMPARE(j->edtHostInternet->text(), QStringLiteral("seq.exemplo.test"));
+        QCOMPARE(j->edtHostIntranet->text(), QStringLiteral("intra.exemplo.test:8080"));
+        QCOMPARE(j->edtServidorNoticias->text(), QStringLiteral("http://noticias.exemplo.test"));
+        QVERIFY(!j->edtServidorAjuda->text().isEmpty());
+        QVERIFY(!j->edtHostTeste->isVisible()); // not a test build
+        QCOMPARE(j->dbgrdStatusWebService->rowCount(), 5);
+        QCOMPARE(j->dbgrdStatusWebService->item(0, 3)->text(),
+                 QStringLiteral("seq.exemplo.test/ws/ServicosSequenciasNumericasVEKService?wsdl"));
+
         QList<QPair<QString, bool>> chamadas;
         QStringList vistos;
         j->VerificaURL = [&](const QString &endereco, bool seguro) {
@@ -231,24 +282,73 @@ private slots:
             return endereco.startsWith("http://");
         };
         QTest::mouseClick(j->PngSpeedButton2, Qt::LeftButton);
-        QTRY_COMPARE(chamadas.size(), 2);
-        QCOMPARE(vistos.mid(0, 2), (QStringList{"L", "X"}));
-        QVERIFY(vistos[2] == "S" || vistos[2] == "N");
-        QCOMPARE(vistos[3], QStringLiteral("L"));
-        QVERIFY(chamadas.contains(qMakePair(QStringLiteral("https://seq.exemplo.test/ws"), true)));
-        QVERIFY(chamadas.contains(qMakePair(QStringLiteral("http://noticias.exemplo.test"), false)));
-        int linhaHttps = j->Servicos()[0].DS_HTTP_HTTPS == QLatin1String("https") ? 0 : 1;
-        QCOMPARE(j->Servicos()[linhaHttps].ATIVO, QStringLiteral("N"));
-        QCOMPARE(j->Servicos()[1 - linhaHttps].ATIVO, QStringLiteral("S"));
-        j->dbgrdStatusWebService->selectRow(linhaHttps);
-        QVERIFY(j->mmo1->toPlainText().startsWith("Serviço SEQUÊNCIA não encontra-se disponível."));
+        QTRY_COMPARE(chamadas.size(), 5);
+        QCOMPARE(vistos.mid(0, 5), (QStringList{"L", "X", "X", "X", "X"}));
+        QCOMPARE(vistos.mid(5, 2), (QStringList{"N", "L"}));
+        // The very addresses the sequence client calls.
+        const auto seq = troca::ConfiguracaoServicoSequencia::carrega(ini);
+        QCOMPARE(chamadas,
+                 (QList<QPair<QString, bool>>{
+                     {seq.enderecoWsdl(troca::TipoServico::Internet).toString(), true},
+                     {seq.enderecoWsdl(troca::TipoServico::Intranet).toString(), false},
+                     {"http://noticias.exemplo.test/ws/NoticiasAplicativosService?wsdl", false},
+                     {"https://seq.exemplo.test/ganto/ctrl/GANTO/PELDRA/LOGIN?ACAO=VERIFICAR&versao=1.06.00", true},
+                     {"https://servicos.urx.qk.example/ws/WSSembriosService?wsdl", true}}));
+        QCOMPARE(chamadas[0].first, QStringLiteral("https://seq.exemplo.test/ws/ServicosSequenciasNumericasVEKService?wsdl"));
+        QCOMPARE(chamadas[1].first,
+                 QStringLiteral("http://intra.exemplo.test:8080/ws/ServicosSequenciasNumericasVEKService?wsdl"));
+        QCOMPARE(j->Servicos()[0].ATIVO, QStringLiteral("N"));
+        QCOMPARE(j->Servicos()[1].ATIVO, QStringLiteral("S"));
+        j->dbgrdStatusWebService->selectRow(0);
+        QVERIFY(j->mmo1->toPlainText().startsWith(
+            "Serviço Recepção/Cancelamento de Sequência Numérica (Internet) não encontra-se disponível."));
         QVERIFY(j->mmo1->toPlainText().contains("as portas de HTTPS são bloqueadas"));
-        QVERIFY(j->mmo1->toPlainText().endsWith("Url indisponível: seq.exemplo.test/ws"));
-        j->dbgrdStatusWebService->selectRow(1 - linhaHttps);
-        QCOMPARE(j->mmo1->toPlainText(), QStringLiteral("Serviço NOTÍCIAS encontra-se disponível."));
+        QVERIFY(j->mmo1->toPlainText().endsWith(
+            "Url indisponível: seq.exemplo.test/ws/ServicosSequenciasNumericasVEKService?wsdl"));
+        j->dbgrdStatusWebService->selectRow(2);
+        QCOMPARE(j->mmo1->toPlainText(), QStringLiteral("Serviço Atualização de Notícias encontra-se disponível."));
         j->pgc1->setCurrentWidget(j->ts3);
         salvaImagem(j.get(), "configuracoes-conectividade.png");
-        QCOMPARE(a.dados->conta("TBWEB_SERVICE"), 2);
+
+        // A host typed here changes the addresses at once and is saved where
+        // the program reads it.
+        j->edtHostInternet->clear();
+        QTest::keyClicks(j->edtHostInternet, "novo.exemplo.test:8443");
+        QCOMPARE(j->Servicos()[0].ATIVO, QStringLiteral("X"));
+        QCOMPARE(j->dbgrdStatusWebService->item(0, 3)->text(),
+                 QStringLiteral("novo.exemplo.test:8443/ws/ServicosSequenciasNumericasVEKService?wsdl"));
+        j->ExisteAdministrador = [] { return true; };
+        a.roteiro.limpa();
+        QTest::mouseClick(j->btnSalvar, Qt::LeftButton);
+        QCOMPARE(a.textos(), QStringList{kSalvo});
+        QCOMPARE(troca::ConfiguracaoServicoSequencia::carrega(ini).hostInternet, QStringLiteral("novo.exemplo.test:8443"));
+        QCOMPARE(GetValoresIni(ini, "ServicosWeb", "ServidorNoticias"), QStringLiteral("http://noticias.exemplo.test"));
+        QCOMPARE(GetValoresIni(ini, "ServicoSequencia", "HostIntranet"), QStringLiteral("intra.exemplo.test:8080"));
+        // The table is neither the source nor written.
+        QCOMPARE(a.dados->conta("TBWEB_SERVICE"), 4);
+    }
+
+    // Only what the program calls is listed: under the test flag the
+    // pre-production host, and no intranet once it is switched off.
+    void servicosConformeOUso()
+    {
+        EnderecosServicos e;
+        e.sequencia.hostTeste = QStringLiteral("pre.exemplo.test:8081");
+        e.sequencia.usaIntranet = false;
+        QStringList urls;
+        for (const TWebService &w : e.Servicos())
+            urls << w.DS_HTTP_HTTPS + "://" + w.DS_URL_WEB_SERVICE;
+        QCOMPARE(urls.size(), 4);
+        QVERIFY(!urls.join(' ').contains("intranet"));
+        e.sequencia.versaoTeste = true;
+        const QList<TWebService> teste = e.Servicos();
+        QCOMPARE(teste.size(), 4);
+        QCOMPARE(teste[0].DS_WEB_SERVICE,
+                 QStringLiteral("Recepção/Cancelamento de Sequência Numérica (Internet) - (PRÉ PRODUÇÃO)"));
+        QCOMPARE(teste[0].DS_HTTP_HTTPS + "://" + teste[0].DS_URL_WEB_SERVICE,
+                 e.sequencia.enderecoWsdl(troca::TipoServico::Teste).toString());
+        QCOMPARE(teste[0].DS_URL_WEB_SERVICE,
+                 QStringLiteral("pre.exemplo.test:8081/ws/ServicosSequenciasNumericasVEKService?wsdl"));
     }
 
     void limpezaDeBase()

@@ -70,6 +70,33 @@ private slots:
         QCOMPARE(a.conta(QString()), 3); // end below start: nothing more stored
     }
 
+    // The batch key is stored as the decimal text of its value, whatever
+    // blanks or zeros the answer wrote around it.
+    void chaveDoLoteNormalizada_data()
+    {
+        QTest::addColumn<QString>("recebida");
+        QTest::newRow("espaços") << QStringLiteral(" 9001 ");
+        QTest::newRow("zeros à esquerda") << QStringLiteral("0009001");
+    }
+    void chaveDoLoteNormalizada()
+    {
+        QFETCH(QString, recebida);
+        AmbienteTroca a;
+        TImportaXMLSequenciaNumericaRN imp(100000, &a.seq, &a.nf);
+        imp.DefineEspera([](int) {});
+        qint64 id = 0;
+        QString mensagem, guid;
+        QVERIFY(imp.ImportaSequenciasDisponiveis(lista("1", "2").replace("<id_GUID>7007<", "<id_GUID>" + recebida + "<"),
+                                                 id, mensagem, guid));
+        QCOMPARE(id, 9001);
+        QCOMPARE(guid, QStringLiteral("9001"));
+        QCOMPARE(a.d->coluna(QStringLiteral("SELECT DISTINCT SEQUENCIA_NUMERICA_GUID FROM SEQUENCIA_NUMERICA")),
+                 QStringList{"9001"});
+        // The undo of a reception finds the batch by that key.
+        QVERIFY(imp.ExcluiSequenciaPorGUID(guid));
+        QCOMPARE(a.conta(QString()), 0);
+    }
+
     void listaRecusadaOuFalha_data()
     {
         QTest::addColumn<QString>("resposta");
@@ -160,24 +187,46 @@ private slots:
         QCOMPARE(a.statusNumero(13), 1);
     }
 
-    void instalacaoComErroNoMeioDesfazTudo()
+    // An unreadable entry ends its list's walk: what came before stays
+    // applied, it and the entries after it are named, and the answer still
+    // counts as installed.
+    void instalacaoComEntradaIlegivelNomeiaAEntrada()
     {
         AmbienteTroca a;
         a.numeros(a.emi, 1, 20, 1, "1", "5005");
-        a.d->nota({.codEmitente = a.emi, .numero = QStringLiteral("000000004")});
-        const QStringList antes = a.retrato();
+        for (const char *n : {"000000004", "000000006"}) {
+            a.d->executa(QStringLiteral("UPDATE SEQUENCIA_NUMERICA SET COD_STATUS = 2 WHERE NUMERO_NOTA = :N"),
+                         {{"N", QString::fromLatin1(n)}});
+            a.d->nota({.codEmitente = a.emi, .numero = QString::fromLatin1(n)});
+        }
         TImportaXMLSequenciaNumericaRN imp(100000, &a.seq, &a.nf);
         UnidadeTrabalho u(a.dm);
-        // The first invoice is applied, the second node is broken: the
-        // answer counts as failed, so the caller takes everything back.
-        QVERIFY(!imp.ImportaInstalacao(QStringLiteral(
-            "<dronval><resultado>SUCESSO</resultado><notasCanceladas><nota><dt_cancelamento>01/09/2023</dt_cancelamento>"
-            "<nr_vek_serie>1</nr_vek_serie><nr_vek>4</nr_vek></nota><nota><nr_vek_serie>1</nr_vek_serie></nota>"
-            "</notasCanceladas></dronval>")));
-        u.cancela();
-        QCOMPARE(a.retrato(), antes);
+        QVERIFY(imp.ImportaInstalacao(QStringLiteral(
+            "<dronval><resultado>SUCESSO</resultado><notasCanceladas>"
+            "<nota><dt_cancelamento>01/09/2023</dt_cancelamento><nr_vek_serie>1</nr_vek_serie><nr_vek>4</nr_vek></nota>"
+            "<nota><dt_cancelamento>01/09/2023</dt_cancelamento><nr_vek_serie>1</nr_vek_serie><nr_vek>5x</nr_vek></nota>"
+            "<nota><dt_cancelamento>03/09/2023</dt_cancelamento><nr_vek_serie>1</nr_vek_serie><nr_vek>6</nr_vek></nota>"
+            "</notasCanceladas><sequenciasNumericasCanceladas>"
+            "<sequencia><dt_cancelamento>02/09/2023</dt_cancelamento><nr_vek_inicio>10</nr_vek_inicio></sequencia>"
+            "</sequenciasNumericasCanceladas></dronval>")));
+        u.confirma();
+        QCOMPARE(a.statusNota(QStringLiteral("000000004")), 9);
+        QCOMPARE(a.statusNota(QStringLiteral("000000006")), 2);
+        QCOMPARE(a.statusNumero(10), 1);
+        const QStringList nao = imp.EntradasNaoAplicadas();
+        QCOMPARE(nao.size(), 3);
+        QVERIFY2(nao[0].startsWith(QStringLiteral("Nota \"5x\", série \"1\", cancelada em \"01/09/2023\": ")),
+                 qPrintable(nao[0]));
+        QVERIFY2(nao[1].startsWith(QStringLiteral("Nota \"6\", série \"1\"")), qPrintable(nao[1]));
+        QVERIFY2(nao[2].startsWith(QStringLiteral("Sequência \"10\" a (ausente), cancelada em \"02/09/2023\": ")),
+                 qPrintable(nao[2]));
         QVERIFY(a.log().contains(QStringLiteral("{F9A737A6-C9F2-48DC-99B2-5C7350EB872F}")));
-        QVERIFY(a.log().contains(QStringLiteral("{948F3E30-D780-4A95-9FA1-A57B852EE149}")));
+        QVERIFY(a.log().contains(QStringLiteral("{3CD1AE15-59C5-4381-8EAB-3E3804F35A8D}")));
+        QVERIFY(a.log().contains(QStringLiteral("5x")));
+        QVERIFY(!a.log().contains(QStringLiteral("{948F3E30-D780-4A95-9FA1-A57B852EE149}")));
+        // A later answer starts with an empty list.
+        QVERIFY(imp.ImportaInstalacao(QStringLiteral("<dronval><resultado>SUCESSO</resultado></dronval>")));
+        QVERIFY(imp.EntradasNaoAplicadas().isEmpty());
     }
 
     void cancelamento()

@@ -115,6 +115,36 @@ private slots:
         QVERIFY(!a.log().contains(kSenha));
     }
 
+    // The department has installed the batch: an entry of its cancellations
+    // that cannot be read costs nothing but that entry, which the user is
+    // told about.
+    void recebeComCancelamentoIlegivel()
+    {
+        AmbienteTroca a;
+        a.servico.resposta(kOpInstala, QStringLiteral(
+            "<dronval><resultado>SUCESSO</resultado><notasCanceladas><nota><dt_cancelamento>01/09/2023"
+            "</dt_cancelamento><nr_vek_serie>1</nr_vek_serie></nota></notasCanceladas></dronval>"));
+        DialogosEspia espia;
+        TfrmSolicitaSequencia w;
+        w.DefineDependencias(a.dependencias());
+        confirma(w, kSenha);
+
+        QCOMPARE(w.UltimoDesfecho(), Desfecho::Concluido);
+        QCOMPARE(a.conta(QStringLiteral("SEQUENCIA_NUMERICA_GUID = '9001' AND COD_STATUS = 1")), 5);
+        const QStringList textos = espia.textos();
+        QCOMPARE(textos.size(), 3);
+        QVERIFY2(textos[1].startsWith(QStringLiteral("As sequências foram recebidas e instaladas, mas os "
+                                                     "cancelamentos feitos pela URX/QK abaixo não puderam ser "
+                                                     "aplicados")),
+                 qPrintable(textos[1]));
+        QVERIFY2(textos[1].contains(QStringLiteral("Nota (ausente), série \"1\", cancelada em \"01/09/2023\": ")),
+                 qPrintable(textos[1]));
+        QCOMPARE(espia.mostradas()[1].tipo, dlg::Tipo::Aviso);
+        QVERIFY(textos[2].startsWith(QStringLiteral("Base de dados ATUALIZADA.")));
+        QCOMPARE(a.encerramentos, 1);
+        QVERIFY(a.log().contains(QStringLiteral("{F9A737A6-C9F2-48DC-99B2-5C7350EB872F}")));
+    }
+
     void recebimentoSemEfeito_data()
     {
         QTest::addColumn<QString>("operacao");
@@ -277,6 +307,34 @@ private slots:
         QCOMPARE(a.statusNota(QStringLiteral("000000002")), 2);
         QVERIFY(!w.isVisible());
         QVERIFY(!a.log().contains(kSenha));
+    }
+
+    // A batch key stored as received (blanks, leading zeros) is the same
+    // batch: its numbers are sent and cancelled, never a bare success.
+    void cancelaLoteComChaveGravadaComoRecebida_data()
+    {
+        QTest::addColumn<QString>("chave");
+        QTest::newRow("espaços") << QStringLiteral(" 9001 ");
+        QTest::newRow("zero à esquerda") << QStringLiteral("09001");
+    }
+    void cancelaLoteComChaveGravadaComoRecebida()
+    {
+        QFETCH(QString, chave);
+        AmbienteTroca a;
+        a.numeros(a.emi, 1, 4, 1, "1", chave);
+        DialogosEspia espia;
+        TfrmCancelaSequencia w;
+        w.DefineDependencias(a.dependencias());
+        confirma(w, kSenha);
+
+        QCOMPARE(w.UltimoDesfecho(), Desfecho::Concluido);
+        QCOMPARE(espia.textos().last(), QStringLiteral("Sequencias canceladas com sucesso."));
+        QCOMPARE(a.servico.chamadas().size(), 1);
+        QVERIFY(a.servico.chamadas()[0].corpo.contains(
+            "<inicioSequencia>1</inicioSequencia><fimSequencia>4</fimSequencia>"
+            "<identificadorSequenciaNumerica>9001</identificadorSequenciaNumerica>"));
+        QCOMPARE(a.conta(QStringLiteral("COD_STATUS = 3")), 4);
+        QCOMPARE(a.conta(QStringLiteral("COD_STATUS = 1")), 0);
     }
 
     void loteMaisAntigo_data()

@@ -162,6 +162,60 @@ private slots:
         QCOMPARE(a.dataLivre(), QDate(2023, 1, 2));
     }
 
+    // A pending invoice whose file cannot be written (a lookup row missing,
+    // an item whose unit has no row) is named in the window and the log and
+    // stays pending; the others go on. No file is written short of an item.
+    void notaSemArquivoEhNomeada_data()
+    {
+        QTest::addColumn<QString>("estraga");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("natureza da operação") << "UPDATE NOTA_FISCAL SET NATUREZA_OPER = 'INEXISTENTE' "
+                                                 "WHERE NUMERO_NOTA = '000000001'"
+                                              << "natureza da operação \"INEXISTENTE\" não cadastrada";
+        QTest::newRow("tipo de requerente") << "UPDATE NOTA_FISCAL SET DESC_TIPO_REQUERENTE = 'NINGUÉM' "
+                                               "WHERE NUMERO_NOTA = '000000001'"
+                                            << "tipo de requerente \"NINGUÉM\" não cadastrado";
+        QTest::newRow("cópia do destinatário") << "DELETE FROM NF_DESTINATARIO WHERE NUMERO_NOTA = '000000001'"
+                                               << "dados do destinatário ausentes";
+        QTest::newRow("unidade do item") << "UPDATE NF_ITENS_NOTA SET SIGLA_UND = 'ZZ' "
+                                            "WHERE NUMERO_NOTA = '000000001' AND ITEM_NOTA = 2"
+                                         << "a unidade de medida \"ZZ\" do item 2 não está cadastrada";
+    }
+    void notaSemArquivoEhNomeada()
+    {
+        QFETCH(QString, estraga);
+        QFETCH(QString, motivo);
+        AmbienteTransmissao a;
+        a.d->nota({.codEmitente = a.emi, .numero = DadosTeste::numero9(1), .status = 2, .itens = 2});
+        a.d->numeros({.codEmitente = a.emi, .primeiro = 1, .ultimo = 1, .status = 2, .dataSolicitacao = QDate(2023, 1, 2)});
+        a.nota(2, 2);
+        a.d->executa(estraga);
+        const QString linhaNota1 = "NOTA: 000000001 - ARQUIVO NÃO GERADO:. " + motivo +
+                                   ". A NOTA CONTINUA PENDENTE DE TRANSMISSÃO.";
+
+        const Execucao e = a.transmite();
+        QCOMPARE(e.resultado, R::Concluida);
+        QVERIFY2(e.linhas.contains(linhaNota1), qPrintable(e.linhas.join('\n')));
+        QCOMPARE(a.statusNota(1), 2);
+        QCOMPARE(a.statusNota(2), 5);
+        QCOMPARE(a.argumentos().filter(".xml", Qt::CaseInsensitive).size(), 1);
+        QVERIFY(a.log().contains("Número Nota:. 000000001"));
+        QVERIFY(a.log().contains(motivo));
+
+        // Only that invoice left: no file at all, and never "nothing pending".
+        QFile::remove(a.arquivoArgs);
+        a.roteiro.limpa();
+        const Execucao so = a.transmite();
+        QCOMPARE(so.resultado, R::Falha);
+        QCOMPARE(a.textos().size(), 1);
+        QVERIFY2(a.textos().first().startsWith("Existem notas pendentes de transmissão cujos arquivos não puderam "
+                                               "ser gerados:\n\r\n\rNota 000000001: " + motivo),
+                 qPrintable(a.textos().first()));
+        QVERIFY(so.linhas.contains(linhaNota1));
+        QVERIFY(!a.transmissorRodou());
+        QCOMPARE(a.statusNota(1), 2);
+    }
+
     // The transmitter path is empty: only the message, no file written.
     void semCaminho()
     {

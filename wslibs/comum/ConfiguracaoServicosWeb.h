@@ -18,21 +18,22 @@
 // A "Servidor" value is scheme, host and optional port. The news default to
 // HTTPS on the production server: news over plain HTTP could be altered on
 // the way to every user.
+#include "core/ServicosPadrao.h"
 #include <QString>
 #include <QUrl>
 
 namespace vek::wslibs {
 
 struct ConfiguracaoServicosWeb {
-    QString servidorAjuda = QStringLiteral("https://servicos.urx.qk.example");
-    QString servidorNoticias = QStringLiteral("https://servicos.urx.qk.example");
+    QString servidorAjuda = servicos::kServidorAjuda;
+    QString servidorNoticias = servicos::kServidorNoticias;
     QString namespaceServico = QStringLiteral("http://ws.urx.qk.example/");
     int tempoLimiteMs = 60000;
 
     // Sequence service (same keys as the program's own client).
-    QString hostInternet = QStringLiteral("servicos.urx.qk.example");
-    QString hostIntranet = QStringLiteral("intranet.urx.qk.example");
-    QString hostHomologacao = QStringLiteral("preproducao.urx.qk.example");
+    QString hostInternet = servicos::kHostInternet;
+    QString hostIntranet = servicos::kHostIntranet;
+    QString hostHomologacao = servicos::kHostTeste;
     QString namespaceSequencia = QStringLiteral("http://servicos.sequencias.vek.urx.qk.example/");
     QString namespaceIntranet = QStringLiteral("http://DefaultNamespace");
     int tempoLimiteSequenciaMs = 60000;

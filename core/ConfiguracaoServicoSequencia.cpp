@@ -1,5 +1,5 @@
 #include "ConfiguracaoServicoSequencia.h"
-#include "core/VEKDatamodulePrincipal.h"
+#include "VEKDatamodulePrincipal.h"
 #include "log/ConfigApp.h"
 #include "log/Log.h"
 #include "platform/inifile/IniFile.h"
