@@ -1,4 +1,5 @@
 #include "VEKRemetenteDestinatarioTransportador.h"
+#include "core/ui/TamanhoJanela.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "log/Log.h"
 #include "platform/dialogs/Dialogos.h"
@@ -230,6 +231,8 @@ TfrmRemetenteDestinatarioTransportador::TfrmRemetenteDestinatarioTransportador(Q
             e->setContextMenuPolicy(Qt::NoContextMenu);
 
     connect(actAncestralAjuda, &QAction::triggered, this, [] { SolicitaAjuda(); });
+    // The grid gives way to the pages: the window opens whole on a small screen.
+    vek::ui::ajustaNaTela(this, QSize(900, 660));
 }
 
 TfrmRemetenteDestinatarioTransportador::~TfrmRemetenteDestinatarioTransportador()
@@ -439,6 +442,8 @@ void TfrmRemetenteDestinatarioTransportador::actdbAncestralExcluirComMensagemExe
 
 void TfrmRemetenteDestinatarioTransportador::actAncestralFecharExecute()
 {
+    if (!ConfirmaDescarteEdicao())
+        return;
     RN().CancelaEdicao();
     TURXfrmAncestralVEK::actAncestralFecharExecute();
 }
