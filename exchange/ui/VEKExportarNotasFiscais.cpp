@@ -1,4 +1,5 @@
 #include "VEKExportarNotasFiscais.h"
+#include "core/ui/TamanhoJanela.h"
 #include "core/ExigeModulo.h"
 #include "core/Relogio.h"
 #include "core/VEKUtils.h"
@@ -193,7 +194,7 @@ TfrmExportarNotasFiscais::TfrmExportarNotasFiscais(TdmNotaFiscal *notas, TdmGera
     connect(pspbAdicionarGrupo, &QToolButton::clicked, this, [this] { Executa([this] { pspbAdicionarGrupoClick(); }); });
     connect(pspbExportar, &QToolButton::clicked, this, [this] { Executa([this] { pspbExportarClick(); }); });
     connect(btnAjuda, &QPushButton::clicked, this, [] { SolicitaAjuda(); });
-    resize(1000, 560);
+    vek::ui::ajustaNaTela(this, QSize(1240, 600));
 }
 
 TfrmExportarNotasFiscais::~TfrmExportarNotasFiscais() = default;

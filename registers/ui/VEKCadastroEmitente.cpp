@@ -1,4 +1,5 @@
 #include "VEKCadastroEmitente.h"
+#include "core/ui/TamanhoJanela.h"
 #include "core/URXRegistroConjunto.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "platform/dialogs/Dialogos.h"
@@ -11,6 +12,7 @@
 #include <QEvent>
 #include <QScopeGuard>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,21 +124,37 @@ TfrmCadastroEmitente::TfrmCadastroEmitente(TdmEmitente *emitentes, TdmTipoEmiten
     rgAtualizadoOnline->setMinimumHeight(rgAtualizadoOnline->minimumSizeHint().height());
     formDados->addRow(rgAtualizadoOnline);
 
-    auto *unidade = new QHBoxLayout;
+    // The administrative unit comes from the sequence service: shown, never
+    // typed. Tag 30 keeps these edits out of the read-only switching of an
+    // insert or edit, and the Tab key passes them by.
+    auto *unidade = new QGridLayout;
+    unidade->setContentsMargins(0, 0, 0, 0);
+    unidade->setVerticalSpacing(1);
     dbedtCodUndAdm = edicao(dados, "dbedtCodUndAdm", "COD_UNID_ADM");
     dbedtUndAdm = edicao(dados, "dbedtUndAdm", "DESC_UNID_ADM");
     dbedtSigla = edicao(dados, "dbedtSigla", "SIGLA_UNID_ADM");
     dbedtMunicipio = edicao(dados, "dbedtMunicipio", "MUNICIPIO_UNID_ADM");
-    for (QLineEdit *e : {dbedtCodUndAdm, dbedtUndAdm, dbedtSigla, dbedtMunicipio}) {
+    const std::pair<QLineEdit *, const char *> camposUnidade[] = {{dbedtCodUndAdm, "Código:."},
+                                                                  {dbedtUndAdm, "Descrição:."},
+                                                                  {dbedtSigla, "Sigla:."},
+                                                                  {dbedtMunicipio, "Município:."}};
+    int coluna = 0;
+    for (const auto &[e, legenda] : camposUnidade) {
         e->setReadOnly(true);
+        dataset::defineTag(e, 30);
+        e->setFocusPolicy(Qt::NoFocus);
         semMenuContexto(e, true);
+        auto *rotulo = new QLabel(QString::fromUtf8(legenda), dados);
+        rotulo->setObjectName(QStringLiteral("lbl") + e->objectName().mid(6));
+        rotulo->setBuddy(e);
+        unidade->addWidget(rotulo, 0, coluna);
+        unidade->addWidget(e, 1, coluna);
+        ++coluna;
     }
     dbedtCodUndAdm->setMaximumWidth(90);
     dbedtSigla->setMaximumWidth(90);
-    unidade->addWidget(dbedtCodUndAdm);
-    unidade->addWidget(dbedtUndAdm, 2);
-    unidade->addWidget(dbedtSigla);
-    unidade->addWidget(dbedtMunicipio, 1);
+    unidade->setColumnStretch(1, 2);
+    unidade->setColumnStretch(3, 1);
     formDados->addRow(QStringLiteral("Unidade Administrativa:."), unidade);
     // The same shortfall one level up: the group is given its whole height.
     dados->setMinimumHeight(dados->minimumSizeHint().height());
@@ -181,7 +199,7 @@ TfrmCadastroEmitente::TfrmCadastroEmitente(TdmEmitente *emitentes, TdmTipoEmiten
     layout->addWidget(dbgrdEmitentes, 1);
 
     connect(actAncestralAjuda, &QAction::triggered, this, [] { SolicitaAjuda(); });
-    resize(820, 720);
+    vek::ui::ajustaNaTela(this, QSize(820, 680));
 }
 
 TfrmCadastroEmitente::~TfrmCadastroEmitente() = default;

@@ -187,6 +187,8 @@ private slots:
         j.Transmissao().DefineEspera({});
         j.show();
         QVERIFY(QTest::qWaitForWindowExposed(&j));
+        // A button that looks like one (flat, it read as the window's title).
+        QVERIFY(!j.sBtnTransmitir->autoRaise());
         QTest::mouseClick(j.sBtnTransmitir, Qt::LeftButton);
         qunsetenv("VEK_TRANSMISSOR_FALSO");
         const QString memo = j.mmoMensagens->toPlainText();
