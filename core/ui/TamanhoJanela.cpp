@@ -1,5 +1,6 @@
 #include "TamanhoJanela.h"
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 
@@ -17,8 +18,14 @@ void ajustaNaTela(QWidget *janela, QSize desejado)
     // A dialog is centred on its parent with room for a title bar above it
     // (Qt's own placing): the spare height must hold the bar twice.
     const QSize maximo(area.width() - 2 * 8, area.height() - 2 * kAlturaBarraTitulo);
-    const QSize tamanho =
-        desejado.boundedTo(maximo).expandedTo(janela->minimumSize()).boundedTo(janela->maximumSize());
+    // What the content needs wins: a window smaller than its layout's
+    // minimum would grow by itself a moment after it opens.
+    if (QLayout *l = janela->layout())
+        l->activate();
+    const QSize tamanho = desejado.boundedTo(maximo)
+                              .expandedTo(janela->minimumSize())
+                              .expandedTo(janela->minimumSizeHint())
+                              .boundedTo(janela->maximumSize());
     janela->resize(tamanho);
     if (!pai) {
         // A window is moved by its frame: the title bar goes in the area too.

@@ -253,6 +253,10 @@ void TURXfrmAncestralVEK::FormShow()
     tmr1->start();
     if (cbbCampoPesquisa->count() > 0)
         cbbCampoPesquisa->setCurrentIndex(0);
+    // The field list now has its width: the window takes the size it needs
+    // before it is first drawn, not a moment after in front of the user.
+    if (QLayout *l = layout())
+        l->activate();
 }
 
 void TURXfrmAncestralVEK::FormClose()

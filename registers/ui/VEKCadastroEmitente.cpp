@@ -111,9 +111,14 @@ TfrmCadastroEmitente::TfrmCadastroEmitente(TdmEmitente *emitentes, TdmTipoEmiten
     dbedtEmail->setMaxLength(60);
     formDados->addRow(QStringLiteral("E-mail:."), dbedtEmail);
 
-    rgAtualizadoOnline = new QGroupBox(QStringLiteral("Tipo Edição Disponível:."), dados);
+    // A row of the form (its caption beside it) rather than a framed group:
+    // the window keeps its height for the grid on a small screen.
+    rgAtualizadoOnline = new QGroupBox(dados);
     rgAtualizadoOnline->setObjectName(QStringLiteral("rgAtualizadoOnline"));
+    rgAtualizadoOnline->setFlat(true);
+    rgAtualizadoOnline->setStyleSheet(QStringLiteral("QGroupBox#rgAtualizadoOnline { border: 0; margin: 0; padding: 0; }"));
     auto *radios = new QHBoxLayout(rgAtualizadoOnline);
+    radios->setContentsMargins(0, 0, 0, 0);
     rbParcial = new QRadioButton(QStringLiteral("PARCIAL"), rgAtualizadoOnline);
     rbCompleta = new QRadioButton(QStringLiteral("COMPLETA"), rgAtualizadoOnline);
     radios->addWidget(rbParcial);
@@ -122,7 +127,8 @@ TfrmCadastroEmitente::TfrmCadastroEmitente(TdmEmitente *emitentes, TdmTipoEmiten
     // The form's height-for-width counts a spanning group box short by its
     // title: without a minimum of its own the two options were cut in half.
     rgAtualizadoOnline->setMinimumHeight(rgAtualizadoOnline->minimumSizeHint().height());
-    formDados->addRow(rgAtualizadoOnline);
+    radios->addStretch(1);
+    formDados->addRow(QStringLiteral("Tipo Edição Disponível:."), rgAtualizadoOnline);
 
     // The administrative unit comes from the sequence service: shown, never
     // typed. Tag 30 keeps these edits out of the read-only switching of an
@@ -141,6 +147,10 @@ TfrmCadastroEmitente::TfrmCadastroEmitente(TdmEmitente *emitentes, TdmTipoEmiten
     int coluna = 0;
     for (const auto &[e, legenda] : camposUnidade) {
         e->setReadOnly(true);
+        // Looks what it is: shown, not typed.
+        QPalette somenteLeitura = e->palette();
+        somenteLeitura.setColor(QPalette::Base, somenteLeitura.color(QPalette::Window));
+        e->setPalette(somenteLeitura);
         dataset::defineTag(e, 30);
         e->setFocusPolicy(Qt::NoFocus);
         semMenuContexto(e, true);

@@ -13,6 +13,7 @@
 #include "registers/VEKdmUF.h"
 #include <QAction>
 #include <QComboBox>
+#include <QScrollArea>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -223,7 +224,14 @@ TfrmRemetenteDestinatarioTransportador::TfrmRemetenteDestinatarioTransportador(Q
     }
     layoutEndereco->addWidget(pgcComplementos);
     layoutEndereco->addStretch(1);
-    pgcPrincipal->addTab(paginaEndereco, QStringLiteral("Logradouro"));
+    // On a small screen the address page scrolls rather than push the
+    // window past the screen's bottom.
+    auto *rolagemEndereco = new QScrollArea(pgcPrincipal);
+    rolagemEndereco->setObjectName(QStringLiteral("scrLogradouro"));
+    rolagemEndereco->setWidgetResizable(true);
+    rolagemEndereco->setFrameShape(QFrame::NoFrame);
+    rolagemEndereco->setWidget(paginaEndereco);
+    pgcPrincipal->addTab(rolagemEndereco, QStringLiteral("Logradouro"));
 
     // Text edits offer no context menu, except to a developer at work.
     if (!sys::execucaoDesenvolvedor())

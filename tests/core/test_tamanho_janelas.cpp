@@ -18,6 +18,8 @@
 #include "core/ui/VEKSembrio.h"
 #include "exchange/ConfiguracaoServicoSequencia.h"
 #include "invoices/ui/VEKBuscaRemetenteDestinatario.h"
+#include "invoices/ui/VEKVisualizacaoRelatorio.h"
+#include "platform/report/Relatorio.h"
 #include "registers/VEKdmEmitente.h"
 #include <QAction>
 #include <QApplication>
@@ -64,6 +66,8 @@ Medida mede(QWidget *w)
 {
     Medida m;
     m.nome = w->objectName();
+    // The sizes the window system has already been asked for arrive first.
+    QCoreApplication::processEvents();
     // Qt places a window by its frame: without a window manager (offscreen)
     // its position is where the title bar would start, above the window.
     const QRect g = w->geometry();
@@ -93,6 +97,14 @@ Medida mede(QWidget *w)
         m.depois = w->size();
     return m;
 }
+
+// A one-page report for the preview window.
+class RelatorioVazio : public report::Relatorio {
+public:
+    QString titulo() const override { return QStringLiteral("Nota Fiscal"); }
+    int paginas() const override { return 1; }
+    void desenhaPagina(report::Pagina &, int) override {}
+};
 
 } // namespace
 
@@ -131,6 +143,7 @@ private slots:
                  {"direta:progresso", "frmProgressoAtualizacao"},
                  {"direta:avisoBackup", "frmMensagensBackup"},
                  {"direta:buscaPartes", "frmBuscaRemetenteDestinatario"},
+                 {"direta:previa", "frmVisualizacaoRelatorio"},
                  {"direta:principal", "frmPrincipalVEK"}})
             QTest::newRow(janela) << QString::fromLatin1(acao) << QString::fromLatin1(janela);
     }
@@ -198,6 +211,10 @@ private slots:
             TfrmMensagensBackup w(&dmEmitente()->cdsEmitentesComNotasPendentes,
                                   &dmEmitente()->cdsEmitentesComSequencias, &principal);
             w.exec();
+        } else if (abertura == QLatin1String("direta:previa")) {
+            RelatorioVazio relatorio;
+            TfrmVisualizacaoRelatorio w(relatorio, nullptr, &principal);
+            w.exec();
         } else if (abertura == QLatin1String("direta:buscaPartes")) {
             auto w = TURXfrmAncestral::Cria<TfrmBuscaRemetenteDestinatario>(&principal);
             w->exec();
@@ -250,3 +267,4 @@ int main(int argc, char *argv[])
 }
 
 #include "test_tamanho_janelas.moc"
+
