@@ -2,6 +2,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QScreen>
+#include <QSplitter>
 #include <QStringList>
 #include <QTreeView>
 
@@ -36,6 +37,11 @@ void PreparaDialogoArquivo(QFileDialog &dialogo)
     const QScreen *tela = dialogo.screen();
     const QRect area = tela ? tela->availableGeometry() : QRect(0, 0, 1280, 720);
     dialogo.resize(qMin(880, area.width() - 40), qMin(520, area.height() - 80));
+    // The places on the left ("Computador", the home folder) shown whole.
+    if (auto *divisao = dialogo.findChild<QSplitter *>(QStringLiteral("splitter"))) {
+        const int lugares = dialogo.fontMetrics().horizontalAdvance(QStringLiteral("Computador")) + 64;
+        divisao->setSizes({lugares, dialogo.width() - lugares});
+    }
 }
 
 QString SelecionaArquivo(const QString &diretorioInicial, const QString &filtro, const QString &atual, QWidget *pai)
