@@ -1,5 +1,6 @@
 #include "VEKdmGruposProdutos.h"
 #include "VEKdmProdutos.h"
+#include <QLocale>
 
 namespace {
 TdmGruposProdutos *g_dmGruposProdutos = nullptr;
@@ -10,6 +11,12 @@ TdmGruposProdutos::TdmGruposProdutos(TdmPrincipal *dm)
       cdsGrupos_Produtos(conjunto(QStringLiteral("cdsGrupos_Produtos"))),
       cdsLkpGrupos_Produtos(conjunto(QStringLiteral("cdsLkpGrupos_Produtos")))
 {
+    // The database orders by code point ("MÁQUINAS" after "MUDANÇA"); the
+    // lists order as a Brazilian user reads them.
+    for (vek::dataset::ConjuntoDados *c : {&cdsGrupos_Produtos, &cdsLkpGrupos_Produtos}) {
+        c->defineColacao(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        c->defineOrdem({QStringLiteral("DESC_GRUPO")});
+    }
     cdsLkpGrupos_Produtos.aposRolar = [this](vek::dataset::ConjuntoDados &c) {
         cdsLkpGrupos_ProdutosAfterScroll(c);
     };

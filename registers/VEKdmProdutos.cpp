@@ -6,6 +6,7 @@
 #include "log/Log.h"
 #include "platform/db/Consulta.h"
 #include "platform/packet/Pacote.h"
+#include <QLocale>
 
 using namespace vek;
 using dataset::ConjuntoDados;
@@ -25,6 +26,8 @@ void declaraProdutos(ConjuntoDados &c, bool pesquisa)
     c.declara({.nome = "DESC_PRODUTO", .rotulo = "DESCRIÇÃO DO PRODUTO", .tag = pesquisa ? 1 : 0, .obrigatorio = true,
                .tamanho = 60});
     c.declara({.nome = "DESC_GRUPO", .rotulo = "GRUPOS", .tag = pesquisa ? 1 : 0, .obrigatorio = false});
+    // "MÁQUINAS" before "MUDANÇA", as a Brazilian user reads a list.
+    c.defineColacao(QLocale(QLocale::Portuguese, QLocale::Brazil));
     c.defineOrdem({QStringLiteral("DESC_GRUPO"), QStringLiteral("DESC_PRODUTO")});
 }
 

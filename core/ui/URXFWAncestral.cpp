@@ -323,6 +323,8 @@ void TURXfrmAncestral::closeEvent(QCloseEvent *evento)
     try {
         FormCloseQuery(podeFechar);
         if (podeFechar)
+            podeFechar = ConfirmaDescarteEdicao();
+        if (podeFechar)
             FormClose();
     } catch (const std::exception &e) {
         // An error while closing (a save that fails) keeps the window open.

@@ -124,6 +124,10 @@ protected:
     vek::dataset::ConjuntoDados *Conjunto() const { return dsAncestral->conjunto(); }
     // The delete question; true for "Sim".
     bool ConfirmaExclusao();
+    // Asked when the window is about to close, after FormCloseQuery allowed
+    // it: false keeps the window open. The framework window asks nothing
+    // here (its FormClose offers to save).
+    virtual bool ConfirmaDescarteEdicao() { return true; }
     // Between a delete's apply and its success message (a descendant ends its
     // unit of work here, so no lock waits on the message).
     virtual void AposExclusaoAplicada() {}

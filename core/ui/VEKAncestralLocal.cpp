@@ -53,6 +53,9 @@ QList<TURXfrmAncestralVEK *> &tratadoresAjuda()
 
 } // namespace
 
+const QString TURXfrmAncestralVEK::PerguntaDescarteEdicao =
+    QStringLiteral("Deseja CANCELAR a INCLUSÃO/EDIÇÃO do registro?");
+
 TURXfrmAncestralVEK::TURXfrmAncestralVEK(QWidget *parent) : TURXfrmAncestral(parent)
 {
     auto botao = [](QWidget *pai, const char *nome, QAction *acao) {
@@ -250,6 +253,10 @@ void TURXfrmAncestralVEK::FormShow()
     tmr1->start();
     if (cbbCampoPesquisa->count() > 0)
         cbbCampoPesquisa->setCurrentIndex(0);
+    // The field list now has its width: the window takes the size it needs
+    // before it is first drawn, not a moment after in front of the user.
+    if (QLayout *l = layout())
+        l->activate();
 }
 
 void TURXfrmAncestralVEK::FormClose()
@@ -333,8 +340,17 @@ void TURXfrmAncestralVEK::actdbAncestralExcluirComMensagemExecute()
 
 void TURXfrmAncestralVEK::AposExclusaoAplicada() { dm().ConfirmaTransacao(); }
 
+bool TURXfrmAncestralVEK::ConfirmaDescarteEdicao()
+{
+    if (!EmEdicao())
+        return true;
+    return dialogs::MessageDlg(PerguntaDescarteEdicao, dialogs::Tipo::Aviso, dialogs::Sim | dialogs::Nao)
+           == dialogs::Sim;
+}
+
 void TURXfrmAncestralVEK::actAncestralFecharExecute()
 {
-    dm().ConfirmaTransacao();
+    // The close asks about typed data first; FormClose then commits. A user
+    // who keeps typing keeps the record's unit of work open.
     TURXfrmAncestral::actAncestralFecharExecute();
 }

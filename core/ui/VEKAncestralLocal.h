@@ -70,7 +70,14 @@ public:
     virtual void tmr1Timer();
     virtual void edtValorPesquisarKeyUp();
 
+    // The question before a record being included or edited is thrown away
+    // by closing the window.
+    static const QString PerguntaDescarteEdicao;
+
 protected:
+    // A record being included or edited: asks before throwing it away; true
+    // when there is nothing to lose or the user agrees.
+    bool ConfirmaDescarteEdicao() override;
     void AposExclusaoAplicada() override;
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 

@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,7 +88,7 @@ TfrmBackupRestore::TfrmBackupRestore(QWidget *parent) : QDialog(parent)
     connect(tmrProgressBar, &QTimer::timeout, this, &TfrmBackupRestore::tmrProgressBarTimer);
 
     EscolhePasta = [this](const QString &inicial) {
-        return QFileDialog::getExistingDirectory(this, QStringLiteral("SELECIONE O DIRETÓRIO PARA BACKUP."), inicial);
+        return SelecionaPasta(QStringLiteral("SELECIONE O DIRETÓRIO PARA BACKUP."), inicial, this);
     };
     EscolheArquivo = [this](const QString &inicial) {
         return SelecionaArquivo(inicial, QStringLiteral("Backup VEKOFFLINE|*.vek"), QString(), this);

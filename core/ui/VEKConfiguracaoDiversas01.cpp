@@ -1,5 +1,6 @@
 #include "VEKConfiguracaoDiversas01.h"
 #include "Espera.h"
+#include "VEKSelecionaArquivo.h"
 #include "core/VEKConfiguracaoSistemaRN.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "core/VEKLimpezaBaseRN.h"
@@ -12,7 +13,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QScopeGuard>
@@ -375,11 +375,11 @@ TfrmConfiguracoes01::TfrmConfiguracoes01(QWidget *parent) : TURXfrmAncestralVEK(
     connect(actAncestralAjuda, &QAction::triggered, this, [] { SolicitaAjuda(); });
 
     EscolhePasta = [this](const QString &titulo, const QString &inicial) {
-        return QFileDialog::getExistingDirectory(this, titulo, inicial);
+        return SelecionaPasta(titulo, inicial, this);
     };
     EscolheTransmissor = [this](const QString &inicial) {
-        return QFileDialog::getOpenFileName(this, QString(), QDir(inicial).filePath(QStringLiteral("CORVIX")),
-                                            QStringLiteral("Aplicativos URXQK (CORVIX.EXE CORVIX)"));
+        return SelecionaArquivo(QDir(inicial).filePath(QStringLiteral("CORVIX")),
+                                QStringLiteral("Aplicativos URXQK (CORVIX.EXE CORVIX)"), QString(), this);
     };
     EncerraPrograma = [] { QCoreApplication::quit(); };
     ExisteAdministrador = [] {
@@ -778,7 +778,7 @@ void TfrmConfiguracoes01::pbtbtnLimpezaDeBaseClick()
           QStringLiteral("Uma vez iniciado o processo não será possível interrompê-lo.")}) {
         if (dialogs::MessageDlg(QStringLiteral("!!! ATENÇÃO !!!") + kQuebra + aviso + kQuebra +
                                     QStringLiteral("Deseja continuar o procedimento?"),
-                                dialogs::Tipo::Aviso, dialogs::Sim | dialogs::Nao)
+                                dialogs::Tipo::Aviso, dialogs::Sim | dialogs::Nao, dialogs::Nao)
             != dialogs::Sim)
             return;
     }

@@ -1,4 +1,5 @@
 #include "VEKPrincipal.h"
+#include "core/ui/TamanhoJanela.h"
 #include "URXFWSobre.h"
 #include "VEKAlteraSenha.h"
 #include "VEKBackupRestore.h"
@@ -116,7 +117,7 @@ TfrmPrincipalVEK::TfrmPrincipalVEK(TdmPrincipal &dm, QWidget *parent) : QMainWin
 {
     setObjectName(QStringLiteral("frmPrincipalVEK"));
     setWindowTitle(dm.ConfigApp().RetornaCaptionFormPrincipal());
-    resize(1024, 700);
+    vek::ui::ajustaNaTela(this, QSize(1024, 680));
 
     ConexaoInternet = [] { return ExisteConexaoInternet(); };
     IniciaAtualizador = [](const QStringList &argumentos) { return iniciaAtualizador(argumentos); };

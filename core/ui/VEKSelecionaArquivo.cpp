@@ -1,6 +1,10 @@
 #include "VEKSelecionaArquivo.h"
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QScreen>
+#include <QSplitter>
 #include <QStringList>
+#include <QTreeView>
 
 QString FiltroDialogoArquivo(const QString &filtro)
 {
@@ -16,13 +20,51 @@ QString FiltroDialogoArquivo(const QString &filtro)
     return filtros.join(QStringLiteral(";;"));
 }
 
+void PreparaDialogoArquivo(QFileDialog &dialogo)
+{
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setViewMode(QFileDialog::Detail);
+    // The name takes what is left; "Data de modificação" and dates as
+    // dd/MM/yyyy hh:mm were cut at the default widths.
+    if (auto *arvore = dialogo.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *h = arvore->header();
+        h->setStretchLastSection(false);
+        h->setMinimumSectionSize(h->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 4);
+        for (int i = 0; i < h->count(); ++i)
+            h->setSectionResizeMode(i, i == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
+    // The title bar and the panels of the desktop leave room.
+    const QScreen *tela = dialogo.screen();
+    const QRect area = tela ? tela->availableGeometry() : QRect(0, 0, 1280, 720);
+    dialogo.resize(qMin(880, area.width() - 40), qMin(520, area.height() - 80));
+    // The places on the left ("Computador", the home folder) shown whole.
+    if (auto *divisao = dialogo.findChild<QSplitter *>(QStringLiteral("splitter"))) {
+        const int lugares = dialogo.fontMetrics().horizontalAdvance(QStringLiteral("Computador")) + 64;
+        divisao->setSizes({lugares, dialogo.width() - lugares});
+    }
+}
+
 QString SelecionaArquivo(const QString &diretorioInicial, const QString &filtro, const QString &atual, QWidget *pai)
 {
     QFileDialog dialogo(pai, QString(), diretorioInicial, FiltroDialogoArquivo(filtro));
     dialogo.setObjectName(QStringLiteral("OpenDialog"));
     dialogo.setAcceptMode(QFileDialog::AcceptOpen);
     dialogo.setFileMode(QFileDialog::ExistingFile);
+    PreparaDialogoArquivo(dialogo);
     if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return atual;
     return dialogo.selectedFiles().first().trimmed();
+}
+
+QString SelecionaPasta(const QString &titulo, const QString &diretorioInicial, QWidget *pai)
+{
+    QFileDialog dialogo(pai, titulo, diretorioInicial);
+    dialogo.setObjectName(QStringLiteral("FolderDialog"));
+    dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+    dialogo.setFileMode(QFileDialog::Directory);
+    dialogo.setOption(QFileDialog::ShowDirsOnly);
+    PreparaDialogoArquivo(dialogo);
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return QString();
+    return dialogo.selectedFiles().first();
 }

@@ -2,6 +2,7 @@
 // SelecionaArquivo: the standard open-file dialog.
 #include <QString>
 
+class QFileDialog;
 class QWidget;
 
 // Opens the dialog in `diretorioInicial` with the filter; returns the chosen
@@ -10,6 +11,12 @@ class QWidget;
 // callers write it) or already in Qt's "Description (*.x);;..." form.
 QString SelecionaArquivo(const QString &diretorioInicial, const QString &filtro, const QString &atual = QString(),
                          QWidget *pai = nullptr);
+// The folder chooser with the caption `titulo`; empty when cancelled.
+QString SelecionaPasta(const QString &titulo, const QString &diretorioInicial, QWidget *pai = nullptr);
 // "Backup VEKOFFLINE|*.vek" -> "Backup VEKOFFLINE (*.vek)"; a text without
 // '|' is returned as it is.
 QString FiltroDialogoArquivo(const QString &filtro);
+// Every file dialog of the program: Qt's own dialog (translated with the
+// program) in the detail view, its size, type and date columns as wide as
+// what they show, the whole dialog inside the screen.
+void PreparaDialogoArquivo(QFileDialog &dialogo);

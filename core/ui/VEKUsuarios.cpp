@@ -1,4 +1,5 @@
 #include "VEKUsuarios.h"
+#include "core/ui/TamanhoJanela.h"
 #include "core/URXFWUtils.h"
 #include "core/URXRegistroConjunto.h"
 #include "core/VEKUsuariosRN.h"
@@ -90,7 +91,9 @@ TfrmUsuarios::TfrmUsuarios(TdmUsuarios *dm, QWidget *parent) : TURXfrmAncestralV
     dbedtUsuario = edicao("dbedtUsuario", "DESC_USUARIO", dataset::Caixa::Maiusculas, 150);
     dbedtEmail = edicao("dbedtEmail", "EMAIL", dataset::Caixa::Minusculas, 0);
     dbedtLogin = edicao("dbedtLogin", "LOGIN", dataset::Caixa::Maiusculas, 60);
-    dbedtSENHA = edicao("dbedtSENHA", nullptr, dataset::Caixa::Normal, 20);
+    // Passwords are not case-sensitive (the scrambler upper-cases them): both
+    // boxes take what is typed in upper case, so they compare alike.
+    dbedtSENHA = edicao("dbedtSENHA", nullptr, dataset::Caixa::Maiusculas, 20);
     dbedtSENHA->setEchoMode(QLineEdit::Password);
     edtConfirmarSenha = edicao("edtConfirmarSenha", nullptr, dataset::Caixa::Maiusculas, 20);
     edtConfirmarSenha->setEchoMode(QLineEdit::Password);
@@ -105,16 +108,17 @@ TfrmUsuarios::TfrmUsuarios(TdmUsuarios *dm, QWidget *parent) : TURXfrmAncestralV
     gd->addWidget(dbedtUsuario, 0, 1, 1, 3);
     gd->addWidget(rotulo(QStringLiteral("E-mail:."), dados), 1, 0);
     gd->addWidget(dbedtEmail, 1, 1, 1, 3);
+    // Read left to right, top to bottom, as the Tab key goes.
     gd->addWidget(rotulo(QStringLiteral("Login:."), dados), 2, 0);
     gd->addWidget(dbedtLogin, 2, 1);
-    gd->addWidget(rotulo(QStringLiteral("CPF:."), dados), 2, 2);
-    gd->addWidget(dbedtCPF, 2, 3);
+    gd->addWidget(rotulo(QStringLiteral("Perfil:."), dados), 2, 2);
+    gd->addWidget(dblkcbxCOD_PERFIL, 2, 3);
     gd->addWidget(rotulo(QStringLiteral("Senha:."), dados), 3, 0);
     gd->addWidget(dbedtSENHA, 3, 1);
     gd->addWidget(rotulo(QStringLiteral("Confirmar Senha:."), dados), 3, 2);
     gd->addWidget(edtConfirmarSenha, 3, 3);
-    gd->addWidget(rotulo(QStringLiteral("Perfil:."), dados), 4, 0);
-    gd->addWidget(dblkcbxCOD_PERFIL, 4, 1);
+    gd->addWidget(rotulo(QStringLiteral("CPF:."), dados), 4, 0);
+    gd->addWidget(dbedtCPF, 4, 1);
     gd->setColumnStretch(1, 1);
     gd->setColumnStretch(3, 1);
     layout->addWidget(dados);
@@ -172,13 +176,22 @@ TfrmUsuarios::TfrmUsuarios(TdmUsuarios *dm, QWidget *parent) : TURXfrmAncestralV
     gd->addWidget(btnAjuda, 4, 3, Qt::AlignRight);
     connect(actAncestralAjuda, &QAction::triggered, this, [] { SolicitaAjuda(); });
 
+    // Each password box leads to the next, and each question to its answer.
+    QWidget *anterior = dbedtUsuario;
+    for (QWidget *w : std::initializer_list<QWidget *>{dbedtEmail, dbedtLogin, dblkcbxCOD_PERFIL, dbedtSENHA,
+                                                        edtConfirmarSenha, dbedtCPF, cbbPergunta01, dbedtResp01,
+                                                        cbbPergunta02, dbedtResp02}) {
+        setTabOrder(anterior, w);
+        anterior = w;
+    }
+
     // Copying a typed password or answer out of the window is for
     // developers only.
     if (!sys::execucaoDesenvolvedor())
         for (QLineEdit *e : {dbedtUsuario, dbedtEmail, dbedtLogin, dbedtSENHA, edtConfirmarSenha, dbedtCPF,
                              dbedtResp01, dbedtResp02})
             e->setContextMenuPolicy(Qt::NoContextMenu);
-    resize(760, 680);
+    vek::ui::ajustaNaTela(this, QSize(760, 680));
 }
 
 TfrmUsuarios::~TfrmUsuarios()

@@ -1,4 +1,5 @@
 #include "VEKExportarNotasFiscais.h"
+#include "core/ui/TamanhoJanela.h"
 #include "core/ExigeModulo.h"
 #include "core/Relogio.h"
 #include "core/VEKUtils.h"
@@ -161,11 +162,13 @@ TfrmExportarNotasFiscais::TfrmExportarNotasFiscais(TdmNotaFiscal *notas, TdmGera
                                {QStringLiteral("VERSAO"), QStringLiteral("VERSÃO"), {}, false},
                                {QStringLiteral("DESC_STATUS"), QStringLiteral("STATUS"), {}, false},
                                {QStringLiteral("TIPO_NOTA"), QStringLiteral("TIPO"), {}, false},
-                               {QStringLiteral("NATUREZA_OPER"), QStringLiteral("NATUREZA DA OPERAÇÃO"), {}, false},
+                               // Short titles: a title wider than its values took the
+                               // names' room ("SA…", "FAZENDA …").
+                               {QStringLiteral("NATUREZA_OPER"), QStringLiteral("NATUREZA"), {}, false},
                                {QStringLiteral("DESC_REMETENTE"), QStringLiteral("REMETENTE"), {}, false},
-                               {QStringLiteral("CPF_CNPJ_REMET"), QStringLiteral("CPF/CNPJ REMETENTE"), {}, false},
+                               {QStringLiteral("CPF_CNPJ_REMET"), QStringLiteral("CPF/CNPJ"), {}, false},
                                {QStringLiteral("DESC_DESTINATARIO"), QStringLiteral("DESTINATÁRIO"), {}, false},
-                               {QStringLiteral("CPF_CNPJ_DEST"), QStringLiteral("CPF/CNPJ DESTINATÁRIO"), {}, false}});
+                               {QStringLiteral("CPF_CNPJ_DEST"), QStringLiteral("CPF/CNPJ"), {}, false}});
     dbgrdExportarNotas->setItemDelegateForColumn(0, new DelegadoSelecao(dbgrdExportarNotas));
     auto *centro = new DelegadoCentro(dbgrdExportarNotas);
     for (int coluna : {1, 2, 3, 4, 5, 7, 9})
@@ -193,7 +196,7 @@ TfrmExportarNotasFiscais::TfrmExportarNotasFiscais(TdmNotaFiscal *notas, TdmGera
     connect(pspbAdicionarGrupo, &QToolButton::clicked, this, [this] { Executa([this] { pspbAdicionarGrupoClick(); }); });
     connect(pspbExportar, &QToolButton::clicked, this, [this] { Executa([this] { pspbExportarClick(); }); });
     connect(btnAjuda, &QPushButton::clicked, this, [] { SolicitaAjuda(); });
-    resize(1000, 560);
+    vek::ui::ajustaNaTela(this, QSize(1240, 600));
 }
 
 TfrmExportarNotasFiscais::~TfrmExportarNotasFiscais() = default;

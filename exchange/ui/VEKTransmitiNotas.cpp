@@ -27,7 +27,8 @@ TfrmTransmissaoNota::TfrmTransmissaoNota(QWidget *parent, TdmPrincipal *dm, TdmG
     sBtnTransmitir = new QToolButton(this);
     sBtnTransmitir->setObjectName(QStringLiteral("sBtnTransmitir"));
     sBtnTransmitir->setText(QStringLiteral("Transmitir"));
-    sBtnTransmitir->setAutoRaise(true);
+    // Drawn raised: flat, the bold caption read as a title, not a button.
+    sBtnTransmitir->setAutoRaise(false);
     sBtnTransmitir->setToolButtonStyle(Qt::ToolButtonTextOnly);
     sBtnTransmitir->setMinimumHeight(32);
     QFont negrito = sBtnTransmitir->font();

@@ -1,4 +1,5 @@
 #include "VEKVisualizacaoRelatorio.h"
+#include "core/ui/TamanhoJanela.h"
 
 #include "invoices/VEKDataModuleRelatorios.h"
 #include "platform/dialogs/MensagemStatus.h"
@@ -83,7 +84,7 @@ TfrmVisualizacaoRelatorio::TfrmVisualizacaoRelatorio(vek::report::Relatorio &rel
 
     m_previa->setZoomMode(QPrintPreviewWidget::CustomZoom);
     m_previa->setZoomFactor(1.0);
-    resize(1000, 800);
+    vek::ui::ajustaNaTela(this, QSize(1000, 800));
 }
 
 TfrmVisualizacaoRelatorio::~TfrmVisualizacaoRelatorio() = default;

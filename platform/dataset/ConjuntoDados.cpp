@@ -1,6 +1,8 @@
 #include "ConjuntoDados.h"
 #include "Atualizacao.h"
 #include "platform/db/Consulta.h"
+#include <QCollator>
+#include <QLocale>
 #include <algorithm>
 
 namespace vek::dataset {
@@ -448,9 +450,22 @@ void ConjuntoDados::ordena(std::vector<std::shared_ptr<Linha>> &linhas) const
         return;
     }
     const QList<Campo *> cs = camposDe(m_ordem);
+    const auto compara = [this](const db::Valor &x, const db::Valor &y) {
+        if (m_colacao && !x.ehNulo() && !y.ehNulo() && x.ehTexto() && y.ehTexto()) {
+            // Trailing blanks (CHAR columns) do not count, as in comparaValores.
+            auto semBrancos = [](QStringView s) {
+                while (!s.isEmpty() && s.back() == u' ')
+                    s.chop(1);
+                return s;
+            };
+            const QString tx = x.texto(), ty = y.texto();
+            return m_colacao->compare(semBrancos(tx), semBrancos(ty));
+        }
+        return comparaValores(x, y);
+    };
     std::stable_sort(linhas.begin(), linhas.end(), [&](const auto &a, const auto &b) {
         for (const Campo *c : cs) {
-            const int r = comparaValores(valorNa(a.get(), *c), valorNa(b.get(), *c));
+            const int r = compara(valorNa(a.get(), *c), valorNa(b.get(), *c));
             if (r != 0)
                 return r < 0;
         }
@@ -932,6 +947,13 @@ ConjuntoDados::Filtro ConjuntoDados::filtroIgual(const QString &campo, const Val
         const Valor v = r.valor(campo);
         return !v.ehNulo() && !valor.ehNulo() && comparaValores(v, valor) == 0;
     };
+}
+
+void ConjuntoDados::defineColacao(const QLocale &idioma)
+{
+    auto c = std::make_shared<QCollator>(idioma);
+    c->setCaseSensitivity(Qt::CaseSensitive);
+    m_colacao = std::move(c);
 }
 
 void ConjuntoDados::defineOrdem(const QStringList &campos)

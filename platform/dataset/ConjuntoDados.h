@@ -34,6 +34,9 @@
 #include <stdexcept>
 #include <vector>
 
+class QCollator;
+class QLocale;
+
 namespace vek::dataset {
 
 // Errors of the dataset itself (not in edit mode, a required field empty, a
@@ -201,6 +204,9 @@ public:
     bool filtrado() const { return m_filtrado; }
     static Filtro filtroIgual(const QString &campo, const db::Valor &valor);
     void defineOrdem(const QStringList &campos); // empty: query order
+    // Text fields of the order compare by the rules of this language (an
+    // accented letter beside its plain one) instead of by code point.
+    void defineColacao(const QLocale &idioma);
     const QStringList &ordem() const { return m_ordem; }
     // Moves to the first visible row whose fields match; false (cursor kept)
     // when none does. Parcial matches text fields by prefix.
@@ -299,6 +305,7 @@ private:
     Filtro m_filtro;
     bool m_filtrado = false;
     QStringList m_ordem;
+    std::shared_ptr<const QCollator> m_colacao;
 
     int m_controlesDesabilitados = 0;
     bool m_estadoRetido = false;

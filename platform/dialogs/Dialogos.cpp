@@ -80,7 +80,8 @@ public:
             }
             return nullptr;
         };
-        const Botao padrao = botaoPadrao(botoes);
+        const Botao padrao =
+            mensagem.padrao != Nenhum && botoes.testFlag(mensagem.padrao) ? mensagem.padrao : botaoPadrao(botoes);
         const Botao escape = botaoEscape(botoes);
         if (auto *p = botaoDe(padrao))
             caixa.setDefaultButton(p);
@@ -201,13 +202,16 @@ Botao botaoEscape(Botoes botoes)
     return Nenhum;
 }
 
-Botao MessageDlg(const QString &texto, Tipo tipo, Botoes botoes)
+Botao MessageDlg(const QString &texto, Tipo tipo, Botoes botoes) { return MessageDlg(texto, tipo, botoes, Nenhum); }
+
+Botao MessageDlg(const QString &texto, Tipo tipo, Botoes botoes, Botao padrao)
 {
     Mensagem m;
     m.tipo = tipo;
     m.titulo = tituloDe(tipo);
     m.texto = texto;
     m.botoes = botoes;
+    m.padrao = padrao;
     return dialogos().mostra(m);
 }
 

@@ -33,6 +33,7 @@ struct Mensagem {
     QString titulo;   // the caption actually shown
     QString texto;    // as given by the caller (line breaks LF CR, CR LF...)
     Botoes botoes = Ok;
+    Botao padrao = Nenhum; // the button Enter chooses; Nenhum: botaoPadrao(botoes)
 };
 
 class Dialogos {
@@ -68,6 +69,9 @@ Botao botaoEscape(Botoes botoes);
 
 // The standard message dialog.
 Botao MessageDlg(const QString &texto, Tipo tipo, Botoes botoes);
+// The same with the button that Enter chooses (for questions whose safe
+// answer is "Não").
+Botao MessageDlg(const QString &texto, Tipo tipo, Botoes botoes, Botao padrao);
 // Plain box without icon captioned with the application title.
 void ShowMessage(const QString &texto);
 // A box with its own caption (may be empty).

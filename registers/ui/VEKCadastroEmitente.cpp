@@ -1,4 +1,5 @@
 #include "VEKCadastroEmitente.h"
+#include "core/ui/TamanhoJanela.h"
 #include "core/URXRegistroConjunto.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "platform/dialogs/Dialogos.h"
@@ -11,6 +12,7 @@
 #include <QEvent>
 #include <QScopeGuard>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -109,9 +111,14 @@ TfrmCadastroEmitente::TfrmCadastroEmitente(TdmEmitente *emitentes, TdmTipoEmiten
     dbedtEmail->setMaxLength(60);
     formDados->addRow(QStringLiteral("E-mail:."), dbedtEmail);
 
-    rgAtualizadoOnline = new QGroupBox(QStringLiteral("Tipo Edição Disponível:."), dados);
+    // A row of the form (its caption beside it) rather than a framed group:
+    // the window keeps its height for the grid on a small screen.
+    rgAtualizadoOnline = new QGroupBox(dados);
     rgAtualizadoOnline->setObjectName(QStringLiteral("rgAtualizadoOnline"));
+    rgAtualizadoOnline->setFlat(true);
+    rgAtualizadoOnline->setStyleSheet(QStringLiteral("QGroupBox#rgAtualizadoOnline { border: 0; margin: 0; padding: 0; }"));
     auto *radios = new QHBoxLayout(rgAtualizadoOnline);
+    radios->setContentsMargins(0, 0, 0, 0);
     rbParcial = new QRadioButton(QStringLiteral("PARCIAL"), rgAtualizadoOnline);
     rbCompleta = new QRadioButton(QStringLiteral("COMPLETA"), rgAtualizadoOnline);
     radios->addWidget(rbParcial);
@@ -120,23 +127,44 @@ TfrmCadastroEmitente::TfrmCadastroEmitente(TdmEmitente *emitentes, TdmTipoEmiten
     // The form's height-for-width counts a spanning group box short by its
     // title: without a minimum of its own the two options were cut in half.
     rgAtualizadoOnline->setMinimumHeight(rgAtualizadoOnline->minimumSizeHint().height());
-    formDados->addRow(rgAtualizadoOnline);
+    radios->addStretch(1);
+    formDados->addRow(QStringLiteral("Tipo Edição Disponível:."), rgAtualizadoOnline);
 
-    auto *unidade = new QHBoxLayout;
+    // The administrative unit comes from the sequence service: shown, never
+    // typed. Tag 30 keeps these edits out of the read-only switching of an
+    // insert or edit, and the Tab key passes them by.
+    auto *unidade = new QGridLayout;
+    unidade->setContentsMargins(0, 0, 0, 0);
+    unidade->setVerticalSpacing(1);
     dbedtCodUndAdm = edicao(dados, "dbedtCodUndAdm", "COD_UNID_ADM");
     dbedtUndAdm = edicao(dados, "dbedtUndAdm", "DESC_UNID_ADM");
     dbedtSigla = edicao(dados, "dbedtSigla", "SIGLA_UNID_ADM");
     dbedtMunicipio = edicao(dados, "dbedtMunicipio", "MUNICIPIO_UNID_ADM");
-    for (QLineEdit *e : {dbedtCodUndAdm, dbedtUndAdm, dbedtSigla, dbedtMunicipio}) {
+    const std::pair<QLineEdit *, const char *> camposUnidade[] = {{dbedtCodUndAdm, "Código:."},
+                                                                  {dbedtUndAdm, "Descrição:."},
+                                                                  {dbedtSigla, "Sigla:."},
+                                                                  {dbedtMunicipio, "Município:."}};
+    int coluna = 0;
+    for (const auto &[e, legenda] : camposUnidade) {
         e->setReadOnly(true);
+        // Looks what it is: shown, not typed.
+        QPalette somenteLeitura = e->palette();
+        somenteLeitura.setColor(QPalette::Base, somenteLeitura.color(QPalette::Window));
+        e->setPalette(somenteLeitura);
+        dataset::defineTag(e, 30);
+        e->setFocusPolicy(Qt::NoFocus);
         semMenuContexto(e, true);
+        auto *rotulo = new QLabel(QString::fromUtf8(legenda), dados);
+        rotulo->setObjectName(QStringLiteral("lbl") + e->objectName().mid(6));
+        rotulo->setBuddy(e);
+        unidade->addWidget(rotulo, 0, coluna);
+        unidade->addWidget(e, 1, coluna);
+        ++coluna;
     }
     dbedtCodUndAdm->setMaximumWidth(90);
     dbedtSigla->setMaximumWidth(90);
-    unidade->addWidget(dbedtCodUndAdm);
-    unidade->addWidget(dbedtUndAdm, 2);
-    unidade->addWidget(dbedtSigla);
-    unidade->addWidget(dbedtMunicipio, 1);
+    unidade->setColumnStretch(1, 2);
+    unidade->setColumnStretch(3, 1);
     formDados->addRow(QStringLiteral("Unidade Administrativa:."), unidade);
     // The same shortfall one level up: the group is given its whole height.
     dados->setMinimumHeight(dados->minimumSizeHint().height());
@@ -181,7 +209,7 @@ TfrmCadastroEmitente::TfrmCadastroEmitente(TdmEmitente *emitentes, TdmTipoEmiten
     layout->addWidget(dbgrdEmitentes, 1);
 
     connect(actAncestralAjuda, &QAction::triggered, this, [] { SolicitaAjuda(); });
-    resize(820, 720);
+    vek::ui::ajustaNaTela(this, QSize(820, 680));
 }
 
 TfrmCadastroEmitente::~TfrmCadastroEmitente() = default;

@@ -1,4 +1,5 @@
 #include "VEKRemetenteDestinatarioTransportador.h"
+#include "core/ui/TamanhoJanela.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "log/Log.h"
 #include "platform/dialogs/Dialogos.h"
@@ -12,6 +13,7 @@
 #include "registers/VEKdmUF.h"
 #include <QAction>
 #include <QComboBox>
+#include <QScrollArea>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -222,7 +224,14 @@ TfrmRemetenteDestinatarioTransportador::TfrmRemetenteDestinatarioTransportador(Q
     }
     layoutEndereco->addWidget(pgcComplementos);
     layoutEndereco->addStretch(1);
-    pgcPrincipal->addTab(paginaEndereco, QStringLiteral("Logradouro"));
+    // On a small screen the address page scrolls rather than push the
+    // window past the screen's bottom.
+    auto *rolagemEndereco = new QScrollArea(pgcPrincipal);
+    rolagemEndereco->setObjectName(QStringLiteral("scrLogradouro"));
+    rolagemEndereco->setWidgetResizable(true);
+    rolagemEndereco->setFrameShape(QFrame::NoFrame);
+    rolagemEndereco->setWidget(paginaEndereco);
+    pgcPrincipal->addTab(rolagemEndereco, QStringLiteral("Logradouro"));
 
     // Text edits offer no context menu, except to a developer at work.
     if (!sys::execucaoDesenvolvedor())
@@ -230,6 +239,8 @@ TfrmRemetenteDestinatarioTransportador::TfrmRemetenteDestinatarioTransportador(Q
             e->setContextMenuPolicy(Qt::NoContextMenu);
 
     connect(actAncestralAjuda, &QAction::triggered, this, [] { SolicitaAjuda(); });
+    // The grid gives way to the pages: the window opens whole on a small screen.
+    vek::ui::ajustaNaTela(this, QSize(900, 660));
 }
 
 TfrmRemetenteDestinatarioTransportador::~TfrmRemetenteDestinatarioTransportador()
@@ -439,6 +450,8 @@ void TfrmRemetenteDestinatarioTransportador::actdbAncestralExcluirComMensagemExe
 
 void TfrmRemetenteDestinatarioTransportador::actAncestralFecharExecute()
 {
+    if (!ConfirmaDescarteEdicao())
+        return;
     RN().CancelaEdicao();
     TURXfrmAncestralVEK::actAncestralFecharExecute();
 }

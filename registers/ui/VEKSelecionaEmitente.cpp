@@ -1,4 +1,5 @@
 #include "VEKSelecionaEmitente.h"
+#include "core/ui/TamanhoJanela.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "platform/dialogs/Dialogos.h"
 #include "registers/VEKEmitenteRN.h"
@@ -61,7 +62,8 @@ TfrmSelecionaEmitente::TfrmSelecionaEmitente(TdmEmitente *emitentes, QWidget *pa
     sbtnConfirmaSelecao->setMinimumWidth(90);
     connect(sbtnConfirmaSelecao, &QToolButton::clicked, this, [this] { ConfirmaSelecao(); });
     m_layoutBaseEsquerda->addWidget(sbtnConfirmaSelecao);
-    resize(820, 420);
+    // Wide enough for the search bar once its field list is filled.
+    vek::ui::ajustaNaTela(this, QSize(960, 420));
 }
 
 void TfrmSelecionaEmitente::FormCreate()

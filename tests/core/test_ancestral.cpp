@@ -339,6 +339,68 @@ private slots:
         QCOMPARE(a.conta(), 4);
     }
 
+    // Closing a register window (Fechar, the window's X, Escape) while a
+    // record is being included or edited asks before the typed data is
+    // thrown away: "Não" keeps the window, the record and its transaction;
+    // "Sim" closes and stores nothing.
+    void descarteAoFechar_data()
+    {
+        QTest::addColumn<QString>("modo");
+        QTest::addColumn<QString>("saida");
+        for (const char *modo : {"inclusao", "edicao"})
+            for (const char *saida : {"Fechar", "X", "Esc"})
+                QTest::addRow("%s %s", modo, saida) << modo << saida;
+    }
+    void descarteAoFechar()
+    {
+        QFETCH(QString, modo);
+        QFETCH(QString, saida);
+        Ambiente a;
+        auto j = TURXfrmAncestral::Cria<TfrmVEK>(&a.cds);
+        mostra(*j);
+        const bool inclui = modo == QLatin1String("inclusao");
+        clica(j.get(), inclui ? "sBtnIncluir" : "sBtnEditar");
+        j->dbedtNome->setFocus();
+        j->dbedtNome->selectAll();
+        QTest::keyClicks(j->dbedtNome, "ZETA");
+        const auto fecha = [&] {
+            if (saida == QLatin1String("Fechar"))
+                clica(j.get(), "btnAncestralFechar");
+            else if (saida == QLatin1String("X"))
+                j->close();
+            else
+                QTest::keyClick(j->dbedtNome, Qt::Key_Escape);
+        };
+        a.roteiro.responde(dialogs::Nao);
+        fecha();
+        QCOMPARE(a.roteiro.textos(), QStringList{TURXfrmAncestralVEK::PerguntaDescarteEdicao});
+        QCOMPARE(a.roteiro.mostradas().first().tipo, dialogs::Tipo::Aviso);
+        QCOMPARE(a.roteiro.mostradas().first().botoes, dialogs::Sim | dialogs::Nao);
+        QVERIFY(j->isVisible());
+        QCOMPARE(a.cds.estado(), inclui ? Estado::Insercao : Estado::Edicao);
+        QCOMPARE(j->dbedtNome->text(), QStringLiteral("ZETA"));
+        QVERIFY(a.dm.TransacaoAtiva());
+
+        a.roteiro.limpa();
+        a.roteiro.responde(dialogs::Sim);
+        fecha();
+        QCOMPARE(a.roteiro.textos(), QStringList{TURXfrmAncestralVEK::PerguntaDescarteEdicao});
+        QVERIFY(!j->isVisible());
+        QCOMPARE(a.conta("WHERE NOME = 'ZETA'"), 0);
+        QCOMPARE(a.conta(), 3);
+    }
+
+    // Nothing typed, nothing asked.
+    void fechaSemEdicaoNaoPergunta()
+    {
+        Ambiente a;
+        auto j = TURXfrmAncestral::Cria<TfrmVEK>(&a.cds);
+        mostra(*j);
+        clica(j.get(), "btnAncestralFechar");
+        QVERIFY(!j->isVisible());
+        QVERIFY(a.roteiro.textos().isEmpty());
+    }
+
     void exclusaoComMensagem()
     {
         Ambiente a;

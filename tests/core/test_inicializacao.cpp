@@ -85,6 +85,8 @@ private slots:
         QVERIFY(QFile::exists(p.ini()));
         QCOMPARE(QLocale().toString(1234567.5, 'f', 2), QStringLiteral("1.234.567,50"));
         QCOMPARE(QLocale().toString(QDate(2023, 9, 4), QLocale::ShortFormat), QStringLiteral("04/09/2023"));
+        // Qt's own dialogs (file chooser, printing) speak Portuguese too.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
     }
 
     // Leaving the login window ends the program without its main window;

@@ -392,6 +392,9 @@ private slots:
         QCOMPARE(a.textos().size(), 2);
         QVERIFY(a.textos()[1].startsWith("!!! ATENÇÃO !!!\n\rUma vez iniciado o processo"));
         QCOMPARE(a.roteiro.mostradas()[1].botoes, dialogs::Sim | dialogs::Nao);
+        // Both questions leave "Não" to Enter: a hasty key starts nothing.
+        for (const auto &m : a.roteiro.mostradas())
+            QCOMPARE(m.padrao, dialogs::Nao);
         QVERIFY(!j->lblExpurgoPDF->isVisible());
 
         a.roteiro.limpa();

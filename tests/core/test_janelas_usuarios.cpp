@@ -312,7 +312,7 @@ private slots:
         digita(j.get(), "dbedtLogin", "ana");
         digita(j.get(), "dbedtCPF", "11144477735");
         digita(j.get(), "dbedtSENHA", "Flor77");
-        digita(j.get(), "edtConfirmarSenha", "Flor77");
+        digita(j.get(), "edtConfirmarSenha", "Flor78");
         const int emissor = j->dblkcbxCOD_PERFIL->findText(QStringLiteral("EMISSOR"));
         QVERIFY(emissor >= 0);
         escolhe(j.get(), "dblkcbxCOD_PERFIL", emissor);
@@ -321,11 +321,13 @@ private slots:
         escolhe(j.get(), "cbbPergunta02", 3);
         digita(j.get(), "dbedtResp02", "32221100");
         fotografa(j.get(), QStringLiteral("frmUsuarios_inclusao"));
-        // The confirmation is compared exactly ("Flor77" was typed upper case
-        // into the confirmation, which upper-cases).
         clica(j.get(), "sBtnSalvar");
         QCOMPARE(ultima(a.roteiro), QStringLiteral("Senha inválida!"));
-        digita(j.get(), "dbedtSENHA", "FLOR77");
+        // Passwords are not case-sensitive: both boxes take upper case, so a
+        // confirmation typed in another case matches.
+        digita(j.get(), "edtConfirmarSenha", "flor77");
+        QCOMPARE(j->dbedtSENHA->text(), QStringLiteral("FLOR77"));
+        QCOMPARE(j->edtConfirmarSenha->text(), QStringLiteral("FLOR77"));
         a.roteiro.limpa();
         clica(j.get(), "sBtnSalvar");
         QCOMPARE(textos(a.roteiro), QStringList{"INFORMAÇÕES CADASTRADAS/ALTERADAS COM SUCESSO!"});
@@ -368,6 +370,33 @@ private slots:
                  QStringLiteral("Usuário alterado inadequadamente. Não é possível alterar este registro."));
         QCOMPARE(a.usuarios.cdsUsuarios.estado(), dataset::Estado::Navegacao);
         fotografa(j.get(), QStringLiteral("frmUsuarios"));
+    }
+
+    // The Tab key goes through the boxes as they read: each password box to
+    // the next, then the CPF; each question to its answer.
+    void ordemTabulacaoUsuarios()
+    {
+        AmbienteUsuarios a;
+        a.cria({});
+        a.dm.SetCodUsuarioLogado(QStringLiteral("0"));
+        auto j = TURXfrmAncestral::Cria<TfrmUsuarios>(&a.usuarios);
+        j->show();
+        QApplication::setActiveWindow(j.get());
+        QVERIFY(QTest::qWaitForWindowActive(j.get()));
+        clica(j.get(), "sBtnIncluir");
+        const auto segue = [&](QWidget *de, const QStringList &esperados) {
+            de->setFocus();
+            QStringList vistos;
+            for (qsizetype i = 0; i < esperados.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                vistos << QApplication::focusWidget()->objectName();
+            }
+            QCOMPARE(vistos, esperados);
+        };
+        segue(j->dbedtLogin, {"dblkcbxCOD_PERFIL", "dbedtSENHA", "edtConfirmarSenha", "dbedtCPF", "cbbPergunta01"});
+        segue(j->cbbPergunta01, {"dbedtResp01", "cbbPergunta02", "dbedtResp02"});
+        fotografa(j.get(), QStringLiteral("frmUsuarios_tabulacao"));
+        clica(j.get(), "sBtnCancelar");
     }
 };
 

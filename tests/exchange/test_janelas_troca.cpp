@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QHeaderView>
 #include <QTest>
 #include <QToolButton>
 
@@ -79,6 +80,23 @@ private slots:
         QVERIFY(!j->medtInicio->isEnabled());
         QVERIFY(!j->pspbAdicionarGrupo->isEnabled());
         QVERIFY(j->sBtnIncluir->isHidden());
+        // On a 1366-wide screen the names are shown whole; the CPF/CNPJ
+        // columns are as wide as their numbers.
+        j->resize(1240, 600);
+        QTRY_COMPARE(j->dbgrdExportarNotas->width() > 1150, true);
+        QTest::qWait(100); // the columns are sized once the grid has its width
+        {
+            auto *g = j->dbgrdExportarNotas;
+            QHeaderView *h = g->horizontalHeader();
+            for (int coluna : {6, 8}) {
+                const int nome = static_cast<QAbstractItemView *>(g)->sizeHintForColumn(coluna);
+                QVERIFY2(h->sectionSize(coluna) >= nome, qPrintable(QStringLiteral("coluna %1: %2 < %3")
+                                                                        .arg(coluna)
+                                                                        .arg(h->sectionSize(coluna))
+                                                                        .arg(nome)));
+            }
+            fotografa(*j, QStringLiteral("exportar-1240"));
+        }
 
         // Nothing ticked.
         QTest::mouseClick(j->pspbExportar, Qt::LeftButton);
@@ -187,6 +205,8 @@ private slots:
         j.Transmissao().DefineEspera({});
         j.show();
         QVERIFY(QTest::qWaitForWindowExposed(&j));
+        // A button that looks like one (flat, it read as the window's title).
+        QVERIFY(!j.sBtnTransmitir->autoRaise());
         QTest::mouseClick(j.sBtnTransmitir, Qt::LeftButton);
         qunsetenv("VEK_TRANSMISSOR_FALSO");
         const QString memo = j.mmoMensagens->toPlainText();

@@ -201,6 +201,23 @@ private slots:
                      Valor("PESSOA FÍSICA"));
             QVERIFY(j->DBGrid1->isEnabled());
             QVERIFY(!dm.TransacaoAtiva());
+
+            // Fechar with a new party half typed asks first: "Não" keeps it
+            // (address included), "Sim" closes without storing it.
+            roteiro.limpa();
+            clica(j.get(), "sBtnIncluir");
+            digita(j->dbedtNome, "AMANDA");
+            roteiro.responde(dialogs::Nao);
+            clica(j.get(), "btnAncestralFechar");
+            QCOMPARE(textos(roteiro), QStringList{TURXfrmAncestralVEK::PerguntaDescarteEdicao});
+            QVERIFY(j->isVisible());
+            QCOMPARE(partes.cdsRemetenteDestinatarioTransportador.estado(), Estado::Insercao);
+            QCOMPARE(j->dbedtNome->text(), QStringLiteral("AMANDA"));
+            roteiro.responde(dialogs::Sim);
+            clica(j.get(), "btnAncestralFechar");
+            QVERIFY(!j->isVisible());
+            QCOMPARE(dados.valor("SELECT COUNT(*) FROM REMET_DESTIN_TRANSP WHERE DESC_REMET_DESTIN_TRANSP = 'AMANDA'"),
+                     Valor(qint64(0)));
         }
         defineDmRemetDestTransp(nullptr);
         defineDmLogradouro(nullptr);

@@ -88,6 +88,46 @@ private slots:
         defineDmPrincipal(nullptr);
     }
 
+    // Groups and the products under them read in Portuguese alphabetical
+    // order: "MÁQUINAS ..." before "MUDANÇA" (by code point "Á" came after
+    // every plain letter).
+    void gruposEmOrdemAlfabetica()
+    {
+        ProgramaTeste programa;
+        dialogs::DialogosRoteirizados roteiro;
+        TdmPrincipal dm;
+        defineDmPrincipal(&dm);
+        TModulosTabelas tabelas(&dm);
+        TdmProdutos produtos(&dm);
+        defineDmProdutos(&produtos);
+        DadosTeste dados(programa);
+        int codigo = 0;
+        for (const auto &[grupo, desc, descGrupo] : std::initializer_list<std::tuple<int, const char *, const char *>>{
+                 {47, "MÓVEIS DE ESCRITÓRIO", "MUDANÇA"},
+                 {30, "TRATOR", "MÁQUINAS E EQUIPAMENTOS AGRÍCOLAS"},
+                 {12, "LEITE PASTEURIZADO", "LEITE E LATICÍNIOS"}})
+            dados.executa("INSERT INTO PRODUTOS (COD_GRUPO, COD_PRODUTO, DESC_PRODUTO, DESC_GRUPO) VALUES (:G, :C, :D, :DG)",
+                          {{"G", grupo}, {"C", ++codigo}, {"D", QString::fromUtf8(desc)}, {"DG", QString::fromUtf8(descGrupo)}});
+        {
+            auto j = TURXfrmAncestral::Cria<TfrmProdutos>();
+            j->show();
+            QVERIFY(QTest::qWaitForWindowExposed(j.get()));
+            QComboBox *c = j->dblkcbxCOD_GRUPO;
+            const int leite = c->findText(QStringLiteral("LEITE E LATICÍNIOS"));
+            const int maquinas = c->findText(QStringLiteral("MÁQUINAS E EQUIPAMENTOS AGRÍCOLAS"));
+            const int mudanca = c->findText(QStringLiteral("MUDANÇA"));
+            QVERIFY(leite >= 0 && maquinas >= 0 && mudanca >= 0);
+            QVERIFY2(leite < maquinas && maquinas < mudanca, qPrintable(QStringLiteral("%1 %2 %3").arg(leite).arg(maquinas).arg(mudanca)));
+            QAbstractItemModel *m = j->DBGrid1->model();
+            QStringList grade;
+            for (int i = 0; i < m->rowCount(); ++i)
+                grade << m->index(i, 0).data().toString();
+            QCOMPARE(grade, (QStringList{"LEITE E LATICÍNIOS", "MÁQUINAS E EQUIPAMENTOS AGRÍCOLAS", "MUDANÇA"}));
+        }
+        defineDmProdutos(nullptr);
+        defineDmPrincipal(nullptr);
+    }
+
     // Include a product through the window: choose the group, type the
     // description, save; the row is in the database with its group's name
     // and the search finds it. Saving an edit that changed nothing cancels it.

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
@@ -184,6 +185,38 @@ private slots:
         clica(j.get(), "sBtnSalvar");
         QCOMPARE(a.textos(), QStringList{"Inscrição Estadual INVÁLIDA para o estado de VELMORA."});
         QCOMPARE(a.dados.conta("EMITENTE"), 1);
+        clica(j.get(), "sBtnCancelar");
+    }
+
+    // The administrative unit is the sequence service's: while including,
+    // its four edits take no typing, each has its caption, and the Tab key
+    // goes from the e-mail on without stopping there.
+    void unidadeAdministrativaSomenteLeitura()
+    {
+        Ambiente a;
+        auto j = TURXfrmAncestral::Cria<TfrmCadastroEmitente>();
+        j->show();
+        QApplication::setActiveWindow(j.get());
+        QVERIFY(QTest::qWaitForWindowActive(j.get()));
+        clica(j.get(), "sBtnIncluir");
+        const QList<QLabel *> rotulos = j->findChildren<QLabel *>();
+        for (QLineEdit *e : {j->dbedtCodUndAdm, j->dbedtUndAdm, j->dbedtSigla, j->dbedtMunicipio}) {
+            QVERIFY2(e->isReadOnly(), qPrintable(e->objectName()));
+            QTest::mouseClick(e, Qt::LeftButton);
+            QTest::keyClicks(e, "SECRETARIA");
+            QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
+            const auto legenda = std::find_if(rotulos.begin(), rotulos.end(), [e](QLabel *l) {
+                return l->buddy() == e && !l->text().trimmed().isEmpty() && l->isVisible();
+            });
+            QVERIFY2(legenda != rotulos.end(), qPrintable(e->objectName()));
+        }
+        a.emitentes.cdsEmitente.atualizaRegistro();
+        for (const char *campo : {"COD_UNID_ADM", "DESC_UNID_ADM", "SIGLA_UNID_ADM", "MUNICIPIO_UNID_ADM"})
+            QVERIFY2(a.emitentes.cdsEmitente.valor(QLatin1String(campo)).ehNulo(), campo);
+        j->dbedtEmail->setFocus();
+        QTest::keyClick(j->dbedtEmail, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("dbedtDescResponsavel"));
+        salvaImagem(j.get(), "cadastro-emitente-unidade.png");
         clica(j.get(), "sBtnCancelar");
     }
 

@@ -92,6 +92,8 @@ private slots:
     void qtQuebrasDeLinha();
     void qtTituloDaAplicacao();
     void qtEscapeEscolheNao();
+    void qtEnterEscolheOPadrao_data();
+    void qtEnterEscolheOPadrao();
 };
 
 void TestDialogos::legendas_data()
@@ -304,6 +306,31 @@ void TestDialogos::qtEscapeEscolheNao()
     });
     timer->start(10);
     QCOMPARE(MessageDlg(QStringLiteral("Sair?"), Tipo::Confirmacao, Sim | Nao), Nao);
+}
+
+void TestDialogos::qtEnterEscolheOPadrao_data()
+{
+    QTest::addColumn<Botao>("padrao");
+    QTest::addColumn<Botao>("esperado");
+    QTest::newRow("sem padrão: Sim") << Nenhum << Sim;
+    QTest::newRow("padrão Não") << Nao << Nao;
+    QTest::newRow("padrão ausente: Sim") << Ok << Sim;
+}
+
+void TestDialogos::qtEnterEscolheOPadrao()
+{
+    QFETCH(Botao, padrao);
+    QFETCH(Botao, esperado);
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        if (QMessageBox *caixa = caixaAberta()) {
+            timer->stop();
+            timer->deleteLater();
+            QTest::keyClick(caixa, Qt::Key_Return);
+        }
+    });
+    timer->start(10);
+    QCOMPARE(MessageDlg(QStringLiteral("Continuar?"), Tipo::Aviso, Sim | Nao, padrao), esperado);
 }
 
 QTEST_MAIN(TestDialogos)
