@@ -102,12 +102,14 @@ LigacoesAreas ligacoesAreas()
     l.arquivamentoNotas.geraXML = GeraXMLArquivamento;
     // The restore's refusals that other areas answer: invoices waiting for
     // transmission (their exchange files are written on the way, as the
-    // transmission would) and numbers not yet used.
+    // transmission would; a pending invoice that got no file still counts)
+    // and numbers not yet used.
     l.impedimentosRestauracao.notasPendentes = [] {
         QStringList arquivos;
         QString lista;
-        TGeraXMLNotaFiscal().GeraXMLPendentes(arquivos, lista);
-        return int(arquivos.size());
+        TGeraXMLNotaFiscal gerador;
+        gerador.GeraXMLPendentes(arquivos, lista);
+        return int(arquivos.size() + gerador.NotasNaoGeradas().size());
     };
     l.impedimentosRestauracao.lotesDisponiveis = [] {
         qint64 inicio = 0, fim = 0, lote = 0;
