@@ -1,4 +1,5 @@
 #include "EnderecosServicos.h"
+#include "ServicosPadrao.h"
 #include "VEKDatamodulePrincipal.h"
 #include "VEKLibDB.h"
 #include "log/Log.h"
@@ -62,20 +63,7 @@ void EnderecosServicos::grava(const QString &caminhoIni) const
 
 QUrl EnderecosServicos::endereco(const QString &servidor, const QString &caminho)
 {
-    QString texto = servidor.trimmed();
-    if (!texto.contains(QStringLiteral("://")))
-        texto.prepend(QStringLiteral("https://"));
-    const QUrl base(texto);
-    QUrl u;
-    u.setScheme(base.scheme());
-    u.setHost(base.host());
-    if (base.port(-1) > 0)
-        u.setPort(base.port());
-    const qsizetype q = caminho.indexOf(QLatin1Char('?'));
-    u.setPath(q < 0 ? caminho : caminho.left(q));
-    if (q >= 0)
-        u.setQuery(caminho.mid(q + 1));
-    return u;
+    return vek::servicos::enderecoServico(servidor, caminho);
 }
 
 QList<TWebService> EnderecosServicos::Servicos() const

@@ -46,20 +46,7 @@ ConfiguracaoServicosWeb ConfiguracaoServicosWeb::carrega(const QString &caminhoI
 
 QUrl ConfiguracaoServicosWeb::endereco(const QString &servidor, const QString &caminho)
 {
-    QString texto = servidor.trimmed();
-    if (!texto.contains(QStringLiteral("://")))
-        texto.prepend(QStringLiteral("https://"));
-    const QUrl base(texto);
-    QUrl u;
-    u.setScheme(base.scheme());
-    u.setHost(base.host());
-    if (base.port(-1) > 0)
-        u.setPort(base.port());
-    const qsizetype q = caminho.indexOf(QLatin1Char('?'));
-    u.setPath(q < 0 ? caminho : caminho.left(q));
-    if (q >= 0)
-        u.setQuery(caminho.mid(q + 1));
-    return u;
+    return vek::servicos::enderecoServico(servidor, caminho);
 }
 
 QUrl ConfiguracaoServicosWeb::endereco(const QString &esquema, const QString &host, const QString &caminho)
