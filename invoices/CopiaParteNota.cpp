@@ -339,7 +339,9 @@ bool TdmCopiaParte::Restaura(const LinhasPacote &linhas)
     TdmNotaFiscal *nf = dmNotaFiscal();
     if (!nf)
         throw std::logic_error("dmNotaFiscal ainda não existe");
+    qint64 feitas = 0;
     for (const LinhaPacote &l : linhas) {
+        backup::AvancaLinhas(feitas++, linhas.size());
         TRemetDestinTransp parte;
         parte.setDescRemetDestinTransp(texto(l, m_membro.colunaNome));
         parte.setCpfCnpj(texto(l, QStringLiteral("CPF_CNPJ")));

@@ -573,7 +573,9 @@ bool TdmItensNota::RestauraItensNota(const LinhasPacote &linhas)
     TdmNotaFiscal *nf = dmNotaFiscal();
     if (!nf)
         throw std::logic_error("dmNotaFiscal ainda não existe");
+    qint64 feitas = 0;
     for (const LinhaPacote &l : linhas) {
+        backup::AvancaLinhas(feitas++, linhas.size());
         TItensNota item = itemDe([&](const char *c) { return l.value(QLatin1String(c)); });
         item.setURXCRC(l.value(QStringLiteral("URXCRC")).texto());
         const QString numero = item.NumeroNota();

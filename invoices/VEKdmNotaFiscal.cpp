@@ -992,7 +992,9 @@ void TdmNotaFiscal::ExcluiNotaCompleta(const QString &sqNotaFiscal)
 
 bool TdmNotaFiscal::RestauraNotasFiscais(const LinhasPacote &linhas)
 {
+    qint64 feitas = 0;
     for (const LinhaPacote &l : linhas) {
+        backup::AvancaLinhas(feitas++, linhas.size());
         TNotaFiscal nota;
         for (const ColunaNota &c : colunasNota())
             c.escreve(nota, l.value(QLatin1String(c.nome)));
