@@ -194,6 +194,9 @@ struct Consulta::Impl {
     std::vector<CampoSaida> campos;
     QList<Coluna> colunas; // kept with the statement for a cache
     bool pronta = false;   // fully prepared: fit for a cache
+    // Its attachment, compared only: the transaction may end before the
+    // statement (a unit of work confirmed while its statement lives).
+    IAttachment *att = nullptr;
 
     ~Impl() { libera(); }
     void fechaCursor()
@@ -219,7 +222,7 @@ struct Consulta::Impl {
             return;
         }
         // Kept for the next statement of the same text while a cache lives.
-        Cache *c = t && pronta ? cacheDe(t->conexao().att()) : nullptr;
+        Cache *c = pronta ? cacheDe(att) : nullptr;
         if (c) {
             p.tipoStmt = tipoStmt;
             p.tamanhoSaida = unsigned(saidaBuf.size());
@@ -360,9 +363,10 @@ struct Consulta::Impl {
 Consulta::Consulta(Transacao &t, const QString &sql) : d(new Impl)
 {
     d->t = &t;
+    d->att = t.conexao().att();
     d->sql = sql;
     const QString traduzida = traduzParametros(sql, d->posicoes);
-    if (Cache *c = cacheDe(t.conexao().att())) {
+    if (Cache *c = cacheDe(d->att)) {
         auto it = c->livres.find(sql);
         if (it != c->livres.end() && !it->isEmpty()) {
             Preparada p = it->takeLast();
