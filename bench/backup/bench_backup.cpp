@@ -7,6 +7,7 @@
 // prints the figures and fails only when a step fails.
 //   bench_backup [invoices [sem-restauracao]]
 #include "app/ModulosDados.h"
+#include "core/BackupTabelas.h"
 #include "core/SenhaBanco.h"
 #include "core/VEKBackupRestoreRN.h"
 #include "core/VEKDatamodulePrincipal.h"
@@ -142,18 +143,41 @@ int main(int argc, char **argv)
     QFile::remove(banco);
     recursos::criaBanco(banco);
     qint64 msRestauracao = 0;
+    // The time of each step, to see where a restore spends it.
+    QList<std::pair<QString, qint64>> etapas;
+    QElapsedTimer relogioEtapa;
+    QString etapaAtual;
+    qint64 linhasEtapa = 0;
+    QList<qint64> linhas;
     {
         ModulosDados m;
+        backup::EscutaProgresso escuta([&](const backup::Progresso &p) {
+            if (p.etapa != etapaAtual) {
+                if (!etapaAtual.isEmpty()) {
+                    etapas.append({etapaAtual, relogioEtapa.elapsed()});
+                    linhas.append(linhasEtapa);
+                }
+                etapaAtual = p.etapa;
+                relogioEtapa.start();
+            }
+            linhasEtapa = p.total;
+        });
         t.restart();
         if (!TBackupRestoreRN().RealizaRestauracao(arquivo)) {
             std::fprintf(stderr, "a restauração falhou\n");
             return 1;
         }
         msRestauracao = t.elapsed();
+        if (!etapaAtual.isEmpty()) {
+            etapas.append({etapaAtual, relogioEtapa.elapsed()});
+            linhas.append(linhasEtapa);
+        }
     }
     const qint64 msGbakRestaura =
         roda(QStringLiteral("gbak"), {QStringLiteral("-c"), fbk, pasta.filePath(QStringLiteral("piso.gdb"))});
 
+    for (int i = 0; i < etapas.size(); ++i)
+        std::printf("  %-36s %8lld linhas %8.2f s\n", qPrintable(etapas[i].first), linhas[i], etapas[i].second / 1000.0);
     std::printf("restauração: %8.2f s   gbak -c %.2f s   razão %.2f\n", msRestauracao / 1000.0,
                 msGbakRestaura / 1000.0, double(msRestauracao) / double(std::max<qint64>(msGbakRestaura, 1)));
     return 0;
