@@ -50,6 +50,41 @@ db::Transacao *&instantaneaAtual()
     return t;
 }
 
+// The table the export is reading: PacoteDaConsulta writes its rows straight
+// into the table's packet bytes here instead of holding them as values.
+struct EscritaDireta {
+    QByteArray bytes;
+    bool usada = false;
+};
+EscritaDireta *&escritaAtual()
+{
+    static EscritaDireta *e = nullptr;
+    return e;
+}
+
+// Writes a work file of the export: beside it, then renamed, so a file is
+// there only whole. Not forced to the disk: the archive is made from it at
+// once and it is removed then.
+QString gravaArquivoTrabalho(const QString &pasta, const QString &nome, const QByteArray &dados)
+{
+    const QString arquivo = QDir(pasta).filePath(nome + QStringLiteral(".xml"));
+    const QString parcial = arquivo + QStringLiteral(".parcial");
+    QFile f(parcial);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dados) != dados.size() || !f.flush()) {
+        const QString erro = f.errorString();
+        f.close();
+        QFile::remove(parcial);
+        throw packet::ErroPacote(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, erro));
+    }
+    f.close();
+    QFile::remove(arquivo);
+    if (!QFile::rename(parcial, arquivo)) {
+        QFile::remove(parcial);
+        throw packet::ErroPacote(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(arquivo));
+    }
+    return arquivo;
+}
+
 class LeituraInstantanea {
 public:
     LeituraInstantanea()
@@ -147,6 +182,22 @@ packet::Pacote PacoteDaConsulta(TdmPrincipal &dm, const QString &tabela, const Q
         p.tabela = tabela;
         for (const db::Coluna &c : q.colunas())
             p.colunas.append(packet::Pacote::colunaDe(c));
+        // The export's table: its rows go straight into the packet's bytes.
+        if (EscritaDireta *direta = escritaAtual(); direta && !direta->usada) {
+            direta->usada = true;
+            packet::EscritorPacote escritor(tabela, p.colunas);
+            QList<db::Valor> linha;
+            linha.reserve(p.colunas.size());
+            while (q.proxima()) {
+                linha.clear();
+                for (int i = 0; i < p.colunas.size(); ++i)
+                    linha.append(q.valor(i));
+                escritor.linha(linha);
+                InformaProgresso(tabela, escritor.linhas(), total);
+            }
+            direta->bytes = escritor.termina();
+            return p;
+        }
         while (q.proxima()) {
             QList<db::Valor> linha;
             linha.reserve(p.colunas.size());
@@ -220,7 +271,18 @@ QStringList ExportaTabelas(const QString &pastaTrabalho)
     LeituraInstantanea leitura;
     for (const TabelaBackup &t : tabelas) {
         InformaProgresso(t.nome, 0, 0);
-        arquivos.append(SalvaTabelaXML(t.exporta(), pastaTrabalho, t.nome));
+        EscritaDireta direta;
+        escritaAtual() = &direta;
+        packet::Pacote pacote;
+        try {
+            pacote = t.exporta();
+        } catch (...) {
+            escritaAtual() = nullptr;
+            throw;
+        }
+        escritaAtual() = nullptr;
+        QByteArray bytes = direta.usada ? std::move(direta.bytes) : pacote.serializa();
+        arquivos.append(gravaArquivoTrabalho(pastaTrabalho, t.nome, TransformaBytesBackup(bytes)));
     }
     return arquivos;
 }

@@ -74,7 +74,9 @@ private:
 using Parametros = QList<std::pair<QString, db::Valor>>;
 // Every row of a SELECT on the main connection (dmPrincipal(), inside its
 // open transaction when there is one; during ExportaTabelas, inside the
-// export's snapshot), with the query's column descriptions.
+// export's snapshot), with the query's column descriptions. The first one an
+// exporter runs during ExportaTabelas writes its rows straight into the
+// table's file and gives back the packet without its rows.
 packet::Pacote PacoteDaConsulta(const QString &tabela, const QString &sql, const Parametros &parametros = {});
 packet::Pacote PacoteDaConsulta(TdmPrincipal &dm, const QString &tabela, const QString &sql,
                                 const Parametros &parametros = {});
