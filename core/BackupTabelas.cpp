@@ -193,7 +193,7 @@ packet::Pacote PacoteDaConsulta(TdmPrincipal &dm, const QString &tabela, const Q
                 for (int i = 0; i < p.colunas.size(); ++i)
                     linha.append(q.valor(i));
                 escritor.linha(linha);
-                InformaProgresso(tabela, escritor.linhas(), total);
+                AvancaLinhas(escritor.linhas(), total);
             }
             direta->bytes = escritor.termina();
             return p;
@@ -204,7 +204,7 @@ packet::Pacote PacoteDaConsulta(TdmPrincipal &dm, const QString &tabela, const Q
             for (int i = 0; i < p.colunas.size(); ++i)
                 linha.append(q.valor(i));
             p.linhas.append(std::move(linha));
-            InformaProgresso(tabela, p.linhas.size(), total);
+            AvancaLinhas(p.linhas.size(), total);
         }
         return p;
     };
