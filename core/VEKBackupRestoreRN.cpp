@@ -163,9 +163,18 @@ bool RealizaRestauracao(const QString &arquivo)
             if (extracao.extraidas.size() != nomes.size())
                 throw vek::zip::ErroZip(QStringLiteral("o arquivo não contém as %1 tabelas do backup").arg(nomes.size()));
             for (const QString &nome : nomes) {
+                // One reading: the transform undone in memory, the packet
+                // checked whole, the plain file written back once.
                 const QString caminho = QDir(pasta).filePath(nome);
-                TransformaArquivoBackup(caminho, caminho);
-                linhas.insert(nome, vek::packet::Pacote::le(caminho).quantidade());
+                QFile arquivoTabela(caminho);
+                if (!arquivoTabela.open(QIODevice::ReadOnly))
+                    throw vek::packet::ErroPacote(QStringLiteral("Não foi possível ler %1").arg(caminho));
+                const QByteArray plano = TransformaBytesBackup(arquivoTabela.readAll());
+                arquivoTabela.close();
+                linhas.insert(nome, vek::packet::Pacote::desserializa(plano).quantidade());
+                if (!arquivoTabela.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                    arquivoTabela.write(plano) != plano.size() || !arquivoTabela.flush())
+                    throw vek::packet::ErroPacote(QStringLiteral("Não foi possível gravar %1").arg(caminho));
             }
         } catch (const std::exception &e) {
             VEK_LOG_ERRO("{A41F7C2E-93B8-4D5A-8E06-2C7B19F5D3E8}", e);

@@ -115,8 +115,11 @@ Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const
         const char *s = senha.isEmpty() ? nullptr : senha.constData();
         if (!entrada.open(QIODevice::ReadOnly, s))
             desfaz(QStringLiteral("não foi possível abrir %1 (erro %2)").arg(info.name).arg(entrada.getZipError()));
-        QSaveFile destino(QDir(pasta).filePath(info.name));
-        if (!destino.open(QIODevice::WriteOnly)) {
+        // Beside its name until whole, then renamed; not forced to the disk:
+        // the caller reads it at once from a private folder.
+        const QString final = QDir(pasta).filePath(info.name);
+        QFile destino(final + QStringLiteral(".parcial"));
+        if (!destino.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             entrada.close();
             desfaz(QStringLiteral("não foi possível gravar %1").arg(destino.fileName()));
         }
@@ -144,11 +147,17 @@ Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const
         }
         entrada.close();
         if (erro || entrada.getZipError() != UNZ_OK || total != info.uncompressedSize) {
-            destino.cancelWriting();
+            destino.close();
+            destino.remove();
             desfaz(QStringLiteral("a entrada %1 está danificada ou a senha não confere").arg(info.name));
         }
-        if (!destino.commit())
-            desfaz(QStringLiteral("não foi possível gravar %1").arg(destino.fileName()));
+        const bool gravado = destino.flush() && destino.error() == QFile::NoError;
+        destino.close();
+        QFile::remove(final);
+        if (!gravado || !QFile::rename(destino.fileName(), final)) {
+            destino.remove();
+            desfaz(QStringLiteral("não foi possível gravar %1").arg(final));
+        }
         r.extraidas << info.name;
         anteriores += qint64(info.compressedSize);
     }
