@@ -1,9 +1,11 @@
 // Backup and restore of a database with many invoices (100,000 by default,
 // each with one item and its three party copies), beside a floor measured in
 // the same run on the same data: the engine's own backup (gbak) followed by
-// a password-protected zip at level 3 of its file. Goal: the backup within
-// 1.5 times that floor. The restore goes into an empty database and is
-// printed beside the engine's own restore of its backup. Not a test: it
+// a password-protected zip at level 3 of its file. Goals: the backup within
+// 1.5 times that floor; the restore, into an empty database, within 5 times
+// the engine's own restore of its backup (gbak -c) and flat per invoice
+// (compare the milliseconds per invoice of runs at 2,000, 20,000 and
+// 100,000). The restore's time per step is printed too. Not a test: it
 // prints the figures and fails only when a step fails.
 //   bench_backup [invoices [sem-restauracao]]
 #include "app/ModulosDados.h"
@@ -178,7 +180,8 @@ int main(int argc, char **argv)
 
     for (int i = 0; i < etapas.size(); ++i)
         std::printf("  %-36s %8lld linhas %8.2f s\n", qPrintable(etapas[i].first), linhas[i], etapas[i].second / 1000.0);
-    std::printf("restauração: %8.2f s   gbak -c %.2f s   razão %.2f\n", msRestauracao / 1000.0,
-                msGbakRestaura / 1000.0, double(msRestauracao) / double(std::max<qint64>(msGbakRestaura, 1)));
+    std::printf("restauração: %8.2f s   gbak -c %.2f s   razão %.2f (meta <= 5)   %.3f ms por nota\n",
+                msRestauracao / 1000.0, msGbakRestaura / 1000.0,
+                double(msRestauracao) / double(std::max<qint64>(msGbakRestaura, 1)), double(msRestauracao) / n);
     return 0;
 }
