@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <atomic>
@@ -212,7 +213,10 @@ packet::Pacote PacoteDaConsulta(TdmPrincipal &dm, const QString &tabela, const Q
         executa(q);
         return q.proxima() ? q.valor(0).inteiro() : 0;
     };
-    const QString sqlContagem = QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(sql);
+    // The count needs no order: a plain trailing ORDER BY is left out of it.
+    static const QRegularExpression ordem(QStringLiteral("\\s+ORDER\\s+BY\\s+[^()']*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QString sqlContagem = QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(QString(sql).remove(ordem));
     const bool contar = ProgressoOuvido();
     if (instantanea) {
         qint64 total = 0;
