@@ -70,6 +70,7 @@ struct Preparada {
     unsigned tamanhoSaida = 0;
     std::vector<CampoSaida> campos;
     QList<Coluna> colunas;
+    QStringList posicoes;
 };
 
 void liberaPreparada(Preparada &p)
@@ -228,6 +229,7 @@ struct Consulta::Impl {
             p.tamanhoSaida = unsigned(saidaBuf.size());
             p.campos = std::move(campos);
             p.colunas = std::move(colunas);
+            p.posicoes = std::move(posicoes);
             c->livres[sql].append(std::move(p));
             return;
         }
@@ -365,7 +367,6 @@ Consulta::Consulta(Transacao &t, const QString &sql) : d(new Impl)
     d->t = &t;
     d->att = t.conexao().att();
     d->sql = sql;
-    const QString traduzida = traduzParametros(sql, d->posicoes);
     if (Cache *c = cacheDe(d->att)) {
         auto it = c->livres.find(sql);
         if (it != c->livres.end() && !it->isEmpty()) {
@@ -375,12 +376,14 @@ Consulta::Consulta(Transacao &t, const QString &sql) : d(new Impl)
             d->tipoStmt = p.tipoStmt;
             d->saidaBuf.assign(p.tamanhoSaida, 0);
             d->campos = std::move(p.campos);
+            d->posicoes = std::move(p.posicoes);
             d->colunas = p.colunas;
             m_colunas = std::move(p.colunas);
             d->pronta = true;
             return;
         }
     }
+    const QString traduzida = traduzParametros(sql, d->posicoes);
     const QByteArray b = vek::text::paraWin1252(traduzida);
     Status s;
     VEK_FB_TRY {
