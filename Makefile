@@ -27,8 +27,9 @@ test: build
 bench: build
 	$(BUILD)/bin/bench_startup
 	$(BUILD)/bin/bench_claim
-	$(BUILD)/bin/bench_backup 100000 sem-restauracao
-	$(BUILD)/bin/bench_backup 5000
+	$(BUILD)/bin/bench_backup 2000
+	$(BUILD)/bin/bench_backup 20000
+	$(BUILD)/bin/bench_backup 100000
 	$(BUILD)/bin/bench_issue
 
 clean:

@@ -17,6 +17,7 @@
 #include "log/Log.h"
 #include "platform/dialogs/Dialogos.h"
 #include "platform/system/InstanciaUnica.h"
+#include "platform/system/MarcasTempo.h"
 #include "platform/system/SinaisEncerramento.h"
 #include <QApplication>
 #include <QTimer>
@@ -171,6 +172,7 @@ int executaPrograma(QApplication &app)
     // of the program reaches it.
     QTimer::singleShot(0, m.janela.get(), [&m] { m.janela->PrimeiraExibicao(); });
     // Start-up benchmark: end as soon as the first window is on screen.
+    QTimer::singleShot(0, &app, [] { sys::marcaTempo("principal_exibida"); });
     if (qEnvironmentVariableIsSet("VEK_BENCH_SAIR_AO_EXIBIR"))
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
     // A signal that came since the last look: exec() would forget it.

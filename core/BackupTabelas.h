@@ -73,7 +73,10 @@ private:
 
 using Parametros = QList<std::pair<QString, db::Valor>>;
 // Every row of a SELECT on the main connection (dmPrincipal(), inside its
-// open transaction when there is one), with the query's column descriptions.
+// open transaction when there is one; during ExportaTabelas, inside the
+// export's snapshot), with the query's column descriptions. The first one an
+// exporter runs during ExportaTabelas writes its rows straight into the
+// table's file and gives back the packet without its rows.
 packet::Pacote PacoteDaConsulta(const QString &tabela, const QString &sql, const Parametros &parametros = {});
 packet::Pacote PacoteDaConsulta(TdmPrincipal &dm, const QString &tabela, const QString &sql,
                                 const Parametros &parametros = {});
@@ -88,7 +91,44 @@ packet::Pacote LeTabelaXML(const QString &arquivo);
 // Writes the ten entries into `pastaTrabalho` (emptied and created first)
 // and returns their paths, in export order. Every entry must be registered:
 // otherwise ETabelaNaoRegistrada, before anything is written. An exporter's
-// error reaches the caller.
+// error reaches the caller. The ten are read in one snapshot transaction of
+// the main connection: the archive is one picture of the database, whatever
+// terminals commit meanwhile.
 QStringList ExportaTabelas(const QString &pastaTrabalho);
+
+// Progress of a backup or a restore: what it is doing (a table's entry
+// name, or the archive step) and rows (or bytes) done of the total (0 when
+// not known yet).
+struct Progresso {
+    QString etapa;
+    qint64 feitas = 0;
+    qint64 total = 0;
+};
+using AvisoProgresso = std::function<void(const Progresso &)>;
+
+// While it lives, progress goes to `aviso` (the innermost one wins).
+class EscutaProgresso {
+public:
+    explicit EscutaProgresso(AvisoProgresso aviso);
+    ~EscutaProgresso();
+    EscutaProgresso(const EscutaProgresso &) = delete;
+    EscutaProgresso &operator=(const EscutaProgresso &) = delete;
+
+private:
+    AvisoProgresso m_anterior;
+};
+
+// Called by the steps as they go (cheap: call it per row). The listener
+// hears the start and the end of each step and, between them, at most
+// every 100 ms; pending window events run then too, so a window stays
+// responsive through a long step even without a listener.
+void InformaProgresso(const QString &etapa, qint64 feitas, qint64 total);
+// The same for the step under way (the last one named): for the rows of a
+// module's restore, which the restore has named.
+void AvancaLinhas(qint64 feitas, qint64 total);
+// True while someone listens (a count of rows costs a reading).
+bool ProgressoOuvido();
+// The step name of the archive itself (written or read), counted in bytes.
+inline const QString kEtapaArquivo = QStringLiteral("arquivo");
 
 } // namespace vek::backup

@@ -12,6 +12,7 @@
 #include "VEKUtils.h"
 #include "VEKdmParamentros.h"
 #include "log/Log.h"
+#include "platform/db/CacheConsultas.h"
 #include "platform/db/Conexao.h"
 #include "platform/dialogs/Dialogos.h"
 #include "platform/packet/Pacote.h"
@@ -26,6 +27,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
@@ -107,7 +109,9 @@ bool RealizaBackup(const QStringList &arquivos, const QString &pasta)
         opcoes.nivel = 3;
         bool gravado = true;
         try {
-            vek::zip::escreveArquivo(nome, ordenados, opcoes);
+            vek::zip::escreveArquivo(nome, ordenados, opcoes, [](qint64 feitos, qint64 total) {
+                vek::backup::InformaProgresso(vek::backup::kEtapaArquivo, feitos, total);
+            });
         } catch (const vek::zip::ErroZip &e) {
             VEK_LOG_ERRO("{0E7C4B19-6A2D-4F83-9C51-D8B3A7E2F064}", e.mensagem());
             gravado = false;
@@ -149,15 +153,27 @@ bool RealizaRestauracao(const QString &arquivo)
         // Everything is read and checked before the first table is touched:
         // a wrong password, a damaged entry, a missing table or an unreadable
         // packet change nothing.
+        QHash<QString, qint64> linhas;
         try {
-            const auto extracao =
-                vek::zip::extraiConhecidas(arquivo, senhaArquivoBackup().toLatin1(), nomes, pasta);
+            const auto extracao = vek::zip::extraiConhecidas(
+                arquivo, senhaArquivoBackup().toLatin1(), nomes, pasta, [](qint64 feitos, qint64 total) {
+                    vek::backup::InformaProgresso(vek::backup::kEtapaArquivo, feitos, total);
+                });
             if (extracao.extraidas.size() != nomes.size())
                 throw vek::zip::ErroZip(QStringLiteral("o arquivo não contém as %1 tabelas do backup").arg(nomes.size()));
             for (const QString &nome : nomes) {
+                // One reading: the transform undone in memory, the packet
+                // checked whole, the plain file written back once.
                 const QString caminho = QDir(pasta).filePath(nome);
-                TransformaArquivoBackup(caminho, caminho);
-                vek::packet::Pacote::le(caminho);
+                QFile arquivoTabela(caminho);
+                if (!arquivoTabela.open(QIODevice::ReadOnly))
+                    throw vek::packet::ErroPacote(QStringLiteral("Não foi possível ler %1").arg(caminho));
+                const QByteArray plano = TransformaBytesBackup(arquivoTabela.readAll());
+                arquivoTabela.close();
+                linhas.insert(nome, vek::packet::Pacote::desserializa(plano).quantidade());
+                if (!arquivoTabela.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                    arquivoTabela.write(plano) != plano.size() || !arquivoTabela.flush())
+                    throw vek::packet::ErroPacote(QStringLiteral("Não foi possível gravar %1").arg(caminho));
             }
         } catch (const std::exception &e) {
             VEK_LOG_ERRO("{A41F7C2E-93B8-4D5A-8E06-2C7B19F5D3E8}", e);
@@ -170,16 +186,24 @@ bool RealizaRestauracao(const QString &arquivo)
         // commits once instead of several times per invoice.
         UnidadeTrabalho unidade(*dmPrincipal());
         bool todas = true;
-        for (const QString &tabela : ordemRestauracao()) {
-            const auto registrada = vek::backup::TabelaRegistrada(tabela);
-            const bool ok = registrada && registrada->restaura(QDir(pasta).filePath(tabela + QStringLiteral(".xml")));
-            todas = todas && ok;
-            QCoreApplication::processEvents();
+        {
+            // The modules run the same few statements for every row:
+            // prepared once each for the whole restore.
+            vek::db::CacheConsultas consultas(dmPrincipal()->MainConnection());
+            for (const QString &tabela : ordemRestauracao()) {
+                const qint64 quantidade = linhas.value(tabela + QStringLiteral(".xml"));
+                vek::backup::InformaProgresso(tabela, 0, quantidade);
+                const auto registrada = vek::backup::TabelaRegistrada(tabela);
+                const bool ok =
+                    registrada && registrada->restaura(QDir(pasta).filePath(tabela + QStringLiteral(".xml")));
+                todas = todas && ok;
+                vek::backup::InformaProgresso(tabela, quantidade, quantidade);
+            }
+            // The invoices come back before their party copies: their
+            // headers' copies of the party names are filled once all are in.
+            if (const auto &r = vek::atualizacao::recalculos(); r.partesNotas)
+                r.partesNotas();
         }
-        // The invoices come back before their party copies: their headers'
-        // copies of the party names are filled once all are in.
-        if (const auto &r = vek::atualizacao::recalculos(); r.partesNotas)
-            r.partesNotas();
         unidade.confirma();
         return todas;
     } catch (const std::exception &e) {

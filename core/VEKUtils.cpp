@@ -528,11 +528,16 @@ bool ArquivoZipValido(const QString &arquivo)
 
 QByteArray TransformaBytesBackup(const QByteArray &dados)
 {
+    // The key repeats every 32 bytes: a table of it, and raw pointers.
+    quint8 chaves[32];
+    for (int i = 0; i < 32; ++i)
+        chaves[i] = quint8((quint32(kConstanteBackup) >> i) & 0xFF);
     QByteArray saida(dados.size(), Qt::Uninitialized);
-    for (qsizetype n = 0; n < dados.size(); ++n) {
-        const quint8 chave = quint8((quint32(kConstanteBackup) >> (n % 32)) & 0xFF);
-        saida[n] = char(quint8(~quint8(dados[n])) ^ chave);
-    }
+    const auto *e = reinterpret_cast<const quint8 *>(dados.constData());
+    auto *s = reinterpret_cast<quint8 *>(saida.data());
+    const qsizetype n = dados.size();
+    for (qsizetype i = 0; i < n; ++i)
+        s[i] = quint8(~e[i]) ^ chaves[i & 31];
     return saida;
 }
 

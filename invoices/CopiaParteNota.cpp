@@ -1,6 +1,7 @@
 #include "CopiaParteNota.h"
 #include "VEKdmNotaFiscal.h"
 #include "core/BackupTabelas.h"
+#include "ChavesRestauracao.h"
 #include "core/UnidadeTrabalho.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "core/VEKobjNotaFiscal.h"
@@ -339,7 +340,15 @@ bool TdmCopiaParte::Restaura(const LinhasPacote &linhas)
     TdmNotaFiscal *nf = dmNotaFiscal();
     if (!nf)
         throw std::logic_error("dmNotaFiscal ainda não existe");
+    namespace r = vek::restauracao;
+    // The headers are in by now: their valid keys and this table's keys,
+    // read once.
+    const QSet<QString> validas = r::notasValidas(dm());
+    QSet<QString> presentes =
+        r::leChaves(dm(), QStringLiteral("SELECT SQ_NOTA_FISCAL FROM %1").arg(m_membro.tabela));
+    qint64 feitas = 0;
     for (const LinhaPacote &l : linhas) {
+        backup::AvancaLinhas(feitas++, linhas.size());
         TRemetDestinTransp parte;
         parte.setDescRemetDestinTransp(texto(l, m_membro.colunaNome));
         parte.setCpfCnpj(texto(l, QStringLiteral("CPF_CNPJ")));
@@ -385,8 +394,11 @@ bool TdmCopiaParte::Restaura(const LinhasPacote &linhas)
         case Papel::Destinatario: nota.setDestinatario(&parte); break;
         case Papel::Transportador: nota.setTransportador(&parte); break;
         }
-        if (!Existe(sq) && !nota.NumeroNota().isEmpty() && nf->ExisteNotaValida(nota.NumeroNota(), sq))
+        if (!presentes.contains(r::chave({sq})) && !nota.NumeroNota().isEmpty() &&
+            validas.contains(r::chave({nota.NumeroNota(), sq}))) {
             Insere(nota, sq);
+            presentes.insert(r::chave({sq}));
+        }
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "CopiaParteNota.h"
 #include "VEKdmNotaFiscal.h"
 #include "core/BackupTabelas.h"
+#include "ChavesRestauracao.h"
 #include "core/UnidadeTrabalho.h"
 #include "core/URXFWUtils.h"
 #include "core/VEKDatamodulePrincipal.h"
@@ -573,11 +574,16 @@ bool TdmItensNota::RestauraItensNota(const LinhasPacote &linhas)
     TdmNotaFiscal *nf = dmNotaFiscal();
     if (!nf)
         throw std::logic_error("dmNotaFiscal ainda não existe");
+    namespace r = vek::restauracao;
+    // The headers are in by now: their valid keys, read once.
+    const QSet<QString> validas = r::notasValidas(dm());
+    qint64 feitas = 0;
     for (const LinhaPacote &l : linhas) {
+        backup::AvancaLinhas(feitas++, linhas.size());
         TItensNota item = itemDe([&](const char *c) { return l.value(QLatin1String(c)); });
         item.setURXCRC(l.value(QStringLiteral("URXCRC")).texto());
         const QString numero = item.NumeroNota();
-        if (!ExisteItemNota(item) && !numero.isEmpty() && nf->ExisteNotaValida(numero, item.SqNotaFiscal())) {
+        if (!numero.isEmpty() && validas.contains(r::chave({numero, item.SqNotaFiscal()})) && !ExisteItemNota(item)) {
             if (InsereItemNota(item))
                 GravaURXCRCItens(numero, item.SerieNota());
         }

@@ -11,6 +11,7 @@
 #include "VEKdmSequenciaNumerica.h"
 #include "VEKdmTransportador.h"
 #include "core/BackupTabelas.h"
+#include "ChavesRestauracao.h"
 #include "core/Relogio.h"
 #include "core/UnidadeTrabalho.h"
 #include "core/URXFWUtils.h"
@@ -1027,24 +1028,30 @@ void TdmNotaFiscal::ExcluiNotaCompleta(const QString &sqNotaFiscal)
 
 bool TdmNotaFiscal::RestauraNotasFiscais(const LinhasPacote &linhas)
 {
+    namespace r = vek::restauracao;
+    // The numbers in use (status other than 7) per emitter and the keys
+    // present, read once.
+    QSet<QString> numeros = r::leChaves(
+        dm(), QStringLiteral("SELECT NUMERO_NOTA, COD_EMITENTE FROM NOTA_FISCAL WHERE COD_STATUS <> 7"));
+    QSet<QString> chaves = r::leChaves(dm(), QStringLiteral("SELECT SQ_NOTA_FISCAL FROM NOTA_FISCAL"));
+    qint64 feitas = 0;
     for (const LinhaPacote &l : linhas) {
+        backup::AvancaLinhas(feitas++, linhas.size());
         TNotaFiscal nota;
         for (const ColunaNota &c : colunasNota())
             c.escreve(nota, l.value(QLatin1String(c.nome)));
         const QString sq = nota.SqNotaFiscal();
         const QString numero = nota.NumeroNota();
-        if (numero.isEmpty() || existeNotaNumero(numero, nota.CodEmitente()))
+        if (numero.isEmpty() || numeros.contains(r::chave({numero, nota.CodEmitente()})))
             continue;
         // A key already present (a placeholder kept in both the packet and
         // the base) is skipped rather than ending the restore on the key.
-        {
-            ConsultaPrincipal q(dm(), QStringLiteral("SELECT 1 FROM NOTA_FISCAL WHERE SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL"));
-            q.define(QStringLiteral("SQ_NOTA_FISCAL"), sq);
-            q.executa();
-            if (q.proxima())
-                continue;
-        }
+        if (chaves.contains(r::chave({sq})))
+            continue;
         InsereNotaFiscal(nota, sq);
+        chaves.insert(r::chave({sq}));
+        if (nota.CodStatus() != 7)
+            numeros.insert(r::chave({numero, nota.CodEmitente()}));
         GravaURXCRCNota(numero, nota.SerieNota());
     }
     return true;

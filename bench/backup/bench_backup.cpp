@@ -1,12 +1,15 @@
 // Backup and restore of a database with many invoices (100,000 by default,
 // each with one item and its three party copies), beside a floor measured in
 // the same run on the same data: the engine's own backup (gbak) followed by
-// a password-protected zip at level 3 of its file. Goal: the backup within
-// 1.5 times that floor. The restore goes into an empty database and is
-// printed beside the engine's own restore of its backup. Not a test: it
+// a password-protected zip at level 3 of its file. Goals: the backup within
+// 1.5 times that floor; the restore, into an empty database, within 5 times
+// the engine's own restore of its backup (gbak -c) and flat per invoice
+// (compare the milliseconds per invoice of runs at 2,000, 20,000 and
+// 100,000). The restore's time per step is printed too. Not a test: it
 // prints the figures and fails only when a step fails.
 //   bench_backup [invoices [sem-restauracao]]
 #include "app/ModulosDados.h"
+#include "core/BackupTabelas.h"
 #include "core/SenhaBanco.h"
 #include "core/VEKBackupRestoreRN.h"
 #include "core/VEKDatamodulePrincipal.h"
@@ -142,19 +145,43 @@ int main(int argc, char **argv)
     QFile::remove(banco);
     recursos::criaBanco(banco);
     qint64 msRestauracao = 0;
+    // The time of each step, to see where a restore spends it.
+    QList<std::pair<QString, qint64>> etapas;
+    QElapsedTimer relogioEtapa;
+    QString etapaAtual;
+    qint64 linhasEtapa = 0;
+    QList<qint64> linhas;
     {
         ModulosDados m;
+        backup::EscutaProgresso escuta([&](const backup::Progresso &p) {
+            if (p.etapa != etapaAtual) {
+                if (!etapaAtual.isEmpty()) {
+                    etapas.append({etapaAtual, relogioEtapa.elapsed()});
+                    linhas.append(linhasEtapa);
+                }
+                etapaAtual = p.etapa;
+                relogioEtapa.start();
+            }
+            linhasEtapa = p.total;
+        });
         t.restart();
         if (!TBackupRestoreRN().RealizaRestauracao(arquivo)) {
             std::fprintf(stderr, "a restauração falhou\n");
             return 1;
         }
         msRestauracao = t.elapsed();
+        if (!etapaAtual.isEmpty()) {
+            etapas.append({etapaAtual, relogioEtapa.elapsed()});
+            linhas.append(linhasEtapa);
+        }
     }
     const qint64 msGbakRestaura =
         roda(QStringLiteral("gbak"), {QStringLiteral("-c"), fbk, pasta.filePath(QStringLiteral("piso.gdb"))});
 
-    std::printf("restauração: %8.2f s   gbak -c %.2f s   razão %.2f\n", msRestauracao / 1000.0,
-                msGbakRestaura / 1000.0, double(msRestauracao) / double(std::max<qint64>(msGbakRestaura, 1)));
+    for (int i = 0; i < etapas.size(); ++i)
+        std::printf("  %-36s %8lld linhas %8.2f s\n", qPrintable(etapas[i].first), linhas[i], etapas[i].second / 1000.0);
+    std::printf("restauração: %8.2f s   gbak -c %.2f s   razão %.2f (meta <= 5)   %.3f ms por nota\n",
+                msRestauracao / 1000.0, msGbakRestaura / 1000.0,
+                double(msRestauracao) / double(std::max<qint64>(msGbakRestaura, 1)), double(msRestauracao) / n);
     return 0;
 }

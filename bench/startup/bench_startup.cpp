@@ -1,16 +1,24 @@
-// Start-up time of VEKOFFLINE (process start to main window shown, offscreen,
-// the login included: its password check is slow on purpose, about 0.3 s)
-// beside a baseline that only creates a Qt window and attaches the same
-// database. Prints both medians and their ratio (goal: at most 1.3).
+// Start-up time of VEKOFFLINE (offscreen), in two halves, each beside its
+// own floor measured in the same run:
+//   1. process start to the login window shown, beside a baseline program
+//      that only creates a Qt window and attaches the same database;
+//   2. the login's Confirmar to the main window shown, beside the password
+//      check alone (slow on purpose, about 0.3 s), timed inside the same
+//      start.
+// The programs mark their moments (VEK_BENCH_MARCAS) on the monotonic clock
+// this benchmark reads too. Prints the medians and both ratios (goal: each
+// at most 1.3).
 //   bench_startup [runs]
 #include "resources/BancoNovo.h"
 #include "platform/db/AmbienteFirebird.h"
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -20,13 +28,22 @@ static double mediana(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-static double executa(const QString &programa, const QProcessEnvironment &env)
+static qint64 agoraNs()
 {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Runs the program to its end; returns its marks (name -> ns) and the start.
+static QHash<QByteArray, qint64> executa(const QString &programa, QProcessEnvironment env, const QString &marcas,
+                                         qint64 *inicio)
+{
+    QFile::remove(marcas);
+    env.insert("VEK_BENCH_MARCAS", marcas);
     QProcess p;
     p.setProcessEnvironment(env);
     p.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
+    *inicio = agoraNs();
     // The program logs in with the built-in account through standard input.
     p.start(programa, {QStringLiteral("--login-stdin")});
     p.write("ZURIDO\nVEKOFFLINE\n");
@@ -35,7 +52,24 @@ static double executa(const QString &programa, const QProcessEnvironment &env)
         std::fprintf(stderr, "%s falhou (código %d)\n", qPrintable(programa), p.exitCode());
         std::exit(1);
     }
-    return t.nsecsElapsed() / 1e6;
+    QHash<QByteArray, qint64> r;
+    QFile f(marcas);
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &linha : f.readAll().split('\n')) {
+            const QList<QByteArray> partes = linha.split(' ');
+            if (partes.size() == 2)
+                r.insert(partes[0], partes[1].toLongLong());
+        }
+    return r;
+}
+
+static qint64 marca(const QHash<QByteArray, qint64> &m, const char *nome)
+{
+    if (!m.contains(nome)) {
+        std::fprintf(stderr, "marca ausente: %s\n", nome);
+        std::exit(1);
+    }
+    return m.value(nome);
 }
 
 int main(int argc, char **argv)
@@ -52,17 +86,26 @@ int main(int argc, char **argv)
     env.insert("VEK_BENCH_SAIR_AO_EXIBIR", "1");
     env.insert("XDG_RUNTIME_DIR", pasta.path());
     const QString bin = QCoreApplication::applicationDirPath();
+    const QString marcas = pasta.filePath("marcas.txt");
 
-    executa(bin + "/VEKOFFLINE", env); // first start writes the INI and warms caches
-    std::vector<double> programa, base;
+    qint64 inicio = 0;
+    executa(bin + "/VEKOFFLINE", env, marcas, &inicio); // first start writes the INI and warms caches
+    std::vector<double> login, base, principal, senha;
     for (int i = 0; i < execucoes; ++i) { // interleaved, so drift hits both alike
-        base.push_back(executa(bin + "/bench_startup_base", env));
-        programa.push_back(executa(bin + "/VEKOFFLINE", env));
+        auto b = executa(bin + "/bench_startup_base", env, marcas, &inicio);
+        base.push_back((marca(b, "janela_exibida") - inicio) / 1e6);
+        auto p = executa(bin + "/VEKOFFLINE", env, marcas, &inicio);
+        login.push_back((marca(p, "login_exibido") - inicio) / 1e6);
+        principal.push_back((marca(p, "principal_exibida") - marca(p, "login_confirmado")) / 1e6);
+        senha.push_back((marca(p, "senha_fim") - marca(p, "senha_inicio")) / 1e6);
     }
-    const double p = mediana(programa), b = mediana(base);
+    const double l = mediana(login), b = mediana(base), pr = mediana(principal), s = mediana(senha);
     std::printf("execuções: %d\n", execucoes);
-    std::printf("base (janela + conexão): %.1f ms\n", b);
-    std::printf("VEKOFFLINE:              %.1f ms\n", p);
-    std::printf("razão: %.2f (meta: até 1,30)\n", p / b);
+    std::printf("1. início até a janela de login: %7.1f ms   piso (janela + conexão): %7.1f ms   razão %.2f "
+                "(meta: até 1,30)\n",
+                l, b, l / b);
+    std::printf("2. login confirmado até a janela principal: %7.1f ms   piso (verificação da senha): %7.1f ms   "
+                "razão %.2f (meta: até 1,30)\n",
+                pr, s, pr / s);
     return 0;
 }

@@ -2,6 +2,7 @@
 // database does (engine configuration, one attachment, one window shown).
 #include "platform/db/AmbienteFirebird.h"
 #include "platform/db/Conexao.h"
+#include "platform/system/MarcasTempo.h"
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
@@ -16,6 +17,8 @@ int main(int argc, char **argv)
     w.setWindowTitle("base");
     w.resize(1024, 700);
     w.show();
+    // Marked as the program marks its first window: once the loop runs.
+    QTimer::singleShot(0, &app, [] { vek::sys::marcaTempo("janela_exibida"); });
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }

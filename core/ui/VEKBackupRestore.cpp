@@ -2,6 +2,7 @@
 
 #include "Espera.h"
 #include "VEKSelecionaArquivo.h"
+#include "core/BackupTabelas.h"
 #include "core/URXFWUtils.h"
 #include "core/VEKBackupRestoreRN.h"
 #include "platform/dialogs/Dialogos.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -79,6 +81,19 @@ TfrmBackupRestore::TfrmBackupRestore(QWidget *parent) : QDialog(parent)
     lrs->addLayout(lrb);
     layout->addWidget(pnlRestore);
 
+    // The step under way, shown while a backup or restore runs.
+    lblProgresso = new QLabel(this);
+    lblProgresso->setObjectName(QStringLiteral("lblProgresso"));
+    lblProgresso->setMinimumWidth(360);
+    pbEtapa = new QProgressBar(this);
+    pbEtapa->setObjectName(QStringLiteral("pbEtapa"));
+    pbEtapa->setRange(0, 1);
+    pbEtapa->setValue(0);
+    lblProgresso->hide();
+    pbEtapa->hide();
+    layout->addWidget(lblProgresso);
+    layout->addWidget(pbEtapa);
+
     tmrProgressBar = new QTimer(this);
     tmrProgressBar->setObjectName(QStringLiteral("tmrProgressBar"));
 
@@ -119,8 +134,11 @@ void TfrmBackupRestore::btnConfirmarClick()
         pasta = EscolhePasta ? EscolhePasta(PastaBackup) : QString();
     if (!pasta.isEmpty()) {
         CursorEspera cursor;
+        vek::backup::EscutaProgresso escuta([this](const vek::backup::Progresso &p) { mostraProgresso(p); });
         TBackupRestoreRN().RealizaBackup(pasta);
     }
+    lblProgresso->hide();
+    pbEtapa->hide();
     btnConfirmar->setText(QStringLiteral("&Confirmar"));
     btnConfirmar->setEnabled(true);
     close();
@@ -154,7 +172,10 @@ void TfrmBackupRestore::btnRestaurarClick()
         tmrProgressBar->start(0);
         TURXUtils::MostraMensagemStatus(QStringLiteral("Restaurando Backup. Este processo pode demorar alguns minutos "
                                                        "dependendo do tamanho da sua base. Por favor aguarde."));
-        ok = TBackupRestoreRN().RealizaRestauracao(edtRestore->text());
+        {
+            vek::backup::EscutaProgresso escuta([this](const vek::backup::Progresso &p) { mostraProgresso(p); });
+            ok = TBackupRestoreRN().RealizaRestauracao(edtRestore->text());
+        }
         tmrProgressBar->stop();
         if (ok) {
             pb1->setValue(pb1->maximum() - 10);
@@ -184,4 +205,31 @@ void TfrmBackupRestore::tmrProgressBarTimer()
     pb1->setValue(std::min(pb1->maximum(), pb1->value() + 10));
     tmrProgressBar->setInterval(10000);
     tmrProgressBar->start();
+}
+
+void TfrmBackupRestore::mostraProgresso(const vek::backup::Progresso &progresso)
+{
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    const bool backup = Modo == 1;
+    QString texto;
+    if (progresso.etapa == vek::backup::kEtapaArquivo) {
+        texto = backup ? QStringLiteral("Gravando o arquivo de backup") : QStringLiteral("Lendo o arquivo de backup");
+        if (progresso.total > 0)
+            texto += QStringLiteral(": %1%").arg(progresso.feitas * 100 / progresso.total);
+    } else {
+        texto = (backup ? QStringLiteral("Copiando ") : QStringLiteral("Restaurando ")) + progresso.etapa +
+                QStringLiteral(": ") + br.toString(progresso.feitas);
+        if (progresso.total > 0)
+            texto += QStringLiteral(" de ") + br.toString(progresso.total);
+        texto += QStringLiteral(" registros");
+    }
+    lblProgresso->setText(texto);
+    // The bar counts in thousandths: row and byte counts may pass an int.
+    pbEtapa->setRange(0, 1000);
+    pbEtapa->setValue(progresso.total > 0 ? int(std::min<qint64>(1000, progresso.feitas * 1000 / progresso.total)) : 0);
+    if (!lblProgresso->isVisible()) {
+        lblProgresso->show();
+        pbEtapa->show();
+        adjustSize();
+    }
 }

@@ -14,6 +14,7 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 class QWidget;
+namespace vek::backup { struct Progresso; }
 
 class TfrmBackupRestore : public QDialog {
     Q_OBJECT
@@ -40,6 +41,8 @@ private:
     void btnPesquisarClick();
     void btnRestaurarClick();
     void tmrProgressBarTimer();
+    // What the backup or restore is doing: step and rows done of rows.
+    void mostraProgresso(const vek::backup::Progresso &progresso);
 
     QWidget *pnlBackup;
     QWidget *pnlRestore;
@@ -51,5 +54,7 @@ private:
     QPushButton *btnRestaurar;
     QProgressBar *pb1;
     QTimer *tmrProgressBar;
+    QLabel *lblProgresso;
+    QProgressBar *pbEtapa;
     QString m_arquivo;
 };

@@ -5,6 +5,7 @@
 #include "log/Log.h"
 #include "platform/dataset/Vinculos.h"
 #include "platform/dialogs/Dialogos.h"
+#include "platform/system/MarcasTempo.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -109,6 +110,7 @@ void TfrmLogin::showEvent(QShowEvent *evento)
     m_loginEfetuado = false;
     QDialog::showEvent(evento);
     edtLogin->setFocus();
+    QTimer::singleShot(0, this, [] { sys::marcaTempo("login_exibido"); });
     if (g_roteiro) {
         m_roteirizado = true;
         QTimer::singleShot(0, this, [this] { executaRoteiro(); });
@@ -156,6 +158,7 @@ bool TfrmLogin::trocaSenhaProvisoria()
 
 void TfrmLogin::sbtnEfetuaLoginClick()
 {
+    sys::marcaTempo("login_confirmado");
     if (edtLogin->text().trimmed().isEmpty()) {
         aviso(QStringLiteral("Campo LOGIN de preenchimento obrigatório."));
         edtLogin->setFocus();
@@ -171,7 +174,10 @@ void TfrmLogin::sbtnEfetuaLoginClick()
         const QString senha = edtSenha->text();
         edtSenha->clear(); // the password stays no longer than needed
         QString codigo;
-        switch (rn.Autentica(edtLogin->text().trimmed(), senha, &codigo)) {
+        sys::marcaTempo("senha_inicio");
+        const TLoginRN::Resultado resultado = rn.Autentica(edtLogin->text().trimmed(), senha, &codigo);
+        sys::marcaTempo("senha_fim");
+        switch (resultado) {
         case TLoginRN::Resultado::Invalido:
             // A script has nobody to close a message box: it reads the
             // refusal on its standard error, and the window closes.

@@ -149,7 +149,9 @@ std::unique_ptr<Transacao> Conexao::iniciaTransacao() { return inicia(-1); }
 
 std::unique_ptr<Transacao> Conexao::iniciaTransacaoEsperaMaxima(int segundos) { return inicia(qMax(0, segundos)); }
 
-std::unique_ptr<Transacao> Conexao::inicia(int esperaMaxima)
+std::unique_ptr<Transacao> Conexao::iniciaTransacaoInstantanea() { return inicia(-1, true); }
+
+std::unique_ptr<Transacao> Conexao::inicia(int esperaMaxima, bool instantanea)
 {
     if (!m_att)
         throw Erro(QStringLiteral("Conexão com o banco de dados fechada"));
@@ -158,9 +160,14 @@ std::unique_ptr<Transacao> Conexao::inicia(int esperaMaxima)
     VEK_FB_TRY {
         // The builder writes isc_tpb_version3 itself.
         tpb = master()->getUtilInterface()->getXpbBuilder(&s, IXpbBuilder::TPB, nullptr, 0);
-        tpb->insertTag(&s, isc_tpb_write);
-        tpb->insertTag(&s, isc_tpb_read_committed);
-        tpb->insertTag(&s, isc_tpb_rec_version);
+        if (instantanea) {
+            tpb->insertTag(&s, isc_tpb_read);
+            tpb->insertTag(&s, isc_tpb_concurrency);
+        } else {
+            tpb->insertTag(&s, isc_tpb_write);
+            tpb->insertTag(&s, isc_tpb_read_committed);
+            tpb->insertTag(&s, isc_tpb_rec_version);
+        }
         if (esperaMaxima == 0) {
             tpb->insertTag(&s, isc_tpb_nowait);
         } else {

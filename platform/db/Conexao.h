@@ -39,6 +39,10 @@ public:
     // after at most `segundos` of waiting, at once for 0: for locks a
     // program only tries to take.
     std::unique_ptr<Transacao> iniciaTransacaoEsperaMaxima(int segundos);
+    // Read-only snapshot (concurrency): every statement sees the database as
+    // it was when the transaction started, whatever others commit meanwhile;
+    // for readings that must be one consistent picture.
+    std::unique_ptr<Transacao> iniciaTransacaoInstantanea();
     // Runs SQL that takes no parameters (DDL, PSQL with its own :variables).
     void executaDireto(const QString &sql, Transacao &t);
     // GEN_ID(name, step); the name must match [A-Z0-9_$]+ (it is spliced).
@@ -48,7 +52,7 @@ public:
 
 private:
     Conexao() = default;
-    std::unique_ptr<Transacao> inicia(int esperaMaxima); // -1: no limit
+    std::unique_ptr<Transacao> inicia(int esperaMaxima, bool instantanea = false); // -1: no limit
     Firebird::IAttachment *m_att = nullptr;
     QString m_banco;
 };

@@ -1,4 +1,5 @@
 #include "Consulta.h"
+#include "CacheConsultas.h"
 #include "Interno.h"
 #include "platform/text/Win1252.h"
 #include <QDebug>
@@ -59,7 +60,73 @@ Tipo tipoDe(unsigned sqltype, int subtipo, int escala)
     }
 }
 
+struct CampoSaida { unsigned tipo, cs; int subtipo, escala; unsigned offset, nullOffset, tamanho; };
+
+// A prepared statement with what its preparation learnt.
+struct Preparada {
+    IStatement *stmt = nullptr;
+    IMessageMetadata *saidaMeta = nullptr;
+    unsigned tipoStmt = 0;
+    unsigned tamanhoSaida = 0;
+    std::vector<CampoSaida> campos;
+    QList<Coluna> colunas;
+    QStringList posicoes;
+};
+
+void liberaPreparada(Preparada &p)
+{
+    if (p.saidaMeta) { p.saidaMeta->release(); p.saidaMeta = nullptr; }
+    if (p.stmt) {
+        Status s;
+        try { p.stmt->free(&s); } catch (const FbException &) { p.stmt->release(); }
+        p.stmt = nullptr;
+    }
+}
+
+struct Cache {
+    IAttachment *att = nullptr;
+    QHash<QString, QList<Preparada>> livres; // by SQL text
+};
+
+// The caches of this thread's attachments.
+QList<Cache *> &caches()
+{
+    thread_local QList<Cache *> c;
+    return c;
+}
+
+Cache *cacheDe(IAttachment *att)
+{
+    for (Cache *c : caches())
+        if (c->att == att)
+            return c;
+    return nullptr;
+}
+
 } // namespace
+
+CacheConsultas::CacheConsultas(Conexao &conexao) : m_att(conexao.att())
+{
+    if (!cacheDe(conexao.att())) {
+        auto *c = new Cache;
+        c->att = conexao.att();
+        caches().append(c);
+    } else {
+        m_att = nullptr; // an outer one already keeps them
+    }
+}
+
+CacheConsultas::~CacheConsultas()
+{
+    Cache *c = m_att ? cacheDe(static_cast<IAttachment *>(m_att)) : nullptr;
+    if (!c)
+        return;
+    caches().removeOne(c);
+    for (auto &lista : c->livres)
+        for (Preparada &p : lista)
+            liberaPreparada(p);
+    delete c;
+}
 
 QString traduzParametros(const QString &sql, QStringList &nomes)
 {
@@ -125,8 +192,12 @@ struct Consulta::Impl {
     bool temLinha = false;
     QList<Valor> linha;
 
-    struct CampoSaida { unsigned tipo, cs; int subtipo, escala; unsigned offset, nullOffset, tamanho; };
     std::vector<CampoSaida> campos;
+    QList<Coluna> colunas; // kept with the statement for a cache
+    bool pronta = false;   // fully prepared: fit for a cache
+    // Its attachment, compared only: the transaction may end before the
+    // statement (a unit of work confirmed while its statement lives).
+    IAttachment *att = nullptr;
 
     ~Impl() { libera(); }
     void fechaCursor()
@@ -142,12 +213,27 @@ struct Consulta::Impl {
     void libera()
     {
         fechaCursor();
-        if (saidaMeta) { saidaMeta->release(); saidaMeta = nullptr; }
-        if (stmt) {
-            Status s;
-            try { stmt->free(&s); } catch (const FbException &) { stmt->release(); }
-            stmt = nullptr;
+        Preparada p;
+        p.stmt = stmt;
+        p.saidaMeta = saidaMeta;
+        stmt = nullptr;
+        saidaMeta = nullptr;
+        if (!p.stmt) {
+            liberaPreparada(p);
+            return;
         }
+        // Kept for the next statement of the same text while a cache lives.
+        Cache *c = pronta ? cacheDe(att) : nullptr;
+        if (c) {
+            p.tipoStmt = tipoStmt;
+            p.tamanhoSaida = unsigned(saidaBuf.size());
+            p.campos = std::move(campos);
+            p.colunas = std::move(colunas);
+            p.posicoes = std::move(posicoes);
+            c->livres[sql].append(std::move(p));
+            return;
+        }
+        liberaPreparada(p);
     }
     ITransaction *tr() const
     {
@@ -279,7 +365,24 @@ struct Consulta::Impl {
 Consulta::Consulta(Transacao &t, const QString &sql) : d(new Impl)
 {
     d->t = &t;
+    d->att = t.conexao().att();
     d->sql = sql;
+    if (Cache *c = cacheDe(d->att)) {
+        auto it = c->livres.find(sql);
+        if (it != c->livres.end() && !it->isEmpty()) {
+            Preparada p = it->takeLast();
+            d->stmt = p.stmt;
+            d->saidaMeta = p.saidaMeta;
+            d->tipoStmt = p.tipoStmt;
+            d->saidaBuf.assign(p.tamanhoSaida, 0);
+            d->campos = std::move(p.campos);
+            d->posicoes = std::move(p.posicoes);
+            d->colunas = p.colunas;
+            m_colunas = std::move(p.colunas);
+            d->pronta = true;
+            return;
+        }
+    }
     const QString traduzida = traduzParametros(sql, d->posicoes);
     const QByteArray b = vek::text::paraWin1252(traduzida);
     Status s;
@@ -290,7 +393,7 @@ Consulta::Consulta(Transacao &t, const QString &sql) : d(new Impl)
         const unsigned n = d->saidaMeta->getCount(&s);
         d->saidaBuf.assign(d->saidaMeta->getMessageLength(&s), 0);
         for (unsigned i = 0; i < n; ++i) {
-            Impl::CampoSaida c;
+            CampoSaida c;
             c.tipo = d->saidaMeta->getType(&s, i) & ~1u;
             c.subtipo = d->saidaMeta->getSubType(&s, i);
             c.escala = d->saidaMeta->getScale(&s, i);
@@ -312,6 +415,8 @@ Consulta::Consulta(Transacao &t, const QString &sql) : d(new Impl)
                                                                          : int(c.tamanho);
             m_colunas.append(col);
         }
+        d->colunas = m_colunas;
+        d->pronta = true;
     }
     VEK_FB_CATCH
 }

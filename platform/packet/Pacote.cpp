@@ -151,8 +151,14 @@ public:
     void texto(const QString &s)
     {
         inteiro<quint32>(quint32(s.size()));
-        for (QChar c : s)
-            inteiro<quint16>(c.unicode());
+        // The code units little-endian, in one append.
+        const qsizetype inicio = bytes.size();
+        bytes.resize(inicio + s.size() * 2);
+        char *p = bytes.data() + inicio;
+        for (QChar c : s) {
+            qToLittleEndian<quint16>(c.unicode(), p);
+            p += 2;
+        }
     }
     void valor(const db::Valor &v)
     {
@@ -397,6 +403,51 @@ QByteArray Pacote::serializa() const
     }
     e.inteiro<quint32>(crc32(e.bytes.constData(), e.bytes.size()));
     return e.bytes;
+}
+
+struct EscritorPacote::Impl {
+    Escritor e;
+};
+
+EscritorPacote::EscritorPacote(const QString &tabela, const QList<ColunaPacote> &colunas)
+    : d(new Impl), m_tabela(tabela), m_colunas(colunas.size())
+{
+    Escritor &e = d->e;
+    e.bytes.append(kCabecalho, sizeof kCabecalho);
+    e.inteiro<quint16>(kVersao);
+    e.texto(tabela);
+    e.inteiro<quint32>(quint32(colunas.size()));
+    for (const ColunaPacote &c : colunas) {
+        e.texto(c.nome);
+        e.u8(codigoTipo(c.tipo));
+        e.inteiro<qint32>(c.tamanho);
+        e.inteiro<qint32>(c.escala);
+        e.u8(c.anulavel ? 1 : 0);
+    }
+    m_posicaoContagem = e.bytes.size();
+    e.inteiro<quint32>(0); // the row count, filled in at the end
+}
+
+EscritorPacote::~EscritorPacote() { delete d; }
+
+void EscritorPacote::linha(const QList<db::Valor> &valores)
+{
+    if (m_colunas == 0)
+        throw ErroPacote(QStringLiteral("O pacote da tabela %1 tem linhas sem colunas.").arg(m_tabela));
+    if (valores.size() != m_colunas)
+        throw ErroPacote(QStringLiteral("A linha %1 do pacote da tabela %2 tem %3 valores para %4 colunas.")
+                             .arg(m_linhas + 1).arg(m_tabela).arg(valores.size()).arg(m_colunas));
+    for (const db::Valor &v : valores)
+        d->e.valor(v);
+    ++m_linhas;
+}
+
+QByteArray EscritorPacote::termina()
+{
+    Escritor &e = d->e;
+    qToLittleEndian<quint32>(quint32(m_linhas), e.bytes.data() + m_posicaoContagem);
+    e.inteiro<quint32>(crc32(e.bytes.constData(), e.bytes.size()));
+    return std::move(e.bytes);
 }
 
 Pacote Pacote::desserializa(const QByteArray &dados)

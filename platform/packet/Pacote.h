@@ -108,4 +108,29 @@ public:
     bool operator==(const Pacote &) const = default;
 };
 
+// Writes a packet row by row, without holding its rows: the bytes come out
+// as Pacote::serializa gives them for the same table, columns and rows. For
+// large tables read straight from a query.
+class EscritorPacote {
+public:
+    EscritorPacote(const QString &tabela, const QList<ColunaPacote> &colunas);
+    ~EscritorPacote();
+    EscritorPacote(const EscritorPacote &) = delete;
+    EscritorPacote &operator=(const EscritorPacote &) = delete;
+
+    // One row, one value per column (ErroPacote otherwise).
+    void linha(const QList<db::Valor> &valores);
+    qint64 linhas() const { return m_linhas; }
+    // The packet's bytes; the writer is spent.
+    QByteArray termina();
+
+private:
+    struct Impl;
+    Impl *d;
+    qint64 m_linhas = 0;
+    qsizetype m_posicaoContagem = 0;
+    QString m_tabela;
+    qsizetype m_colunas = 0;
+};
+
 } // namespace vek::packet

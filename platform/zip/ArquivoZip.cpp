@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace vek::zip {
 
 namespace {
@@ -21,8 +23,12 @@ QString temporarioDe(const QString &destino)
 
 } // namespace
 
-void escreveArquivo(const QString &destino, const QStringList &arquivos, const OpcoesArquivo &opcoes)
+void escreveArquivo(const QString &destino, const QStringList &arquivos, const OpcoesArquivo &opcoes,
+                    const Progresso &progresso)
 {
+    qint64 total = 0, feitos = 0;
+    for (const QString &arquivo : arquivos)
+        total += std::max<qint64>(0, QFileInfo(arquivo).size());
     const QString temporario = temporarioDe(destino);
     QFile::remove(temporario);
     auto falha = [&](const QString &m) {
@@ -61,6 +67,9 @@ void escreveArquivo(const QString &destino, const QStringList &arquivos, const O
                     zip.close();
                     falha(QStringLiteral("falha ao gravar %1 no arquivo").arg(info.name));
                 }
+                feitos += bloco.size();
+                if (progresso)
+                    progresso(feitos, total);
             }
             saida.close();
             if (saida.getZipError() != UNZ_OK || origem.error() != QFile::NoError) {
@@ -78,8 +87,11 @@ void escreveArquivo(const QString &destino, const QStringList &arquivos, const O
 }
 
 Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const QStringList &nomes,
-                          const QString &pasta)
+                          const QString &pasta, const Progresso &progresso)
 {
+    // Progress in bytes of the archive: the compressed share of what is out.
+    const qint64 tamanhoArquivo = QFileInfo(arquivo).size();
+    qint64 anteriores = 0;
     Extracao r;
     QuaZip zip(arquivo);
     if (!zip.open(QuaZip::mdUnzip))
@@ -103,8 +115,11 @@ Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const
         const char *s = senha.isEmpty() ? nullptr : senha.constData();
         if (!entrada.open(QIODevice::ReadOnly, s))
             desfaz(QStringLiteral("não foi possível abrir %1 (erro %2)").arg(info.name).arg(entrada.getZipError()));
-        QSaveFile destino(QDir(pasta).filePath(info.name));
-        if (!destino.open(QIODevice::WriteOnly)) {
+        // Beside its name until whole, then renamed; not forced to the disk:
+        // the caller reads it at once from a private folder.
+        const QString final = QDir(pasta).filePath(info.name);
+        QFile destino(final + QStringLiteral(".parcial"));
+        if (!destino.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             entrada.close();
             desfaz(QStringLiteral("não foi possível gravar %1").arg(destino.fileName()));
         }
@@ -125,15 +140,26 @@ Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const
                 erro = true;
                 break;
             }
+            if (progresso)
+                progresso(anteriores + qint64(double(total) * double(info.compressedSize) /
+                                              double(std::max<quint64>(1, info.uncompressedSize))),
+                          tamanhoArquivo);
         }
         entrada.close();
         if (erro || entrada.getZipError() != UNZ_OK || total != info.uncompressedSize) {
-            destino.cancelWriting();
+            destino.close();
+            destino.remove();
             desfaz(QStringLiteral("a entrada %1 está danificada ou a senha não confere").arg(info.name));
         }
-        if (!destino.commit())
-            desfaz(QStringLiteral("não foi possível gravar %1").arg(destino.fileName()));
+        const bool gravado = destino.flush() && destino.error() == QFile::NoError;
+        destino.close();
+        QFile::remove(final);
+        if (!gravado || !QFile::rename(destino.fileName(), final)) {
+            destino.remove();
+            desfaz(QStringLiteral("não foi possível gravar %1").arg(final));
+        }
         r.extraidas << info.name;
+        anteriores += qint64(info.compressedSize);
     }
     if (zip.getZipError() != UNZ_OK)
         desfaz(QStringLiteral("%1 está danificado").arg(arquivo));

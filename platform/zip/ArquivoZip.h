@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 
 namespace vek::zip {
@@ -31,7 +32,11 @@ struct OpcoesArquivo {
 // Writes `destino` holding each file of `arquivos` under its file name (no
 // folders), in the order given. Throws ErroZip (and writes nothing under
 // `destino`) on any failure.
-void escreveArquivo(const QString &destino, const QStringList &arquivos, const OpcoesArquivo &opcoes);
+// `progresso` (optional) hears the bytes read of the bytes to read as the
+// work goes (every block of 64 KiB).
+using Progresso = std::function<void(qint64 feitos, qint64 total)>;
+void escreveArquivo(const QString &destino, const QStringList &arquivos, const OpcoesArquivo &opcoes,
+                    const Progresso &progresso = {});
 
 // What an extraction found.
 struct Extracao {
@@ -45,7 +50,7 @@ struct Extracao {
 // when an entry's data is damaged (CRC or size); files already written by
 // this call are removed then.
 Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const QStringList &nomes,
-                          const QString &pasta);
+                          const QString &pasta, const Progresso &progresso = {});
 
 // The archive's comment (ISO-8859-1), empty when it cannot be read.
 QString comentario(const QString &arquivo);

@@ -1,4 +1,5 @@
 #include "platform/db/AmbienteFirebird.h"
+#include "platform/db/CacheConsultas.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/Script.h"
@@ -311,6 +312,69 @@ private slots:
         QCOMPARE(conta(), 0); // not committed yet
         ta->commit();
         QCOMPARE(conta(), 1);
+    }
+
+    // A snapshot reads the database as it was when it began, whatever others
+    // commit meanwhile, and writes nothing.
+    void leituraInstantanea()
+    {
+        auto a = criaComTabela();
+        auto b = Conexao::abre({a->banco()});
+        auto foto = b->iniciaTransacaoInstantanea();
+        auto conta = [](Transacao &t) {
+            Consulta q(t, "SELECT COUNT(*) FROM T");
+            q.executa();
+            q.proxima();
+            return q.valor(0).inteiro();
+        };
+        QCOMPARE(conta(*foto), 0);
+        auto ta = a->iniciaTransacao();
+        Consulta ins(*ta, "INSERT INTO T (ID) VALUES (1)");
+        ins.executa();
+        ta->commit();
+        QCOMPARE(conta(*foto), 0);
+        auto agora = b->iniciaTransacao();
+        QCOMPARE(conta(*agora), 1);
+        Consulta escrita(*foto, "INSERT INTO T (ID) VALUES (2)");
+        QVERIFY_THROWS_EXCEPTION(Erro, escrita.executa());
+    }
+
+    // While a cache lives, a statement text prepared before serves again
+    // with new values (also after its transaction ended first); once it
+    // ends, no prepared statement holds the table against a change.
+    void consultasReaproveitadas()
+    {
+        auto c = criaComTabela();
+        {
+            CacheConsultas cache(*c);
+            for (int i = 1; i <= 3; ++i) {
+                auto t = c->iniciaTransacao();
+                Consulta q(*t, "INSERT INTO T (ID, VARIAVEL) VALUES (:ID, :V)");
+                q.define("ID", i).define("V", QStringLiteral("linha %1").arg(i));
+                q.executa();
+                t->commit();
+                t.reset(); // the statement outlives its transaction
+            }
+            auto t = c->iniciaTransacao();
+            for (int i = 1; i <= 3; ++i) {
+                Consulta q(*t, "SELECT VARIAVEL, ID FROM T WHERE ID = :ID");
+                q.define("ID", i);
+                q.executa();
+                QVERIFY(q.proxima());
+                QCOMPARE(q.colunas().size(), 2);
+                QCOMPARE(q.valor("VARIAVEL").texto(), QStringLiteral("linha %1").arg(i));
+                // Two alike at once: the second prepares its own.
+                Consulta outra(*t, "SELECT VARIAVEL, ID FROM T WHERE ID = :ID");
+                outra.define("ID", 1);
+                outra.executa();
+                QVERIFY(outra.proxima());
+                QCOMPARE(outra.valor(1).inteiro(), 1);
+            }
+            t->commit();
+        }
+        auto t = c->iniciaTransacao();
+        c->executaDireto("ALTER TABLE T ADD NOVA INTEGER", *t);
+        t->commit();
     }
 
     // Two claims of one row: the second waits, then gets an update conflict

@@ -11,6 +11,7 @@
 #include <random>
 
 using namespace vek;
+using vek::packet::EscritorPacote;
 using db::Valor;
 using packet::ColunaPacote;
 using packet::ErroPacote;
@@ -131,6 +132,7 @@ private slots:
     void valorVoltaIgual_data();
     void valorVoltaIgual();
     void tabelaVoltaIgual();
+    void escritorLinhaALinhaIgual();
     void arquivoVoltaIgual();
     void tabelaVazia();
     void acessoPorNome();
@@ -208,6 +210,20 @@ void TestPacote::tabelaVoltaIgual()
     // Null stays apart from the empty text.
     QVERIFY(lido.linhas[1][1].ehTexto());
     QVERIFY(lido.linhas[1][2].ehNulo());
+}
+
+// Written row by row, a table gives the very bytes of its whole packet.
+void TestPacote::escritorLinhaALinhaIgual()
+{
+    for (const Pacote &p : {exemplo(), Pacote{QStringLiteral("VAZIA"), exemplo().colunas, {}}}) {
+        EscritorPacote e(p.tabela, p.colunas);
+        for (const auto &linha : p.linhas)
+            e.linha(linha);
+        QCOMPARE(e.linhas(), p.quantidade());
+        QCOMPARE(e.termina(), p.serializa());
+    }
+    EscritorPacote curto(exemplo().tabela, exemplo().colunas);
+    QVERIFY_THROWS_EXCEPTION(ErroPacote, curto.linha({Valor(1)}));
 }
 
 void TestPacote::arquivoVoltaIgual()
