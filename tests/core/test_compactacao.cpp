@@ -200,6 +200,8 @@ private slots:
             if (!terminaAntesDoPrazo || !aviso.isEmpty() || !popup || !popup->isVisible())
                 return;
             aviso = popup->Texto();
+            if (!qEnvironmentVariableIsEmpty("VEK_TESTE_IMAGEM"))
+                popup->grab().save(qEnvironmentVariable("VEK_TESTE_IMAGEM"));
             intacta = desligado(banco) && QFile::exists(trabalho);
             outra.kill();
             outra.waitForFinished(30000);
