@@ -17,8 +17,16 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +73,39 @@ void semTravar(const std::function<void()> &trabalho)
         std::rethrow_exception(erro);
 }
 
+// The files a compaction writes beside the database (besides its "*.GBK").
+struct ArquivosTrabalho {
+    QString novo;     // the fresh file the tools make
+    QString trabalho; // the copy the tools work on
+    QString antigo;   // the original, moved away during the swap
+};
+
+ArquivosTrabalho arquivosTrabalho(const QString &caminhoBanco)
+{
+    const QFileInfo info(caminhoBanco);
+    const QDir pasta(info.absolutePath());
+    return {pasta.filePath(QLatin1Char('_') + info.fileName()),
+            pasta.filePath(QLatin1Char('_') + info.fileName() + QStringLiteral(".trabalho")),
+            pasta.filePath(info.fileName() + QStringLiteral(".anterior"))};
+}
+
+void removeCopiasSeguranca(const QDir &pasta)
+{
+    for (const QString &velho : pasta.entryList({QStringLiteral("*.GBK")}, QDir::Files))
+        QFile::remove(pasta.filePath(velho));
+}
+
+// The databases whose lock this process holds: a second lock of the same
+// process is refused by the kernel like anyone else's, and waiting on it
+// would wait on ourselves.
+QSet<QString> &travasMantidas()
+{
+    static QSet<QString> travas;
+    return travas;
+}
+
+int g_esperaRecuperacaoMs = TCompactacaoBase::kEsperaRecuperacaoMs;
+
 vek::db::ParametrosConexao credenciais(const QString &banco)
 {
     vek::db::ParametrosConexao p;
@@ -75,6 +116,112 @@ vek::db::ParametrosConexao credenciais(const QString &banco)
 }
 
 } // namespace
+
+TTravaCompactacao::TTravaCompactacao(const QString &caminhoBanco)
+    : m_banco(QFileInfo(caminhoBanco).absoluteFilePath())
+{
+}
+
+TTravaCompactacao::~TTravaCompactacao() { libera(); }
+
+QString TTravaCompactacao::caminho(const QString &caminhoBanco)
+{
+    return QFileInfo(caminhoBanco).absoluteFilePath() + QStringLiteral(".compactacao");
+}
+
+bool TTravaCompactacao::mantidaNestaExecucao(const QString &caminhoBanco)
+{
+    return travasMantidas().contains(QFileInfo(caminhoBanco).absoluteFilePath());
+}
+
+bool TTravaCompactacao::tenta()
+{
+    if (m_fd >= 0)
+        return true;
+    const QByteArray nome = QFile::encodeName(caminho(m_banco));
+    // Any user of the program may compact: the file is made for all; one made
+    // by another user is still locked through a read-only descriptor.
+    int fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(nome.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        throw std::runtime_error("a trava da compactação (" + nome.toStdString() + ") não pôde ser aberta: " +
+                                 std::strerror(errno));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(fd);
+        if (e == EWOULDBLOCK)
+            return false;
+        throw std::runtime_error("a trava da compactação (" + nome.toStdString() + ") falhou: " + std::strerror(e));
+    }
+    m_fd = fd;
+    travasMantidas().insert(m_banco);
+    return true;
+}
+
+void TTravaCompactacao::libera()
+{
+    if (m_fd < 0)
+        return;
+    travasMantidas().remove(m_banco);
+    ::close(m_fd); // releases the lock
+    m_fd = -1;
+}
+
+void TCompactacaoBase::DefineEsperaRecuperacaoMs(int ms) { g_esperaRecuperacaoMs = ms; }
+
+bool TCompactacaoBase::PodeSerInterrompida(const QString &caminhoBanco, const vek::db::Erro &erro)
+{
+    if (erro.contem(vek::db::gds::shutdown))
+        return true;
+    return !QFileInfo::exists(caminhoBanco) && QFileInfo::exists(arquivosTrabalho(caminhoBanco).antigo);
+}
+
+void TCompactacaoBase::RecuperaInterrompida(const QString &caminhoBanco)
+{
+    const QString recusa = QStringLiteral("A compactação da base de dados está em andamento em outro programa. "
+                                          "Tente novamente quando ela terminar.");
+    if (TTravaCompactacao::mantidaNestaExecucao(caminhoBanco))
+        throw std::runtime_error(recusa.toStdString());
+    TTravaCompactacao trava(caminhoBanco);
+    const QDeadlineTimer prazo(g_esperaRecuperacaoMs);
+    bool avisado = false;
+    while (!trava.tenta()) {
+        if (prazo.hasExpired()) {
+            mostra(QString());
+            vek::log::info(QStringLiteral("Abertura da base recusada: compactação em andamento em outro programa"));
+            throw std::runtime_error(recusa.toStdString());
+        }
+        if (!avisado) {
+            avisado = true;
+            vek::log::info(QStringLiteral("Abertura da base: aguardando a compactação em andamento em outro programa"));
+            mostra(QStringLiteral("Compactação da base de dados em andamento.") + kQuebra +
+                   QStringLiteral(" Por favor aguarde."));
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(100);
+    }
+    if (avisado)
+        mostra(QString());
+
+    // No compaction runs: what is there was left by one that died, or by one
+    // that has just ended (then the file is online and only opens).
+    const QFileInfo info(caminhoBanco);
+    const QString banco = info.absoluteFilePath();
+    const ArquivosTrabalho arquivos = arquivosTrabalho(banco);
+    if (!QFileInfo::exists(banco) && QFileInfo::exists(arquivos.antigo)) {
+        // Died in the middle of the swap: the original is the one moved away.
+        if (!QFile::rename(arquivos.antigo, banco))
+            throw std::runtime_error("o arquivo do banco não pôde ser restaurado de " + arquivos.antigo.toStdString());
+        vek::log::info(QStringLiteral("Compactação interrompida: o arquivo original do banco foi reposto"));
+    }
+    QFile::remove(arquivos.novo);
+    QFile::remove(arquivos.trabalho);
+    removeCopiasSeguranca(info.absoluteDir());
+    vek::db::religaBanco(credenciais(banco));
+    vek::log::info(QStringLiteral("Compactação interrompida: o banco de dados foi religado e os arquivos de "
+                                  "trabalho removidos"));
+}
 
 QString TCompactacaoBase::TextoEtapa(int etapa)
 {
@@ -109,17 +256,29 @@ bool TCompactacaoBase::executa()
     const QDir pasta(info.absolutePath());
     const QString banco = info.absoluteFilePath();
     const QString copiaSeguranca = pasta.filePath(TBackupRestoreRN::GeraNomeAleatorio(6, 6) + QStringLiteral(".GBK"));
-    const QString novo = pasta.filePath(QLatin1Char('_') + info.fileName());
-    const QString trabalho = pasta.filePath(QLatin1Char('_') + info.fileName() + QStringLiteral(".trabalho"));
-    const QString antigo = pasta.filePath(info.fileName() + QStringLiteral(".anterior"));
+    const ArquivosTrabalho arquivos = arquivosTrabalho(banco);
+    const QString &novo = arquivos.novo;
+    const QString &trabalho = arquivos.trabalho;
+    const QString &antigo = arquivos.antigo;
     const auto etapa = [](int n, const QString &cabecalho) { mostra(cabecalho + kQuebra + TextoEtapa(n)); };
     bool desconectado = false;
     bool desligado = false; // the original is in shutdown and must come back online
     bool trocado = false;
+    // Held until the file is back in use; before anything is touched, so the
+    // work files of a compaction another program runs stay its own.
+    TTravaCompactacao trava(banco);
+    try {
+        if (!trava.tenta()) {
+            vek::log::info(QStringLiteral("Compactação não iniciada: outra compactação do banco em andamento"));
+            return false;
+        }
+    } catch (const std::exception &e) {
+        VEK_LOG_ERRO("{302A2FC9-2FBD-45B6-BF45-98FB7F010E0D}", e);
+        return false;
+    }
     try {
         etapa(1, textoAguarde());
-        for (const QString &velho : pasta.entryList({QStringLiteral("*.GBK")}, QDir::Files))
-            QFile::remove(pasta.filePath(velho));
+        removeCopiasSeguranca(pasta);
         QFile::remove(novo);
         QFile::remove(trabalho);
 
@@ -215,7 +374,9 @@ bool TCompactacaoBase::executa()
     QFile::remove(trabalho);
     QFile::remove(copiaSeguranca);
     // The original file is in place and online again; a program that cannot
-    // reopen it ends as at start (ConectaBanco says why).
+    // reopen it ends as at start (ConectaBanco says why, and brings back a
+    // file left in shutdown, which needs the lock free).
+    trava.libera();
     if (desconectado)
         dmPrincipal()->ConectaBanco();
     mostra(QString());

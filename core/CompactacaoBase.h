@@ -12,9 +12,41 @@
 // back online. The tools work on a copy. Right before the swap the original
 // must still refuse attachments; any doubt keeps the original, online and in
 // use.
+//
+// A compaction holds TTravaCompactacao for its whole run. A process that
+// dies meanwhile (crash, kill, power cut) leaves the original in shutdown but
+// the lock free: the next start on the server machine sees both and brings
+// the file back (RecuperaInterrompida).
 #include <QString>
 
 #include <functional>
+
+namespace vek::db { class Erro; }
+
+// The kernel's lock (flock) on "<database>.compactacao", beside the database.
+// It ends with the process that holds it, whatever way that process ends;
+// the file itself stays and means nothing.
+class TTravaCompactacao {
+public:
+    explicit TTravaCompactacao(const QString &caminhoBanco);
+    ~TTravaCompactacao(); // releases
+    TTravaCompactacao(const TTravaCompactacao &) = delete;
+    TTravaCompactacao &operator=(const TTravaCompactacao &) = delete;
+
+    // Takes the lock without waiting. False when another holder has it (in
+    // this process too). Throws std::runtime_error when the lock file cannot
+    // be opened at all.
+    bool tenta();
+    void libera();
+    bool mantida() const { return m_fd >= 0; }
+    // True when a TTravaCompactacao of this process holds the database's lock.
+    static bool mantidaNestaExecucao(const QString &caminhoBanco);
+    static QString caminho(const QString &caminhoBanco);
+
+private:
+    QString m_banco;
+    int m_fd = -1;
+};
 
 class TCompactacaoBase {
 public:
@@ -39,6 +71,20 @@ public:
     // The status popup's text of each step, numbered from 1 to kEtapas.
     static constexpr int kEtapas = 6;
     static QString TextoEtapa(int etapa);
+
+    // The file may be what an interrupted compaction left: the attachment was
+    // refused by a shutdown, or the file is missing with the swap's leftover
+    // beside it. Only for the file itself (the server machine).
+    static bool PodeSerInterrompida(const QString &caminhoBanco, const vek::db::Erro &erro);
+    // Waits, with the status popup up, for a compaction another process runs
+    // on the file (at most the wait below); with none running, puts back the
+    // original a swap had moved away, removes the compaction's work files and
+    // brings the file back online, logged. Throws std::runtime_error with the
+    // user's message when a compaction still runs at the deadline or the file
+    // cannot be brought back.
+    static void RecuperaInterrompida(const QString &caminhoBanco);
+    static constexpr int kEsperaRecuperacaoMs = 10 * 60 * 1000;
+    static void DefineEsperaRecuperacaoMs(int ms);
 
 private:
     QString ferramenta(const QString &nome) const;

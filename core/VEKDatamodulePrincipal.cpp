@@ -1,5 +1,6 @@
 #include "VEKDatamodulePrincipal.h"
 #include "BackupTabelas.h"
+#include "CompactacaoBase.h"
 #include "URXFWUtils.h"
 #include "EncerraPrograma.h"
 #include "platform/dataset/ConjuntoDados.h"
@@ -85,7 +86,16 @@ void TdmPrincipal::ConectaBanco()
         db::configuraFirebird(sys::pastaPrograma(), opcoes);
         DesconectaBanco();
         m_parametroBanco = ParametroConexao(ipServidor, porta, database);
-        m_conexao = abreConexao(m_parametroBanco);
+        try {
+            m_conexao = abreConexao(m_parametroBanco);
+        } catch (const db::Erro &e) {
+            // On the server machine a compaction that died leaves the file
+            // shut down; none running, it is brought back and opened.
+            if (!sys::ehEstaMaquina(ipServidor) || !TCompactacaoBase::PodeSerInterrompida(database, e))
+                throw;
+            TCompactacaoBase::RecuperaInterrompida(database);
+            m_conexao = abreConexao(m_parametroBanco);
+        }
     } catch (const std::exception &e) {
         const QString msg = QString::fromStdString(e.what());
         VEK_LOG_ERRO("{825F84EF-50D0-4E9F-BF84-385B5AF42153}", msg);

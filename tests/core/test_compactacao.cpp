@@ -4,6 +4,7 @@
 // progress: the status popup names the step while the window stays alive.
 #include "AmbienteModulos.h"
 #include "core/CompactacaoBase.h"
+#include "core/EncerraPrograma.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "platform/dialogs/MensagemStatus.h"
@@ -11,6 +12,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -66,6 +69,46 @@ bool online(const QString &banco)
     }
 }
 
+// The engine refuses the database because it is shut down.
+bool desligado(const QString &banco)
+{
+    try {
+        db::Conexao::abre(parametros(banco))->fecha();
+    } catch (const db::Erro &e) {
+        return e.contem(db::gds::shutdown);
+    }
+    return false;
+}
+
+// Another program in the middle of a compaction of the database: it holds the
+// compaction's lock and the database is shut down.
+bool iniciaCompactacaoAlheia(QProcess &outra, const QString &banco)
+{
+    outra.start(qEnvironmentVariable("VEK_TEST_BIN") + QStringLiteral("/compactacao_aux"), {banco});
+    QByteArray saida;
+    const QDeadlineTimer prazo(60000);
+    while (!saida.contains("DESLIGADO") && !prazo.hasExpired()) {
+        if (!outra.waitForReadyRead(100) && outra.state() == QProcess::NotRunning)
+            break;
+        saida += outra.readAllStandardOutput();
+    }
+    if (!saida.contains("DESLIGADO"))
+        qWarning("compactacao_aux: %s", outra.readAllStandardError().constData());
+    return saida.contains("DESLIGADO");
+}
+
+// Work files as a compaction leaves them while it runs.
+void escreveSobras(const QString &banco)
+{
+    const QDir dados(QFileInfo(banco).absolutePath());
+    for (const QString &nome : {QStringLiteral("_VEKOFFLINE.GDB"), QStringLiteral("_VEKOFFLINE.GDB.trabalho"),
+                                QStringLiteral("K3J9X2.GBK")}) {
+        QFile f(dados.filePath(nome));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("trabalho da compactação");
+    }
+}
+
 void escreveFerramenta(const QString &pasta, const QString &nome, const QByteArray &script)
 {
     QDir().mkpath(pasta);
@@ -83,6 +126,160 @@ class TestCompactacao : public QObject {
 
 private slots:
     void initTestCase() { preparaMotorTestes(); }
+    void cleanup() { TCompactacaoBase::DefineEsperaRecuperacaoMs(TCompactacaoBase::kEsperaRecuperacaoMs); }
+
+    // A program killed in the middle of a compaction leaves the database shut
+    // down, its work files, and maybe the original moved away by the swap;
+    // the next start, with no compaction running, puts it all back and opens.
+    void inicioAposCompactacaoInterrompida_data()
+    {
+        QTest::addColumn<bool>("naTroca");
+        QTest::newRow("banco desligado") << false;
+        QTest::newRow("no meio da troca") << true;
+    }
+    void inicioAposCompactacaoInterrompida()
+    {
+        QFETCH(bool, naTroca);
+        AmbienteModulos a;
+        a.dados.emitente();
+        a.dados.desconecta();
+        a.dm.DesconectaBanco();
+        const QString banco = a.programa.banco();
+
+        QProcess outra;
+        QVERIFY(iniciaCompactacaoAlheia(outra, banco));
+        escreveSobras(banco);
+        if (naTroca)
+            QVERIFY(QFile::rename(banco, banco + ".anterior"));
+        outra.kill(); // SIGKILL: nothing of the program runs any more
+        QVERIFY(outra.waitForFinished(30000));
+        if (!naTroca)
+            QVERIFY(desligado(banco));
+
+        a.dm.ConectaBanco();
+        QVERIFY(a.dm.Conectado());
+        QVERIFY(a.roteiro.mostradas().isEmpty());
+        QCOMPARE(conta(a.dm, "SELECT COUNT(*) FROM EMITENTE"), 1);
+        QVERIFY(online(banco));
+        QVERIFY2(sobras(a.programa).isEmpty(), qPrintable(sobras(a.programa).join(' ')));
+        QVERIFY(a.programa.leArquivo("VEKOffline.log").contains("o banco de dados foi religado"));
+    }
+
+    // While another program compacts, a start neither brings the database
+    // online nor touches the work files: it waits with the status popup up
+    // and opens once that compaction is over; at the deadline it refuses.
+    void inicioDuranteCompactacaoAlheia_data()
+    {
+        QTest::addColumn<bool>("terminaAntesDoPrazo");
+        QTest::newRow("termina durante a espera") << true;
+        QTest::newRow("prazo esgotado") << false;
+    }
+    void inicioDuranteCompactacaoAlheia()
+    {
+        QFETCH(bool, terminaAntesDoPrazo);
+        AmbienteModulos a;
+        a.dados.emitente();
+        a.dados.desconecta();
+        a.dm.DesconectaBanco();
+        const QString banco = a.programa.banco();
+        const QString trabalho = banco.left(banco.lastIndexOf('/') + 1) + "_VEKOFFLINE.GDB.trabalho";
+
+        QProcess outra;
+        QVERIFY(iniciaCompactacaoAlheia(outra, banco));
+        escreveSobras(banco);
+        TCompactacaoBase::DefineEsperaRecuperacaoMs(terminaAntesDoPrazo ? 60000 : 300);
+
+        // Seen while the start waits: the popup, and the other's compaction
+        // untouched.
+        bool intacta = false;
+        QString aviso;
+        QTimer relogio;
+        relogio.setInterval(20);
+        connect(&relogio, &QTimer::timeout, this, [&] {
+            TfrmURXMensagem *popup = TfrmURXMensagem::instancia();
+            if (!terminaAntesDoPrazo || !aviso.isEmpty() || !popup || !popup->isVisible())
+                return;
+            aviso = popup->Texto();
+            if (!qEnvironmentVariableIsEmpty("VEK_TESTE_IMAGEM"))
+                popup->grab().save(qEnvironmentVariable("VEK_TESTE_IMAGEM"));
+            intacta = desligado(banco) && QFile::exists(trabalho);
+            outra.kill();
+            outra.waitForFinished(30000);
+        });
+        relogio.start();
+        bool recusado = false;
+        try {
+            a.dm.ConectaBanco();
+        } catch (const EncerraPrograma &) {
+            recusado = true;
+        }
+        relogio.stop();
+
+        if (terminaAntesDoPrazo) {
+            QVERIFY(!recusado);
+            QCOMPARE(aviso, QStringLiteral("Compactação da base de dados em andamento.\n\r Por favor aguarde."));
+            QVERIFY(intacta);
+            QVERIFY(a.dm.Conectado());
+            QCOMPARE(conta(a.dm, "SELECT COUNT(*) FROM EMITENTE"), 1);
+            QVERIFY(sobras(a.programa).isEmpty());
+        } else {
+            QVERIFY(recusado);
+            QCOMPARE(a.roteiro.mostradas().size(), 1);
+            QVERIFY2(a.roteiro.mostradas().first().texto.contains(
+                         "A compactação da base de dados está em andamento em outro programa."),
+                     qPrintable(a.roteiro.mostradas().first().texto));
+            QVERIFY(desligado(banco));
+            QVERIFY(QFile::exists(trabalho));
+            outra.kill();
+            QVERIFY(outra.waitForFinished(30000));
+        }
+        QVERIFY(!TfrmURXMensagem::instancia());
+    }
+
+    // A compaction that another program runs on the same file keeps it: this
+    // one does not start, leaves the other's work files alone and the
+    // program stays on the file.
+    void compactacaoAlheiaImpedeOutra()
+    {
+        AmbienteModulos a;
+        a.dados.desconecta();
+        const QString banco = a.programa.banco();
+        TTravaCompactacao alheia(banco);
+        QVERIFY(alheia.tenta());
+        escreveSobras(banco);
+        const QStringList antes = sobras(a.programa);
+
+        TCompactacaoBase compactacao(banco);
+        compactacao.DefinePausaMs(0);
+        QVERIFY(!compactacao.executa());
+        QCOMPARE(sobras(a.programa), antes);
+        QVERIFY(a.dm.Conectado());
+        QVERIFY(online(banco));
+    }
+
+    // A compaction that finds the database already shut down (one that died,
+    // with nobody compacting now) does not compact; it leaves the file online
+    // with the program on it.
+    void compactacaoEncontraBancoDesligado()
+    {
+        AmbienteModulos a;
+        a.dados.emitente();
+        a.dados.desconecta();
+        a.dm.DesconectaBanco();
+        const QString banco = a.programa.banco();
+        db::desligaBanco(parametros(banco));
+        QVERIFY(desligado(banco));
+
+        TCompactacaoBase compactacao(banco);
+        compactacao.DefinePausaMs(0);
+        QVERIFY(!compactacao.executa()); // it compacts at the next exit
+        QVERIFY(a.roteiro.mostradas().isEmpty());
+        QVERIFY(a.programa.leArquivo("VEKOffline.log").contains("o banco de dados foi religado"));
+        QVERIFY(a.dm.Conectado());
+        QCOMPARE(conta(a.dm, "SELECT COUNT(*) FROM EMITENTE"), 1);
+        QVERIFY(online(banco));
+        QVERIFY(sobras(a.programa).isEmpty());
+    }
 
     // Between the check and the swap an attachment is refused by the engine
     // itself; the compaction goes through and nothing written before is lost.
