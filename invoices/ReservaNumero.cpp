@@ -3,6 +3,7 @@
 #include "platform/db/Consulta.h"
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -94,13 +95,19 @@ void esperaPadrao(int ms)
 NumeroReservado reservaNumero(db::Conexao &conexao, const QString &codEmitente, qint64 token, int maxTentativas)
 {
     int salto = 0;
+    int espera = kEsperaLinhaSegundos;
+    QElapsedTimer cron;
     for (int tentativa = 1;; ++tentativa) {
-        // No wait: a row another claim (or any open transaction) holds is
-        // passed over at once for another free one, never waited for.
-        // Claimers then work side by side on different rows instead of
-        // queueing behind the first one, and none hangs behind a transaction
-        // that stays open.
-        auto t = conexao.iniciaTransacaoEsperaMaxima(0);
+        // A row another claim holds is waited for only briefly: claims
+        // commit at once, so the wait normally ends with that commit (and a
+        // conflict: the row is taken); a row held by a transaction that stays
+        // open is given up after the bound and another free one is tried.
+        // Claimers then hand the rows on one after the other instead of
+        // colliding, and none hangs behind a transaction that stays open:
+        // once a wait ran out, the claim no longer waits at all, and rows
+        // still held are passed over at once.
+        cron.start();
+        auto t = conexao.iniciaTransacaoEsperaMaxima(espera);
         try {
             NumeroReservado r;
             r.tentativas = tentativa;
@@ -140,16 +147,17 @@ NumeroReservado reservaNumero(db::Conexao &conexao, const QString &codEmitente, 
             // program's open unit of work changed it) is not another
             // claimer's: report it rather than go round it. The connection
             // knows its own transactions; no other attachment is asked.
-            if (!e.ehConflitoAtualizacao() || tentativa >= maxTentativas
+            if (!(e.ehConflitoAtualizacao() || e.contem(db::gds::lock_timeout)) || tentativa >= maxTentativas
                 || conexao.transacaoPropriaAtiva(e.transacaoConcorrente()))
                 throw;
             // Claimers that met the same held row would all go for the next
             // one together: each skips a few free numbers at random instead.
             salto = sorteia(std::min(2 << std::min(tentativa, 3), 16));
-            // When every row in reach is held (few free numbers, many
-            // claimers), give the holders a moment to commit.
-            if (tentativa > 3)
-                std::this_thread::sleep_for(std::chrono::microseconds(200 + sorteia(200 * std::min(tentativa, 20))));
+            // A holder that did not commit within the wait is no claim.
+            if (espera > 0 && cron.elapsed() >= 400)
+                espera = 0;
+            if (espera == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 }

@@ -8,11 +8,11 @@
 // holds open on that connection (a later rollback of that one cannot undo
 // the claim). Its outer condition re-tests status 1 and the emitter on the
 // very row the sub-select chose, so a row another claimer holds is never
-// overwritten: the transaction does not wait on locks, so the second
-// claimer of a row gets an update conflict at once, rolls back and tries
-// again in a new transaction on another free row. No claim ever waits for
-// another terminal, and no monitoring query is made (such a query needs an
-// answer from every attachment of the database and stalls behind busy ones).
+// overwritten: the second claimer of a row waits (at most
+// kEsperaLinhaSegundos) for the first one's commit, gets an update conflict,
+// rolls back and tries again in a new transaction, where the row is no
+// longer free. No monitoring query is made (such a query needs an answer from
+// every attachment of the database and stalls behind busy ones).
 #include <QString>
 #include <functional>
 
@@ -30,6 +30,9 @@ inline constexpr qint64 kMaiorToken = -2;
 // lost attempt means another claimer got a number; with eight claimers on one
 // row at every attempt, 200 losses in a row have a chance of about 1e-12.
 inline constexpr int kMaxTentativas = 200;
+// Seconds one attempt waits for a row another transaction holds (the engine
+// counts whole seconds: between none and this).
+inline constexpr int kEsperaLinhaSegundos = 1;
 
 struct NumeroReservado {
     QString numero;     // 9 digits; empty when the emitter had no free number

@@ -242,10 +242,10 @@ class TestReservaConcorrente : public QObject
     void reservaDepoisDeConflito()
     {
         // Another terminal holds the lowest free number in a transaction that
-        // stays open: the claim does not wait for it, passes over it and
+        // stays open: the claim waits for it only briefly, passes over it and
         // takes the next one; when its retry skips past the last free number
         // it still finds it. Nothing here depends on timing: the row is held
-        // for the whole claim.
+        // until the claim is over (or the deadline shows it stuck).
         for (int vez = 0; vez < 6; ++vez) {
             Ambiente a;
             a.numeros(a.emi, 1, 2);
