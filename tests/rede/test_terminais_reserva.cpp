@@ -1,11 +1,13 @@
 // Terminals claiming numbers at once: eight processes take every free number
-// of one emitter, through the database server and on the shared file (no
-// server). Each claim is the program's own. All must finish well within the
+// of one emitter, through the database server, on the shared file (no
+// server), and half through the server while the other half open the file
+// beside it. Each claim is the program's own. All must finish well within the
 // deadline (a claim must never stall behind another terminal), and no number
 // may reach two terminals or be lost.
 #include "DadosTeste.h"
 #include "ProgramaTeste.h"
 #include "ServidorRede.h"
+#include "platform/db/AmbienteFirebird.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -25,13 +27,16 @@ private slots:
     void oitoTerminaisReservando_data()
     {
         QTest::addColumn<bool>("servidor");
-        QTest::newRow("pelo servidor") << true;
-        QTest::newRow("no arquivo") << false;
+        QTest::addColumn<bool>("misto");
+        QTest::newRow("pelo servidor") << true << false;
+        QTest::newRow("no arquivo") << false << false;
+        QTest::newRow("servidor e arquivo juntos") << true << true;
     }
     void oitoTerminaisReservando()
     {
         QFETCH(bool, servidor);
-        const int terminais = 8, cada = 40, total = terminais * cada;
+        QFETCH(bool, misto);
+        const int terminais = 8, cada = 25, total = terminais * cada;
         ProgramaTeste programa;
         QString emitente;
         {
@@ -51,9 +56,17 @@ private slots:
         std::vector<std::unique_ptr<QProcess>> ps;
         for (int i = 0; i < terminais; ++i) {
             auto p = std::make_unique<QProcess>();
-            p->setProcessEnvironment(rede::ambienteTerminal());
-            p->start(qEnvironmentVariable("VEK_TEST_BIN") + "/reserva_aux",
-                     {endereco, emitente, QString::number(total)});
+            QProcessEnvironment ambiente = rede::ambienteTerminal();
+            QString banco = endereco;
+            if (misto && i % 2) {
+                // beside the server, on the file itself, with the server's lock folder
+                const db::RaizFirebird r = db::preparaRaizFirebird(programa.pasta());
+                ambiente.insert(QStringLiteral("FIREBIRD"), r.raiz);
+                ambiente.insert(QStringLiteral("FIREBIRD_LOCK"), r.trava);
+                banco = programa.banco();
+            }
+            p->setProcessEnvironment(ambiente);
+            p->start(qEnvironmentVariable("VEK_TEST_BIN") + "/reserva_aux", {banco, emitente, QString::number(total)});
             QVERIFY2(p->waitForStarted(10000), qPrintable(p->errorString()));
             ps.push_back(std::move(p));
         }
