@@ -3,7 +3,6 @@
 #include "platform/db/Consulta.h"
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -96,7 +95,7 @@ NumeroReservado reservaNumero(db::Conexao &conexao, const QString &codEmitente, 
 {
     int salto = 0;
     int espera = kEsperaLinhaSegundos;
-    QElapsedTimer cron;
+    qint64 ultimaConcorrente = 0;
     for (int tentativa = 1;; ++tentativa) {
         // A row another claim holds is waited for only briefly: claims
         // commit at once, so the wait normally ends with that commit (and a
@@ -104,9 +103,8 @@ NumeroReservado reservaNumero(db::Conexao &conexao, const QString &codEmitente, 
         // open is given up after the bound and another free one is tried.
         // Claimers then hand the rows on one after the other instead of
         // colliding, and none hangs behind a transaction that stays open:
-        // once a wait ran out, the claim no longer waits at all, and rows
-        // still held are passed over at once.
-        cron.start();
+        // once it met a holder that stays open, the claim no longer waits at
+        // all, and rows still held are passed over at once.
         auto t = conexao.iniciaTransacaoEsperaMaxima(espera);
         try {
             NumeroReservado r;
@@ -153,9 +151,11 @@ NumeroReservado reservaNumero(db::Conexao &conexao, const QString &codEmitente, 
             // Claimers that met the same held row would all go for the next
             // one together: each skips a few free numbers at random instead.
             salto = sorteia(std::min(2 << std::min(tentativa, 3), 16));
-            // A holder that did not commit within the wait is no claim.
-            if (espera > 0 && cron.elapsed() >= 400)
+            // A claim commits at once, each in a new transaction: meeting the
+            // same transaction twice means a holder that stays open.
+            if (e.transacaoConcorrente() != 0 && e.transacaoConcorrente() == ultimaConcorrente)
                 espera = 0;
+            ultimaConcorrente = e.transacaoConcorrente();
             if (espera == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
