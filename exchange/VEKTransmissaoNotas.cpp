@@ -20,35 +20,6 @@
 
 using namespace vek;
 
-// ---- the lock
-
-TravaTransmissao::TravaTransmissao(TdmPrincipal &dm, const QString &codEmitente, int esperaMaxima)
-{
-    m_transacao = dm.MainConnection().iniciaTransacaoEsperaMaxima(esperaMaxima);
-    try {
-        db::Consulta q(*m_transacao, QStringLiteral("SELECT COD_EMITENTE FROM EMITENTE "
-                                                    "WHERE COD_EMITENTE = :COD_EMITENTE WITH LOCK"));
-        q.define(QStringLiteral("COD_EMITENTE"), codEmitente);
-        q.executa();
-        q.proxima();
-        m_obtida = true;
-    } catch (const db::Erro &e) {
-        if (!(e.contem(db::gds::lock_conflict) || e.ehConflitoAtualizacao()))
-            throw;
-        m_transacao->rollback();
-    }
-}
-
-TravaTransmissao::~TravaTransmissao()
-{
-    try {
-        if (m_transacao && m_transacao->ativa())
-            m_transacao->rollback();
-    } catch (const std::exception &e) {
-        VEK_LOG_ERRO("{5B7E2C11-8D4A-4F3E-9C61-2A7D0E94B3F8}", e);
-    }
-}
-
 // ---- the run
 
 TTransmissaoNotas::TTransmissaoNotas(TdmPrincipal *dm, TdmGeraXMLNotaFiscal *gera, TdmNotaFiscal *notas,
@@ -291,7 +262,7 @@ TTransmissaoNotas::Resultado TTransmissaoNotas::Transmite()
             dialogs::MessageDlg(MensagemSemCaminho(), dialogs::Tipo::Erro, dialogs::Ok);
             resultado = Resultado::SemCaminho;
         } else {
-            TravaTransmissao trava(dm, dm.CodEmitenteAtual());
+            TravaTransmissao trava(dm.MainConnection(), dm.CodEmitenteAtual());
             if (!trava.Obtida()) {
                 dialogs::MessageDlg(MensagemOutraTransmissao(), dialogs::Tipo::Aviso, dialogs::Ok);
                 resultado = Resultado::OutraTransmissao;

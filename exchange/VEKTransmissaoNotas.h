@@ -16,11 +16,11 @@
 //   cancelled at another terminal while the transmitter ran stays pending;
 // - a file that cannot be read back, or a protocol the database refuses,
 //   costs only that invoice (logged, shown as unavailable): the run goes on;
-// - one run per emitter at a time over every terminal: the run holds a row
-//   lock on the emitter's row (TravaTransmissao) in a transaction of its
-//   own, which the database drops with the connection (the server at once,
-//   the embedded engine when a waiting request finds its process dead), so
-//   a crashed terminal never leaves a stale lock behind.
+// - one run per emitter at a time over every terminal (TravaTransmissao),
+//   without holding up other writes of the emitter's row; the database
+//   drops the lock with the holder's connection, so a crashed terminal
+//   never leaves a stale lock behind.
+#include "TravaTransmissao.h"
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -33,32 +33,10 @@ class TdmGeraXMLNotaFiscal;
 class TdmNotaFiscal;
 class TdmSequenciaNumerica;
 class TGeraXMLNotaFiscal;
-namespace vek::db { class Transacao; }
 
 // The department's web address named in the message about a missing
 // transmitter path.
 inline const QString kEnderecoSiteURX = QStringLiteral("www.urx.qk.gov.br");
-
-// The lock of one emitter's transmission. Taken at construction, waiting at
-// most kEsperaTrava seconds for another run; held until destruction.
-// Seconds a run waits for the lock. A live run elsewhere is reported after
-// that; the lock of a terminal that died on this machine (embedded engine)
-// is found dead and freed within the wait.
-inline constexpr int kEsperaTrava = 2;
-
-class TravaTransmissao {
-public:
-    TravaTransmissao(TdmPrincipal &dm, const QString &codEmitente, int esperaMaxima = kEsperaTrava);
-    ~TravaTransmissao();
-    TravaTransmissao(const TravaTransmissao &) = delete;
-    TravaTransmissao &operator=(const TravaTransmissao &) = delete;
-    // False when another run (any terminal) holds it.
-    bool Obtida() const { return m_obtida; }
-
-private:
-    std::unique_ptr<vek::db::Transacao> m_transacao;
-    bool m_obtida = false;
-};
 
 class TTransmissaoNotas {
 public:

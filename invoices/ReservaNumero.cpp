@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
-#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
@@ -55,28 +54,6 @@ const QString kSqlExisteLivre = QStringLiteral(
     "AND NOT EXISTS (SELECT 1 FROM NOTA_FISCAL N "
     "WHERE N.COD_EMITENTE = :COD_EMITENTE AND N.NUMERO_NOTA = S.NUMERO_NOTA)");
 
-// The row another transaction holds may belong to a transaction of this very
-// attachment (the program's open unit of work changed it). Waiting cannot end
-// then: the engine reports a deadlock after its timeout, and trying again
-// would only wait again.
-bool conflitoComAPropriaConexao(db::Conexao &conexao, const db::Erro &erro)
-{
-    static const QRegularExpression kTransacao(QStringLiteral("concurrent transaction number is (\\d+)"));
-    const QRegularExpressionMatch m = kTransacao.match(erro.mensagem());
-    if (!m.hasMatch())
-        return false;
-    try {
-        auto t = conexao.iniciaTransacao();
-        db::Consulta q(*t, QStringLiteral("SELECT 1 FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = :ID "
-                                          "AND MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
-        q.define(QStringLiteral("ID"), m.captured(1).toLongLong());
-        q.executa();
-        return q.proxima();
-    } catch (const db::Erro &) {
-        return false;
-    }
-}
-
 } // namespace
 
 qint64 sorteiaToken()
@@ -117,8 +94,18 @@ void esperaPadrao(int ms)
 NumeroReservado reservaNumero(db::Conexao &conexao, const QString &codEmitente, qint64 token, int maxTentativas)
 {
     int salto = 0;
+    int espera = kEsperaLinhaSegundos;
+    qint64 ultimaConcorrente = 0;
     for (int tentativa = 1;; ++tentativa) {
-        auto t = conexao.iniciaTransacao();
+        // A row another claim holds is waited for only briefly: claims
+        // commit at once, so the wait normally ends with that commit (and a
+        // conflict: the row is taken); a row held by a transaction that stays
+        // open is given up after the bound and another free one is tried.
+        // Claimers then hand the rows on one after the other instead of
+        // colliding, and none hangs behind a transaction that stays open:
+        // once it met a holder that stays open, the claim no longer waits at
+        // all, and rows still held are passed over at once.
+        auto t = conexao.iniciaTransacaoEsperaMaxima(espera);
         try {
             NumeroReservado r;
             r.tentativas = tentativa;
@@ -137,8 +124,8 @@ NumeroReservado reservaNumero(db::Conexao &conexao, const QString &codEmitente, 
             bool perdeu = false;
             if (!r.valido()) {
                 // Nothing marked: either nothing is free, or the sub-select's
-                // row (or the ones skipped) went to another claimer who
-                // committed before the marking read it.
+                // row went to another claimer who committed before the
+                // marking read it, or the skip passed the last free one.
                 db::Consulta q(*t, kSqlExisteLivre);
                 q.define(QStringLiteral("COD_EMITENTE"), codEmitente);
                 q.executa();
@@ -154,13 +141,23 @@ NumeroReservado reservaNumero(db::Conexao &conexao, const QString &codEmitente, 
             salto = salto > 0 ? 0 : sorteia(4);
         } catch (const db::Erro &e) {
             t.reset(); // rolls back (never throws)
-            // Another claimer committed the same row first: the next attempt,
-            // in a new transaction, no longer sees it free.
-            if (!e.ehConflitoAtualizacao() || tentativa >= maxTentativas || conflitoComAPropriaConexao(conexao, e))
+            // A row held by a transaction of this very connection (the
+            // program's open unit of work changed it) is not another
+            // claimer's: report it rather than go round it. The connection
+            // knows its own transactions; no other attachment is asked.
+            if (!(e.ehConflitoAtualizacao() || e.contem(db::gds::lock_timeout)) || tentativa >= maxTentativas
+                || conexao.transacaoPropriaAtiva(e.transacaoConcorrente()))
                 throw;
-            // Claimers that lost the same row would all go for the next one
-            // together: each skips a few free numbers at random instead.
+            // Claimers that met the same held row would all go for the next
+            // one together: each skips a few free numbers at random instead.
             salto = sorteia(std::min(2 << std::min(tentativa, 3), 16));
+            // A claim commits at once, each in a new transaction: meeting the
+            // same transaction twice means a holder that stays open.
+            if (e.transacaoConcorrente() != 0 && e.transacaoConcorrente() == ultimaConcorrente)
+                espera = 0;
+            ultimaConcorrente = e.transacaoConcorrente();
+            if (espera == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 }

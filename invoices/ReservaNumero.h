@@ -8,9 +8,11 @@
 // holds open on that connection (a later rollback of that one cannot undo
 // the claim). Its outer condition re-tests status 1 and the emitter on the
 // very row the sub-select chose, so a row another claimer holds is never
-// overwritten: under read committed + record version the second claimer of
-// a row gets an update conflict instead, rolls back and tries again in a new
-// transaction, where the row is no longer free.
+// overwritten: the second claimer of a row waits (at most
+// kEsperaLinhaSegundos) for the first one's commit, gets an update conflict,
+// rolls back and tries again in a new transaction, where the row is no
+// longer free. No monitoring query is made (such a query needs an answer from
+// every attachment of the database and stalls behind busy ones).
 #include <QString>
 #include <functional>
 
@@ -28,6 +30,9 @@ inline constexpr qint64 kMaiorToken = -2;
 // lost attempt means another claimer got a number; with eight claimers on one
 // row at every attempt, 200 losses in a row have a chance of about 1e-12.
 inline constexpr int kMaxTentativas = 200;
+// Seconds one attempt waits for a row another transaction holds (the engine
+// counts whole seconds: between none and this).
+inline constexpr int kEsperaLinhaSegundos = 1;
 
 struct NumeroReservado {
     QString numero;     // 9 digits; empty when the emitter had no free number
@@ -61,9 +66,10 @@ void esperaPadrao(int ms);
 // after a lost row a retry may skip a few free numbers at random (claimers
 // that lost the same row would otherwise all go for the next one together),
 // so under contention a claim can take a number just above the lowest free
-// one, which the next claim then takes. The last conflict, a conflict with a
-// transaction of this same attachment (waiting for it could never end), or
-// any other database error is thrown (vek::db::Erro) with nothing marked.
+// one, which the next claim then takes. The last conflict, a conflict with an
+// open transaction of this same connection (the program's own unit of work
+// holds the row), or any other database error is thrown (vek::db::Erro) with
+// nothing marked.
 NumeroReservado reservaNumero(vek::db::Conexao &conexao, const QString &codEmitente, qint64 token,
                               int maxTentativas = kMaxTentativas);
 

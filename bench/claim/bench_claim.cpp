@@ -10,7 +10,13 @@
 // nothing but the duplicates (exit 1).
 // Each figure is the median of a few measures (base and claim interleaved);
 // the duplicates column also counts numbers lost or left free.
-//   bench_claim [claims per measure [measures]]
+// Then terminals as separate processes: 1, 4 and 8 processes claiming at once
+// on one database file (embedded, one lock folder) and through a local
+// server. Goal there: no duplicate, the processes together at least three
+// quarters of the claims per second of one process alone, and no single
+// claim taking more than a second.
+//   bench_claim [claims per measure [measures [processos]]]   ("processos": those rows only)
+//   bench_claim --processo <database> <emitter>   (one claiming process)
 #include "core/VEKDatamodulePrincipal.h"
 #include "invoices/ReservaNumero.h"
 #include "invoices/VEKdmSequenciaNumerica.h"
@@ -19,10 +25,13 @@
 #include "platform/db/Consulta.h"
 #include "platform/dialogs/Dialogos.h"
 #include "resources/BancoNovo.h"
+#include "tests/rede/ServidorRede.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -39,6 +48,7 @@ std::unique_ptr<db::Conexao> abre(const QString &banco)
 {
     db::ParametrosConexao p;
     p.banco = banco;
+    p.senha = qEnvironmentVariable("VEKOFFLINE_SENHA_BANCO"); // through a server
     return db::Conexao::abre(p);
 }
 
@@ -221,12 +231,6 @@ Medida medePrograma(const QString &pastaPrograma, const QString &emitente)
     return m;
 }
 
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // Rows of the emitter still free or holding no claim (lost numbers).
 int restantes(db::Conexao &c, const QString &emitente)
 {
@@ -238,21 +242,125 @@ int restantes(db::Conexao &c, const QString &emitente)
     return int(q.valor(0).inteiro());
 }
 
+// One claiming process: attaches, says "PRONTO", waits for a line, claims
+// until nothing is free, then prints its numbers and, last, "FIM <claims>
+// <longest claim in microseconds>".
+int processo(const QString &banco, const QString &emitente)
+{
+    auto c = abre(banco);
+    sequencia::reservaNumero(*c, QStringLiteral("-"), -2); // loads the metadata
+    std::puts("PRONTO");
+    std::fflush(stdout);
+    char linha[16];
+    if (!std::fgets(linha, sizeof linha, stdin))
+        return 1;
+    QStringList numeros;
+    qint64 maior = 0;
+    QElapsedTimer cron;
+    try {
+        for (;;) {
+            cron.start();
+            const auto r = sequencia::reservaNumero(*c, emitente, sequencia::sorteiaToken());
+            maior = std::max(maior, cron.nsecsElapsed() / 1000);
+            if (!r.valido())
+                break;
+            numeros << r.numero;
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "erro: %s\n", e.what());
+        return 1;
+    }
+    for (const QString &n : numeros)
+        std::printf("%s\n", qPrintable(n));
+    std::printf("FIM %lld %lld\n", static_cast<long long>(numeros.size()), static_cast<long long>(maior));
+    return 0;
+}
+
+struct MedidaProcessos {
+    double porSegundo = 0;
+    int obtidos = 0;
+    int duplicados = 0; // also numbers lost or left free, and failed processes
+    double maiorMs = 0; // longest single claim
+};
+
+// `processos` processes claim the emitter's numbers until none is free.
+MedidaProcessos medeProcessos(const QString &banco, const QString &emitente, int processos, int total,
+                              db::Conexao &verifica)
+{
+    std::vector<std::unique_ptr<QProcess>> ps;
+    MedidaProcessos m;
+    for (int i = 0; i < processos; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--processo"), banco, emitente});
+        ps.push_back(std::move(p));
+    }
+    for (auto &p : ps) {
+        while (!p->canReadLine())
+            if (!p->waitForReadyRead(60000)) {
+                ++m.duplicados;
+                return m;
+            }
+        p->readLine();
+    }
+    QElapsedTimer cron;
+    cron.start();
+    for (auto &p : ps) {
+        p->write("\n");
+        p->closeWriteChannel();
+    }
+    QSet<QString> vistos;
+    qint64 maior = 0;
+    for (auto &p : ps) {
+        if (!p->waitForFinished(600000) || p->exitCode() != 0) {
+            ++m.duplicados;
+            continue;
+        }
+        for (const QByteArray &l : p->readAllStandardOutput().split('\n')) {
+            if (l.startsWith("FIM ")) {
+                maior = std::max(maior, l.split(' ').value(2).toLongLong());
+            } else if (!l.isEmpty()) {
+                ++m.obtidos;
+                const QString n = QString::fromLatin1(l);
+                if (vistos.contains(n))
+                    ++m.duplicados;
+                vistos.insert(n);
+            }
+        }
+    }
+    const double s = cron.nsecsElapsed() / 1e9;
+    m.porSegundo = m.obtidos / s;
+    m.maiorMs = maior / 1000.0;
+    m.duplicados += restantes(verifica, emitente) + (total - m.obtidos);
+    return m;
+}
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 3 && QByteArray(argv[1]) == "--processo") {
+        // the parent's engine configuration comes through FIREBIRD / FIREBIRD_LOCK
+        return processo(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     const int total = argc > 1 ? std::max(100, atoi(argv[1])) : 2000;
     const int repeticoes = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     QTemporaryDir raiz;
     db::configuraFirebird(raiz.path());
     int duplicados = 0;
+    const bool soProcessos = argc > 3 && QByteArray(argv[3]) == "processos";
 
     std::printf("Reserva de números: %d reservas por medida, mediana de %d medidas, banco embutido, "
                 "espera aleatória zerada\n\n",
                 total, repeticoes);
-    {
+    if (!soProcessos) {
         const QString pasta = raiz.filePath("concorrencia");
         const QString banco = QDir(pasta).filePath("Dados/VEKOFFLINE.GDB");
         vek::recursos::criaBanco(banco);
@@ -284,9 +392,12 @@ int main(int argc, char **argv)
         duplicados += p.duplicados;
     }
 
-    std::printf("\n%-17s %12s %12s %7s %11s %17s\n", "notas do emitente", "reservas/s", "base/s", "razão",
+    if (!soProcessos)
+        std::printf("\n%-17s %12s %12s %7s %11s %17s\n", "notas do emitente", "reservas/s", "base/s", "razão",
                 "duplicados", "páginas/reserva");
     for (int notas : {1000, 10000, 100000}) {
+        if (soProcessos)
+            break;
         const QString banco = raiz.filePath(QStringLiteral("notas%1/Dados/VEKOFFLINE.GDB").arg(notas));
         vek::recursos::criaBanco(banco);
         auto c = abre(banco);
@@ -311,6 +422,54 @@ int main(int argc, char **argv)
                     mediana(taxas) / mediana(bases), dup, mediana(paginas), mediana(paginasBase));
         duplicados += dup;
     }
-    std::printf("\nmeta: nenhum duplicado; reservas/s pelo menos metade da base\n");
+    // Terminals as processes: on one file, and through a local server.
+    {
+        const QString pasta = raiz.filePath("processos");
+        const QString banco = QDir(pasta).filePath("Dados/VEKOFFLINE.GDB");
+        vek::recursos::criaBanco(banco);
+        std::printf("\n%-22s %12s %7s %11s %17s\n", "processos", "reservas/s", "razão", "duplicados",
+                    "maior reserva ms");
+        for (const bool servidor : {false, true}) {
+            std::unique_ptr<rede::Servidor> srv;
+            QString endereco = banco;
+            if (servidor) {
+                srv = std::make_unique<rede::Servidor>(raiz.path(), banco);
+                if (!srv->iniciado()) {
+                    std::printf("servidor não iniciou: %s\n", srv->saida().constData());
+                    duplicados += 1;
+                    break;
+                }
+                endereco = srv->endereco();
+                qputenv("VEKOFFLINE_SENHA_BANCO", rede::senha().toUtf8());
+            }
+            auto c = abre(endereco);
+            double sozinho = 0;
+            for (int k : {1, 4, 8}) {
+                std::vector<double> taxas, maiores;
+                int dup = 0;
+                for (int r = 0; r < repeticoes; ++r) {
+                    const QString emi = QStringLiteral("%1P%2-%3").arg(servidor ? "S" : "A").arg(k).arg(r);
+                    preenche(*c, emi, 1, total, 1, false);
+                    const MedidaProcessos m = medeProcessos(endereco, emi, k, total, *c);
+                    taxas.push_back(m.porSegundo);
+                    maiores.push_back(m.maiorMs);
+                    dup += m.duplicados;
+                }
+                const double taxa = mediana(taxas);
+                if (k == 1)
+                    sozinho = taxa;
+                std::printf("%-22s %12.0f %7.2f %11d %17.1f\n",
+                            qPrintable(QStringLiteral("%1 %2").arg(k).arg(servidor ? "pelo servidor" : "no arquivo")),
+                            taxa, taxa / sozinho, dup, *std::max_element(maiores.begin(), maiores.end()));
+                duplicados += dup;
+            }
+            c.reset();
+            if (srv)
+                srv->para();
+            qunsetenv("VEKOFFLINE_SENHA_BANCO");
+        }
+    }
+    std::printf("\nmeta: nenhum duplicado; reservas/s pelo menos metade da base; processos juntos pelo menos "
+                "0,75 de um sozinho, nenhuma reserva acima de 1 s\n");
     return duplicados ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include "Interno.h"
 #include "platform/text/Win1252.h"
 #include <QRegularExpression>
+#include <ibase.h>
 
 using namespace Firebird;
 
@@ -85,6 +86,13 @@ std::unique_ptr<Conexao> Conexao::cria(const ParametrosConexao &p, int tamanhoPa
 
 Conexao::~Conexao()
 {
+    {
+        // Transactions that outlive their connection must not reach back.
+        std::lock_guard trava(m_mutexAtivas);
+        for (Transacao *t : m_ativas)
+            t->m_registrada = false;
+        m_ativas.clear();
+    }
     try {
         fecha();
     } catch (...) {
@@ -177,7 +185,10 @@ std::unique_ptr<Transacao> Conexao::inicia(int esperaMaxima, bool instantanea)
         }
         ITransaction *tr = m_att->startTransaction(&s, tpb->getBufferLength(&s), tpb->getBuffer(&s));
         tpb->dispose();
-        return std::unique_ptr<Transacao>(new Transacao(this, tr));
+        std::unique_ptr<Transacao> t(new Transacao(this, tr));
+        std::lock_guard trava(m_mutexAtivas);
+        m_ativas.push_back(t.get());
+        return t;
     } catch (const FbException &e) {
         if (tpb)
             tpb->dispose();
@@ -193,6 +204,29 @@ void Conexao::executaDireto(const QString &sql, Transacao &t)
         m_att->execute(&s, t.tr(), b.size(), b.constData(), 3, nullptr, nullptr, nullptr, nullptr);
     }
     VEK_FB_CATCH
+}
+
+void Conexao::esquece(Transacao *t)
+{
+    std::lock_guard trava(m_mutexAtivas);
+    std::erase(m_ativas, t);
+}
+
+bool Conexao::transacaoPropriaAtiva(qint64 numero)
+{
+    if (numero <= 0)
+        return false;
+    std::vector<Transacao *> ativas;
+    {
+        std::lock_guard trava(m_mutexAtivas);
+        ativas = m_ativas;
+    }
+    // Only this connection's own transactions are asked, and each only once:
+    // no round trip in the common case, and none to any other attachment.
+    for (Transacao *t : ativas)
+        if (t->numero() == numero)
+            return true;
+    return false;
 }
 
 bool nomeGeradorValido(const QString &nome)
@@ -218,6 +252,38 @@ Transacao::~Transacao()
         rollback();
     } catch (...) {
     }
+    terminou();
+}
+
+void Transacao::terminou()
+{
+    if (m_registrada) {
+        m_registrada = false;
+        m_con->esquece(this);
+    }
+    m_numero = 0;
+}
+
+qint64 Transacao::numero()
+{
+    if (!m_tr)
+        return 0;
+    if (m_numero == 0) {
+        Status s;
+        const unsigned char itens[] = {isc_info_tra_id};
+        unsigned char resposta[32] = {};
+        try {
+            m_tr->getInfo(&s, sizeof itens, itens, sizeof resposta, resposta);
+        } catch (const FbException &) {
+            return 0;
+        }
+        if (resposta[0] == isc_info_tra_id) {
+            const int tamanho = resposta[1] | (resposta[2] << 8);
+            if (tamanho > 0 && tamanho <= 8)
+                m_numero = isc_portable_integer(resposta + 3, short(tamanho));
+        }
+    }
+    return m_numero;
 }
 
 void Transacao::commit()
@@ -230,6 +296,7 @@ void Transacao::commit()
         m_tr = nullptr;
     }
     VEK_FB_CATCH
+    terminou();
 }
 
 void Transacao::rollback()
@@ -238,6 +305,7 @@ void Transacao::rollback()
         return;
     ITransaction *tr = m_tr;
     m_tr = nullptr;
+    terminou();
     Status s;
     try {
         tr->rollback(&s);

@@ -5,6 +5,8 @@
 #include "Erro.h"
 #include <QString>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace Firebird { class IAttachment; class ITransaction; }
 
@@ -48,13 +50,23 @@ public:
     // GEN_ID(name, step); the name must match [A-Z0-9_$]+ (it is spliced).
     qint64 proximoValor(const QString &gerador, Transacao &t, qint64 incremento = 1);
 
+    // Whether the transaction of that number (as the engine numbers them,
+    // e.g. the "concurrent transaction" of a conflict) is one of this
+    // connection's still open: waiting for it could never end. Asks only
+    // this connection's own transactions, no other attachment.
+    bool transacaoPropriaAtiva(qint64 numero);
+
     Firebird::IAttachment *att() const { return m_att; }
 
 private:
+    friend class Transacao;
     Conexao() = default;
     std::unique_ptr<Transacao> inicia(int esperaMaxima, bool instantanea = false); // -1: no limit
+    void esquece(Transacao *t);
     Firebird::IAttachment *m_att = nullptr;
     QString m_banco;
+    std::mutex m_mutexAtivas;
+    std::vector<Transacao *> m_ativas; // started here, not yet ended
 };
 
 class Transacao {
@@ -68,12 +80,17 @@ public:
     bool ativa() const { return m_tr != nullptr; }
     Conexao &conexao() const { return *m_con; }
     Firebird::ITransaction *tr() const { return m_tr; }
+    // The engine's number of this transaction (asked once); 0 once ended.
+    qint64 numero();
 
 private:
     friend class Conexao;
     Transacao(Conexao *c, Firebird::ITransaction *t) : m_con(c), m_tr(t) {}
+    void terminou(); // m_tr is gone: no longer one of the connection's open ones
     Conexao *m_con;
     Firebird::ITransaction *m_tr;
+    qint64 m_numero = 0;
+    bool m_registrada = true;
 };
 
 // The engine's own full shutdown of a database file: taken only when no

@@ -5,9 +5,9 @@
 
 namespace vek::db {
 
-Erro::Erro(const QString &mensagem, QList<long> gdscodes, int sqlcode, QString sqlstate)
+Erro::Erro(const QString &mensagem, QList<long> gdscodes, int sqlcode, QString sqlstate, qint64 transacaoConcorrente)
     : std::runtime_error(mensagem.toStdString()), m_mensagem(mensagem), m_gdscodes(std::move(gdscodes)),
-      m_sqlcode(sqlcode), m_sqlstate(std::move(sqlstate)) {}
+      m_sqlcode(sqlcode), m_sqlstate(std::move(sqlstate)), m_transacaoConcorrente(transacaoConcorrente) {}
 
 bool Erro::ehConflitoAtualizacao() const
 {
@@ -46,10 +46,20 @@ void lanca(const Firebird::FbException &e)
     Firebird::IStatus *s = e.getStatus();
     const intptr_t *v = s->getErrors();
     QList<long> codigos;
+    qint64 concorrente = 0;
     for (int i = 0; v[i] != isc_arg_end;) {
         const intptr_t tag = v[i];
         if (tag == isc_arg_gds) {
             codigos.append(long(v[i + 1]));
+            // The number follows its message code, as a number or as text.
+            if (v[i + 1] == isc_concurrent_transaction) {
+                if (v[i + 2] == isc_arg_number)
+                    concorrente = qint64(v[i + 3]);
+                else if (v[i + 2] == isc_arg_string && v[i + 3])
+                    concorrente = QByteArray(reinterpret_cast<const char *>(v[i + 3])).toLongLong();
+                else if (v[i + 2] == isc_arg_cstring && v[i + 4])
+                    concorrente = QByteArray(reinterpret_cast<const char *>(v[i + 4]), int(v[i + 3])).toLongLong();
+            }
             i += 2;
         } else if (tag == isc_arg_cstring) {
             i += 3;
@@ -75,7 +85,7 @@ void lanca(const Firebird::FbException &e)
     const int sqlcode = int(isc_sqlcode(vetor.data()));
     char estado[8] = {};
     fb_sqlstate(estado, vetor.data());
-    throw Erro(vek::text::deWin1252(texto).trimmed(), codigos, sqlcode, QString::fromLatin1(estado));
+    throw Erro(vek::text::deWin1252(texto).trimmed(), codigos, sqlcode, QString::fromLatin1(estado), concorrente);
 }
 
 } // namespace interno

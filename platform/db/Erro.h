@@ -9,7 +9,8 @@ namespace vek::db {
 
 class Erro : public std::runtime_error {
 public:
-    Erro(const QString &mensagem, QList<long> gdscodes = {}, int sqlcode = 0, QString sqlstate = {});
+    Erro(const QString &mensagem, QList<long> gdscodes = {}, int sqlcode = 0, QString sqlstate = {},
+         qint64 transacaoConcorrente = 0);
 
     QString mensagem() const { return m_mensagem; }
     const QList<long> &gdscodes() const { return m_gdscodes; }
@@ -18,18 +19,24 @@ public:
     bool contem(long gdscode) const { return m_gdscodes.contains(gdscode); }
     // Two transactions updated one row (isc_deadlock / isc_update_conflict).
     bool ehConflitoAtualizacao() const;
+    // The other transaction of a conflict ("concurrent transaction number
+    // is N"); 0 when the error names none.
+    qint64 transacaoConcorrente() const { return m_transacaoConcorrente; }
 
 private:
     QString m_mensagem;
     QList<long> m_gdscodes;
     int m_sqlcode;
     QString m_sqlstate;
+    qint64 m_transacaoConcorrente;
 };
 
 namespace gds {
 constexpr long deadlock = 335544336;
 constexpr long update_conflict = 335544451;
 constexpr long lock_conflict = 335544345;
+constexpr long lock_timeout = 335544510;
+constexpr long concurrent_transaction = 335544878;
 constexpr long unique_key_violation = 335544665;
 constexpr long no_dup = 335544349;
 constexpr long foreign_key = 335544466;

@@ -315,11 +315,8 @@ private slots:
         AmbienteTransmissao a;
         a.nota(1, 2);
         {
-            auto outro = a.d->conexao().iniciaTransacao();
-            db::Consulta trava(*outro, "SELECT COD_EMITENTE FROM EMITENTE WHERE COD_EMITENTE = :E WITH LOCK");
-            trava.define("E", a.emi);
-            trava.executa();
-            QVERIFY(trava.proxima());
+            TravaTransmissao outro(a.d->conexao(), a.emi);
+            QVERIFY(outro.Obtida());
             const Execucao e = a.transmite();
             QCOMPARE(e.resultado, R::OutraTransmissao);
             QCOMPARE(a.textos(), QStringList{TTransmissaoNotas::MensagemOutraTransmissao()});
@@ -328,17 +325,50 @@ private slots:
         }
         // Another emitter's run is not held up by this emitter's lock.
         {
-            TravaTransmissao minha(a.dm, a.emi);
+            TravaTransmissao minha(a.dm.MainConnection(), a.emi);
             QVERIFY(minha.Obtida());
-            TravaTransmissao outraMinha(a.dm, a.emi, 0);
+            TravaTransmissao outraMinha(a.dm.MainConnection(), a.emi, 0);
             QVERIFY(!outraMinha.Obtida());
-            TravaTransmissao doOutro(a.dm, a.outro);
+            TravaTransmissao doOutro(a.dm.MainConnection(), a.outro);
             QVERIFY(doOutro.Obtida());
         }
         a.roteiro.limpa();
         const Execucao e = a.transmite();
         QCOMPARE(e.resultado, R::Concluida);
         QCOMPARE(a.statusNota(1), 5);
+    }
+
+    // The lock holds up nothing but another run of the same emitter: while
+    // it is held, other terminals edit the emitter's row and the parameters
+    // at once, and see nothing of it.
+    void travaNaoSeguraOEmitente()
+    {
+        AmbienteTransmissao a;
+        const QString parametros = a.d->coluna("SELECT CAMPO || '=' || COALESCE(VALOR, '') FROM PARAMETROS "
+                                               "ORDER BY CAMPO").join(u'\n');
+        TravaTransmissao trava(a.dm.MainConnection(), a.emi);
+        QVERIFY(trava.Obtida());
+        auto outro = a.d->conexao().iniciaTransacaoEsperaMaxima(0);
+        {
+            db::Consulta q(*outro, "UPDATE EMITENTE SET EMAIL = 'novo@exemplo.com' WHERE COD_EMITENTE = :E");
+            q.define("E", a.emi);
+            q.executa();
+            QCOMPARE(q.linhasAfetadas(), 1);
+        }
+        {
+            db::Consulta q(*outro, "SELECT COD_EMITENTE FROM EMITENTE WHERE COD_EMITENTE = :E WITH LOCK");
+            q.define("E", a.emi);
+            q.executa();
+            QVERIFY(q.proxima());
+        }
+        {
+            db::Consulta q(*outro, "UPDATE PARAMETROS SET VALOR = VALOR");
+            q.executa();
+        }
+        outro->commit();
+        QCOMPARE(a.d->coluna("SELECT CAMPO || '=' || COALESCE(VALOR, '') FROM PARAMETROS ORDER BY CAMPO")
+                     .join(u'\n'),
+                 parametros);
     }
 
     // A terminal that dies in the middle of its run leaves no lock behind:

@@ -2,7 +2,7 @@
 //   trava_aux <database> <emitter>
 // Attaches, takes the emitter's transmission lock, prints "TRAVADO" and
 // waits until it is killed (a terminal that crashes mid-run).
-#include "platform/db/Consulta.h"
+#include "exchange/TravaTransmissao.h"
 #include "platform/db/Conexao.h"
 #include <QCoreApplication>
 #include <QThread>
@@ -21,12 +21,9 @@ int main(int argc, char **argv)
         vek::db::ParametrosConexao parametros;
         parametros.banco = QString::fromLocal8Bit(argv[1]);
         auto conexao = vek::db::Conexao::abre(parametros);
-        auto t = conexao->iniciaTransacao();
-        vek::db::Consulta q(*t, QStringLiteral("SELECT COD_EMITENTE FROM EMITENTE WHERE COD_EMITENTE = :E WITH LOCK"));
-        q.define(QStringLiteral("E"), QString::fromLocal8Bit(argv[2]));
-        q.executa();
-        if (!q.proxima())
-            throw std::runtime_error("emitente ausente");
+        TravaTransmissao trava(*conexao, QString::fromLocal8Bit(argv[2]), 0);
+        if (!trava.Obtida())
+            throw std::runtime_error("trava ocupada");
         std::puts("TRAVADO");
         std::fflush(stdout);
         for (;;)

@@ -1,4 +1,6 @@
-// A second program claiming numbers from the same database file:
+// A second program claiming numbers from the same database file, or a
+// terminal claiming through a server (host/port:path; the password comes from
+// VEKOFFLINE_SENHA_BANCO):
 //   reserva_aux <database> <emitter> <count> [espera]
 // Attaches, prints "PRONTO", waits for one line on its input (so that several
 // claimers start together), then claims up to <count> numbers, fewer when the
@@ -6,6 +8,7 @@
 // an error (printed to stderr). With "espera" it prints "FEITO" after the
 // claims and stays attached until its input ends (a test kills it there, as a
 // terminal dying half-way through an issue).
+#include "core/SenhaBanco.h"
 #include "invoices/ReservaNumero.h"
 #include "platform/db/Conexao.h"
 #include <QCoreApplication>
@@ -26,6 +29,8 @@ int main(int argc, char **argv)
         // must share one lock folder.
         vek::db::ParametrosConexao parametros;
         parametros.banco = QString::fromLocal8Bit(argv[1]);
+        if (parametros.banco.contains(u':'))
+            parametros.senha = senhaAdministradorBanco();
         auto conexao = vek::db::Conexao::abre(parametros);
         const QString emitente = QString::fromLocal8Bit(argv[2]);
         // A claim for no emitter loads the statement's metadata before the start.

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <atomic>
 #include <latch>
 #include <thread>
 
@@ -240,9 +241,11 @@ class TestReservaConcorrente : public QObject
 
     void reservaDepoisDeConflito()
     {
-        // Another claimer holds the lowest free number until it commits: the
-        // claim waits, loses the row, and takes the next one; when its retry
-        // skips past the last free number it still finds it.
+        // Another terminal holds the lowest free number in a transaction that
+        // stays open: the claim waits for it only briefly, passes over it and
+        // takes the next one; when its retry skips past the last free number
+        // it still finds it. Nothing here depends on timing: the row is held
+        // until the claim is over (or the deadline shows it stuck).
         for (int vez = 0; vez < 6; ++vez) {
             Ambiente a;
             a.numeros(a.emi, 1, 2);
@@ -254,6 +257,7 @@ class TestReservaConcorrente : public QObject
             }
             sequencia::NumeroReservado r;
             QString erro;
+            std::atomic<bool> terminou{false};
             std::thread reservador([&] {
                 try {
                     auto c = db::Conexao::abre({a.p.banco()});
@@ -261,16 +265,17 @@ class TestReservaConcorrente : public QObject
                 } catch (const std::exception &e) {
                     erro = QString::fromUtf8(e.what());
                 }
+                terminou = true;
             });
-            // wait until its statement is stalled on the held row
+            // A claim stuck behind the held row shows as one still running
+            // when the deadline ends; the commit then lets it go.
             QDeadlineTimer prazo(20000);
-            while (a.d.valor("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
-                             "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT LIKE '%SKIP%'")
-                       .inteiro() == 0
-                   && !prazo.hasExpired())
+            while (!terminou && !prazo.hasExpired())
                 QThread::msleep(5);
+            const bool semEsperar = terminou;
             t->commit();
             reservador.join();
+            QVERIFY2(semEsperar, "a reserva esperou pela linha de outro terminal");
             QVERIFY2(erro.isEmpty(), qPrintable(erro));
             QCOMPARE(r.numero, n9(2));
             QVERIFY(r.tentativas >= 2);

@@ -405,10 +405,22 @@ private slots:
             }
             terminou = true;
         });
-        // The other transaction must be waiting on the lock, not done: give it
-        // time to reach the row (its attach is the slow part), then check.
-        QTest::qWait(500);
+        // The other transaction must be waiting on the lock, not done: the
+        // engine counts a record wait as it starts waiting.
+        auto esperando = [&] {
+            auto t = a->iniciaTransacao();
+            Consulta q(*t, "SELECT COUNT(*) FROM MON$ATTACHMENTS A JOIN MON$RECORD_STATS R "
+                           "ON R.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                           "AND R.MON$RECORD_WAITS > 0");
+            q.executa();
+            q.proxima();
+            return q.valor(0).inteiro() > 0;
+        };
+        QDeadlineTimer prazoEspera(30000);
+        while (!esperando() && !terminou.load() && !prazoEspera.hasExpired())
+            QTest::qWait(10);
         QVERIFY(!terminou.load()); // waiting on the lock
+        QVERIFY(esperando());
         ta->commit();
         QDeadlineTimer prazo(30000);
         while (!terminou.load() && !prazo.hasExpired())
