@@ -279,7 +279,6 @@ private slots:
             while (!sys::InstanciaUnica::pedeAtivacao(500) && !prazo.hasExpired())
                 QTest::qWait(50);
             QVERIFY(!prazo.hasExpired());
-            QTest::qWait(500);
         } else {
             // The error is logged as its message goes up.
             QDeadlineTimer prazo(30000);
@@ -292,7 +291,8 @@ private slots:
                 QVERIFY2(relogio.elapsed() < 12000, qPrintable(QString::number(relogio.elapsed())));
                 QVERIFY(p.leArquivo("firebird/firebird.conf").contains("\nConnectionTimeout = 2\n"));
             }
-            QTest::qWait(300); // the message box is up
+            // The signal may come just before the box's own loop runs or
+            // while it does: the handler's pipe keeps it until a loop reads it.
             QCOMPARE(prog.state(), QProcess::Running);
         }
         ::kill(pid_t(prog.processId()), sinal);
