@@ -6,8 +6,11 @@
 // the engine's own restore of its backup (gbak -c) and flat per invoice
 // (compare the milliseconds per invoice of runs at 2,000, 20,000 and
 // 100,000). The restore's time per step is printed too. Not a test: it
-// prints the figures and fails only when a step fails.
-//   bench_backup [invoices [sem-restauracao]]
+// prints the figures and fails only when a step fails. With
+// "escrita-assincrona" the database restored into has forced writes off
+// (gfix -write async), as gbak -c restores: the difference is what the
+// engine's forced page writes cost the restore.
+//   bench_backup [invoices [sem-restauracao|escrita-assincrona]]
 #include "app/ModulosDados.h"
 #include "core/BackupTabelas.h"
 #include "core/SenhaBanco.h"
@@ -144,6 +147,10 @@ int main(int argc, char **argv)
     // Restore into an empty database in the same place.
     QFile::remove(banco);
     recursos::criaBanco(banco);
+    if (argc > 2 && QByteArray(argv[2]) == "escrita-assincrona") {
+        roda(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), banco});
+        std::printf("restauração numa base sem escrita forçada\n");
+    }
     qint64 msRestauracao = 0;
     // The time of each step, to see where a restore spends it.
     QList<std::pair<QString, qint64>> etapas;
