@@ -376,9 +376,9 @@ QHash<QString, db::Valor> Pacote::registro(int linha) const
     return r;
 }
 
-QByteArray Pacote::serializa() const
+// The packet's head: mark, version, table and column catalogue.
+static void escreveCabecalho(Escritor &e, const QString &tabela, const QList<ColunaPacote> &colunas)
 {
-    Escritor e;
     e.bytes.append(kCabecalho, sizeof kCabecalho);
     e.inteiro<quint16>(kVersao);
     e.texto(tabela);
@@ -390,6 +390,12 @@ QByteArray Pacote::serializa() const
         e.inteiro<qint32>(c.escala);
         e.u8(c.anulavel ? 1 : 0);
     }
+}
+
+QByteArray Pacote::serializa() const
+{
+    Escritor e;
+    escreveCabecalho(e, tabela, colunas);
     if (colunas.isEmpty() && !linhas.isEmpty())
         throw ErroPacote(QStringLiteral("O pacote da tabela %1 tem linhas sem colunas.").arg(tabela));
     e.inteiro<quint32>(quint32(linhas.size()));
@@ -413,17 +419,7 @@ EscritorPacote::EscritorPacote(const QString &tabela, const QList<ColunaPacote> 
     : d(new Impl), m_tabela(tabela), m_colunas(colunas.size())
 {
     Escritor &e = d->e;
-    e.bytes.append(kCabecalho, sizeof kCabecalho);
-    e.inteiro<quint16>(kVersao);
-    e.texto(tabela);
-    e.inteiro<quint32>(quint32(colunas.size()));
-    for (const ColunaPacote &c : colunas) {
-        e.texto(c.nome);
-        e.u8(codigoTipo(c.tipo));
-        e.inteiro<qint32>(c.tamanho);
-        e.inteiro<qint32>(c.escala);
-        e.u8(c.anulavel ? 1 : 0);
-    }
+    escreveCabecalho(e, tabela, colunas);
     m_posicaoContagem = e.bytes.size();
     e.inteiro<quint32>(0); // the row count, filled in at the end
 }
