@@ -97,8 +97,10 @@ int executaPrograma(QApplication &app)
 {
     // Before anything opens the database: the engine then leaves the stop
     // signals to the program.
+    sys::marcaTempo("p_exec");
     ouveSinaisEncerramento();
     configuraLocalidade();
+    sys::marcaTempo("p_localidade");
     QApplication::setApplicationName(QStringLiteral("VEKOFFLINE"));
     dialogs::defineTituloAplicacao(QStringLiteral("VEKOFFLINE"));
 
@@ -115,21 +117,30 @@ int executaPrograma(QApplication &app)
     // Scripts log in through standard input, never through the command line.
     if (app.arguments().contains(QStringLiteral("--login-stdin")))
         TfrmLogin::LeLoginRoteirizadoEntradaPadrao();
+    // Moments of the start for the start-up benchmark (VEK_BENCH_DETALHE).
+    sys::marcaTempo("p_instancia");
     // Without the registration check every registration typed is refused;
     // the program still starts (the message says so).
     inscricao::carregaBibliotecaInscricao();
+    sys::marcaTempo("p_inscricao");
     InstalaAjudaCampos();
+    sys::marcaTempo("p_ajuda");
     Modulos m;
     RegistroEncerramento registroEncerramento;
     try {
         m.parametros = std::make_unique<TdmParamentros>();
         defineDmParamentros(m.parametros.get());
+        sys::marcaTempo("p_dmparam");
         m.principal = std::make_unique<TdmPrincipal>();
         defineDmPrincipal(m.principal.get());
+        sys::marcaTempo("p_dmprincipal");
         m.usuarios = std::make_unique<TdmUsuarios>(m.principal.get());
         defineDmUsuarios(m.usuarios.get());
+        sys::marcaTempo("p_dmusuarios");
         m.janela = std::make_unique<TfrmPrincipalVEK>(*m.principal);
+        sys::marcaTempo("p_janela");
         m.janela->PreparaCriacao();
+        sys::marcaTempo("p_prepara");
         m.janela->EfetuaLogin();
         m.sembrio = std::make_unique<TdmSembrio>(*m.principal);
         defineDmSembrio(m.sembrio.get());

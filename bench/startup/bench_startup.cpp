@@ -77,6 +77,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int execucoes = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     QTemporaryDir pasta;
+    // VEK_BENCH_MANTER keeps the folder (database, INI) for profiling by hand.
+    pasta.setAutoRemove(!qEnvironmentVariableIsSet("VEK_BENCH_MANTER"));
+    if (!pasta.autoRemove())
+        std::printf("pasta: %s\n", qPrintable(pasta.path()));
     vek::db::configuraFirebird(pasta.path());
     vek::recursos::criaBanco(pasta.filePath("Dados/VEKOFFLINE.GDB"));
 
@@ -91,13 +95,26 @@ int main(int argc, char **argv)
     qint64 inicio = 0;
     executa(bin + "/VEKOFFLINE", env, marcas, &inicio); // first start writes the INI and warms caches
     std::vector<double> login, base, principal, senha;
+    QHash<QByteArray, std::vector<double>> detalhe; // every mark, from the start (VEK_BENCH_DETALHE)
     for (int i = 0; i < execucoes; ++i) { // interleaved, so drift hits both alike
         auto b = executa(bin + "/bench_startup_base", env, marcas, &inicio);
         base.push_back((marca(b, "janela_exibida") - inicio) / 1e6);
+        for (auto it = b.cbegin(); it != b.cend(); ++it)
+            detalhe["base " + it.key()].push_back((it.value() - inicio) / 1e6);
         auto p = executa(bin + "/VEKOFFLINE", env, marcas, &inicio);
+        for (auto it = p.cbegin(); it != p.cend(); ++it)
+            detalhe["prog " + it.key()].push_back((it.value() - inicio) / 1e6);
         login.push_back((marca(p, "login_exibido") - inicio) / 1e6);
         principal.push_back((marca(p, "principal_exibida") - marca(p, "login_confirmado")) / 1e6);
         senha.push_back((marca(p, "senha_fim") - marca(p, "senha_inicio")) / 1e6);
+    }
+    if (qEnvironmentVariableIsSet("VEK_BENCH_DETALHE")) {
+        std::vector<std::pair<double, QByteArray>> linhas;
+        for (auto it = detalhe.cbegin(); it != detalhe.cend(); ++it)
+            linhas.emplace_back(mediana(it.value()), it.key());
+        std::sort(linhas.begin(), linhas.end());
+        for (const auto &[ms, nome] : linhas)
+            std::printf("  %8.1f ms  %s\n", ms, nome.constData());
     }
     const double l = mediana(login), b = mediana(base), pr = mediana(principal), s = mediana(senha);
     std::printf("execuções: %d\n", execucoes);

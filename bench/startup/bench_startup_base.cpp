@@ -9,10 +9,14 @@
 
 int main(int argc, char **argv)
 {
+    vek::sys::marcaTempo("b_main");
     QApplication app(argc, argv);
+    vek::sys::marcaTempo("b_qapp");
     const QString pasta = qEnvironmentVariable("VEKOFFLINE_HOME");
     vek::db::configuraFirebird(pasta);
+    vek::sys::marcaTempo("b_conf");
     auto c = vek::db::Conexao::abre({pasta + "/Dados/VEKOFFLINE.GDB"});
+    vek::sys::marcaTempo("b_conexao");
     QMainWindow w;
     w.setWindowTitle("base");
     w.resize(1024, 700);
