@@ -7,6 +7,9 @@
 
 #include <QLibrary>
 #include <QProcess>
+#include <algorithm>
+#include <memory>
+#include <vector>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -220,6 +223,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(p.state() == QProcess::NotRunning, 10000);
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(p.readAllStandardOutput(), QByteArray("0\n<dronval>ok</dronval>"));
+    }
+
+    // Callers without Qt that free the library at once, many together: none
+    // may fall in code the library's network threads still run when it is
+    // freed (about one in ten did, more often on a loaded machine).
+    void chamadoresSemQtLiberamABiblioteca()
+    {
+        m_web->resposta(ServicoAjudaNoticiasFalso::kNoticias, QStringLiteral("<dronval>ok</dronval>"));
+        std::vector<std::unique_ptr<QProcess>> chamadores;
+        for (int i = 0; i < 24; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QStringLiteral(VEK_CHAMADOR_C),
+                     {biblioteca("Varnisto"), "RetornaMensagensAtualizacao", "VEKOFFLINE", "1.04.01"});
+            QVERIFY(p->waitForStarted());
+            chamadores.push_back(std::move(p));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(chamadores.begin(), chamadores.end(),
+                                             [](const auto &p) { return p->state() == QProcess::NotRunning; }),
+                                 60000);
+        for (const auto &p : chamadores) {
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p->exitCode(), 0);
+        }
     }
 
     // The version page of the fake, as the main program will read it.
