@@ -36,6 +36,16 @@ QStringList textos(const dialogs::DialogosRoteirizados &r)
     return t;
 }
 
+
+// Products numbered 1, 2, ... in the order given: (group, description, group's description).
+void insereProdutos(DadosTeste &dados, std::initializer_list<std::tuple<int, const char *, const char *>> linhas)
+{
+    int codigo = 0;
+    for (const auto &[grupo, desc, descGrupo] : linhas)
+        dados.executa("INSERT INTO PRODUTOS (COD_GRUPO, COD_PRODUTO, DESC_PRODUTO, DESC_GRUPO) VALUES (:G, :C, :D, :DG)",
+                      {{"G", grupo}, {"C", ++codigo}, {"D", QString::fromUtf8(desc)}, {"DG", QString::fromUtf8(descGrupo)}});
+}
+
 } // namespace
 
 class TestJanelaProdutos : public QObject {
@@ -57,13 +67,10 @@ private slots:
         TdmProdutos produtos(&dm);
         defineDmProdutos(&produtos);
         DadosTeste dados(programa);
-        int codigo = 0;
-        for (const auto &[grupo, desc, descGrupo] : std::initializer_list<std::tuple<int, const char *, const char *>>{
-                 {1, "MILHO EM ESPIGA", "PRODUTOS AGRÍCOLAS"},
-                 {12, "QUEIJO MINAS FRESCAL ARTESANAL MATURADO EM CÂMARA FRIA POR SESSENTA DIAS", "LEITE E LATICÍNIOS"},
-                 {12, "LEITE PASTEURIZADO", "LEITE E LATICÍNIOS"}})
-            dados.executa("INSERT INTO PRODUTOS (COD_GRUPO, COD_PRODUTO, DESC_PRODUTO, DESC_GRUPO) VALUES (:G, :C, :D, :DG)",
-                          {{"G", grupo}, {"C", ++codigo}, {"D", QString::fromUtf8(desc)}, {"DG", QString::fromUtf8(descGrupo)}});
+        insereProdutos(dados, {
+            {1, "MILHO EM ESPIGA", "PRODUTOS AGRÍCOLAS"},
+            {12, "QUEIJO MINAS FRESCAL ARTESANAL MATURADO EM CÂMARA FRIA POR SESSENTA DIAS", "LEITE E LATICÍNIOS"},
+            {12, "LEITE PASTEURIZADO", "LEITE E LATICÍNIOS"}});
         {
             auto j = TURXfrmAncestral::Cria<TfrmProdutos>();
             j->show();
@@ -101,13 +108,10 @@ private slots:
         TdmProdutos produtos(&dm);
         defineDmProdutos(&produtos);
         DadosTeste dados(programa);
-        int codigo = 0;
-        for (const auto &[grupo, desc, descGrupo] : std::initializer_list<std::tuple<int, const char *, const char *>>{
-                 {47, "MÓVEIS DE ESCRITÓRIO", "MUDANÇA"},
-                 {30, "TRATOR", "MÁQUINAS E EQUIPAMENTOS AGRÍCOLAS"},
-                 {12, "LEITE PASTEURIZADO", "LEITE E LATICÍNIOS"}})
-            dados.executa("INSERT INTO PRODUTOS (COD_GRUPO, COD_PRODUTO, DESC_PRODUTO, DESC_GRUPO) VALUES (:G, :C, :D, :DG)",
-                          {{"G", grupo}, {"C", ++codigo}, {"D", QString::fromUtf8(desc)}, {"DG", QString::fromUtf8(descGrupo)}});
+        insereProdutos(dados, {
+            {47, "MÓVEIS DE ESCRITÓRIO", "MUDANÇA"},
+            {30, "TRATOR", "MÁQUINAS E EQUIPAMENTOS AGRÍCOLAS"},
+            {12, "LEITE PASTEURIZADO", "LEITE E LATICÍNIOS"}});
         {
             auto j = TURXfrmAncestral::Cria<TfrmProdutos>();
             j->show();
