@@ -286,6 +286,28 @@ QString descreveFaixa(const QDomElement &s)
              textoOuAusente(s, QStringLiteral("dt_cancelamento")));
 }
 
+// Applies each `nome` entry of `lista` in order. The first that cannot be
+// applied ends the walk: it and the entries after it are logged (with the
+// caller's location) and added to `naoAplicadas`.
+template <class Aplica>
+void aplicaEntradas(const QDomElement &lista, const QString &nome, QString (*descreve)(const QDomElement &),
+                    const char *guid, QStringList &naoAplicadas, Aplica aplica,
+                    const std::source_location &onde = std::source_location::current())
+{
+    QDomElement e = lista.firstChildElement(nome);
+    try {
+        for (; !e.isNull(); e = e.nextSiblingElement(nome))
+            aplica(e);
+    } catch (const std::exception &erro) {
+        naoAplicadas << descreve(e) + QStringLiteral(": ") + QString::fromUtf8(erro.what());
+        log::erro(QString(guid), duasVezes(erro) + QStringLiteral(" - ") + descreve(e), onde);
+        for (e = e.nextSiblingElement(nome); !e.isNull(); e = e.nextSiblingElement(nome)) {
+            naoAplicadas << descreve(e) + QStringLiteral(": não processada após o erro anterior.");
+            log::erro(QString(guid), QStringLiteral("Não aplicada após o erro anterior - ") + descreve(e), onde);
+        }
+    }
+}
+
 } // namespace
 
 // The department has installed the batch by the time this answer arrives:
@@ -297,26 +319,15 @@ void TImportaXMLSequenciaNumericaRN::ImportaNotasCanceladas(const QDomElement &d
     const QDomElement lista = dronval.firstChildElement(QStringLiteral("notasCanceladas"));
     if (lista.isNull())
         return;
-    QDomElement n = lista.firstChildElement(QStringLiteral("nota"));
-    try {
-        for (; !n.isNull(); n = n.nextSiblingElement(QStringLiteral("nota"))) {
-            const QString data = texto(n, QStringLiteral("dt_cancelamento"));
-            const QString serie = texto(n, QStringLiteral("nr_vek_serie"));
-            const QString numero = texto(n, QStringLiteral("nr_vek"));
-            const qint64 valor = inteiro64(numero, "nr_vek");
-            verificaFaixa(valor, valor, false);
-            notas().AtualizaStatusNota(numero, serie, QStringLiteral("9"), data);
-        }
-    } catch (const std::exception &e) {
-        const QString motivo = QString::fromUtf8(e.what());
-        m_naoAplicadas << descreveNota(n) + QStringLiteral(": ") + motivo;
-        VEK_LOG_ERRO("{F9A737A6-C9F2-48DC-99B2-5C7350EB872F}", duasVezes(e) + QStringLiteral(" - ") + descreveNota(n));
-        for (n = n.nextSiblingElement(QStringLiteral("nota")); !n.isNull(); n = n.nextSiblingElement(QStringLiteral("nota"))) {
-            m_naoAplicadas << descreveNota(n) + QStringLiteral(": não processada após o erro anterior.");
-            VEK_LOG_ERRO("{F9A737A6-C9F2-48DC-99B2-5C7350EB872F}",
-                         QStringLiteral("Não aplicada após o erro anterior - ") + descreveNota(n));
-        }
-    }
+    aplicaEntradas(lista, QStringLiteral("nota"), descreveNota, "{F9A737A6-C9F2-48DC-99B2-5C7350EB872F}",
+                   m_naoAplicadas, [&](const QDomElement &n) {
+                       const QString data = texto(n, QStringLiteral("dt_cancelamento"));
+                       const QString serie = texto(n, QStringLiteral("nr_vek_serie"));
+                       const QString numero = texto(n, QStringLiteral("nr_vek"));
+                       const qint64 valor = inteiro64(numero, "nr_vek");
+                       verificaFaixa(valor, valor, false);
+                       notas().AtualizaStatusNota(numero, serie, QStringLiteral("9"), data);
+                   });
 }
 
 void TImportaXMLSequenciaNumericaRN::ImportaSequenciasCanceladas(const QDomElement &dronval)
@@ -324,26 +335,14 @@ void TImportaXMLSequenciaNumericaRN::ImportaSequenciasCanceladas(const QDomEleme
     const QDomElement lista = dronval.firstChildElement(QStringLiteral("sequenciasNumericasCanceladas"));
     if (lista.isNull())
         return;
-    QDomElement s = lista.firstChildElement(QStringLiteral("sequencia"));
-    try {
-        for (; !s.isNull(); s = s.nextSiblingElement(QStringLiteral("sequencia"))) {
-            const QString data = texto(s, QStringLiteral("dt_cancelamento"));
-            const QString fim = texto(s, QStringLiteral("nr_vek_fim"));
-            const QString inicio = texto(s, QStringLiteral("nr_vek_inicio"));
-            verificaFaixa(inteiro64(inicio, "nr_vek_inicio"), inteiro64(fim, "nr_vek_fim"), false);
-            seq().CancelaFaixa(inicio, fim, data, QStringLiteral("9"));
-        }
-    } catch (const std::exception &e) {
-        const QString motivo = QString::fromUtf8(e.what());
-        m_naoAplicadas << descreveFaixa(s) + QStringLiteral(": ") + motivo;
-        VEK_LOG_ERRO("{3CD1AE15-59C5-4381-8EAB-3E3804F35A8D}", duasVezes(e) + QStringLiteral(" - ") + descreveFaixa(s));
-        for (s = s.nextSiblingElement(QStringLiteral("sequencia")); !s.isNull();
-             s = s.nextSiblingElement(QStringLiteral("sequencia"))) {
-            m_naoAplicadas << descreveFaixa(s) + QStringLiteral(": não processada após o erro anterior.");
-            VEK_LOG_ERRO("{3CD1AE15-59C5-4381-8EAB-3E3804F35A8D}",
-                         QStringLiteral("Não aplicada após o erro anterior - ") + descreveFaixa(s));
-        }
-    }
+    aplicaEntradas(lista, QStringLiteral("sequencia"), descreveFaixa, "{3CD1AE15-59C5-4381-8EAB-3E3804F35A8D}",
+                   m_naoAplicadas, [&](const QDomElement &s) {
+                       const QString data = texto(s, QStringLiteral("dt_cancelamento"));
+                       const QString fim = texto(s, QStringLiteral("nr_vek_fim"));
+                       const QString inicio = texto(s, QStringLiteral("nr_vek_inicio"));
+                       verificaFaixa(inteiro64(inicio, "nr_vek_inicio"), inteiro64(fim, "nr_vek_fim"), false);
+                       seq().CancelaFaixa(inicio, fim, data, QStringLiteral("9"));
+                   });
 }
 
 // ---- Cancel answer ----------------------------------------------------------------

@@ -15,16 +15,15 @@
 
 namespace vek::restauracao {
 
-inline QString chave(std::initializer_list<QString> partes)
+inline QString chave(QStringList partes)
 {
-    QStringList r;
-    for (QString p : partes) {
+    for (QString &p : partes)
         while (p.endsWith(QLatin1Char(' ')))
             p.chop(1);
-        r << p;
-    }
-    return r.join(QChar(0x1f));
+    return partes.join(QChar(0x1f));
 }
+
+inline QString chave(std::initializer_list<QString> partes) { return chave(QStringList(partes)); }
 
 // Every row of the SELECT, its columns joined as chave() joins them.
 inline QSet<QString> leChaves(TdmPrincipal &dm, const QString &sql)
@@ -35,13 +34,9 @@ inline QSet<QString> leChaves(TdmPrincipal &dm, const QString &sql)
     const int colunas = int(q.colunas().size());
     while (q.proxima()) {
         QStringList partes;
-        for (int i = 0; i < colunas; ++i) {
-            QString p = q.valor(i).texto();
-            while (p.endsWith(QLatin1Char(' ')))
-                p.chop(1);
-            partes << p;
-        }
-        r.insert(partes.join(QChar(0x1f)));
+        for (int i = 0; i < colunas; ++i)
+            partes << q.valor(i).texto();
+        r.insert(chave(partes));
     }
     return r;
 }
