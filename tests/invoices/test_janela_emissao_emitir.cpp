@@ -305,10 +305,7 @@ private slots:
         auto &a = t.a;
         const auto [ana, bia, carla] = t.cadastraPartes();
         a.numerosLivres(1, 4);
-        struct Nenhuma : vek::report::SeletorImpressora {
-            bool existeImpressora() const override { return false; }
-            std::unique_ptr<QPrinter> impressora(const QString &) override { return nullptr; }
-        } nenhuma;
+        SemImpressora nenhuma;
         a.relatorios.DefineSeletorImpressora(&nenhuma);
         QStringList abertas;
         defineAbridorPasta([&](const QString &pasta) {
