@@ -23,6 +23,12 @@ struct ImpressoraQuebrada : vek::report::SeletorImpressora {
     std::unique_ptr<QPrinter> impressora(const QString &) override { return nullptr; }
 };
 
+// A machine without a printer.
+struct SemImpressora : vek::report::SeletorImpressora {
+    bool existeImpressora() const override { return false; }
+    std::unique_ptr<QPrinter> impressora(const QString &) override { return nullptr; }
+};
+
 struct AmbienteEmissao : AmbienteNotas {
     TModulosTabelas tabelas{&dm};
     TdmRequerente requerente{&dm};

@@ -92,6 +92,18 @@ struct AmbienteJanelaEmissao : ControleJanelaEmissao {
     }
     QString nota(const QString &campo) const { return a.nf.cdsNotaFiscal.valor(campo).texto().trimmed(); }
 
+    // Sender, recipient and carrier of the draft.
+    struct Partes {
+        QString remetente, destinatario, transportador;
+    };
+    Partes cadastraPartes()
+    {
+        return {a.d->parte({.codEmitente = a.emi, .nome = u"ANA D'ÁVILA"_s, .municipio = 774}),
+                a.d->parte({.codEmitente = a.emi, .cpfCnpj = u"52998224725"_s, .nome = u"BIA"_s}),
+                a.d->parte({.codEmitente = a.emi, .tipoCadastrado = 2, .inscEstadual = u"987654321"_s,
+                            .nome = u"CARLA TRANSPORTES"_s})};
+    }
+
     // A draft typed and saved through the window (a hired carrier, no freight
     // typed yet); its key.
     QString rascunhoGravado(const QString &remetente, const QString &destinatario, const QString &transportador)
@@ -144,10 +156,7 @@ private slots:
     {
         AmbienteJanelaEmissao t;
         auto &a = t.a;
-        const QString ana = a.d->parte({.codEmitente = a.emi, .nome = u"ANA D'ÁVILA"_s, .municipio = 774});
-        const QString bia = a.d->parte({.codEmitente = a.emi, .cpfCnpj = u"52998224725"_s, .nome = u"BIA"_s});
-        const QString carla = a.d->parte({.codEmitente = a.emi, .tipoCadastrado = 2, .inscEstadual = u"987654321"_s,
-                                          .nome = u"CARLA TRANSPORTES"_s});
+        const auto [ana, bia, carla] = t.cadastraPartes();
         // Numbers 1 and 2 used already; 3 is the lowest free one.
         a.d->numeros({.codEmitente = a.emi, .primeiro = 1, .ultimo = 2, .status = 2});
         a.numerosLivres(3, 6);
@@ -294,15 +303,9 @@ private slots:
     {
         AmbienteJanelaEmissao t;
         auto &a = t.a;
-        const QString ana = a.d->parte({.codEmitente = a.emi, .nome = u"ANA D'ÁVILA"_s, .municipio = 774});
-        const QString bia = a.d->parte({.codEmitente = a.emi, .cpfCnpj = u"52998224725"_s, .nome = u"BIA"_s});
-        const QString carla = a.d->parte({.codEmitente = a.emi, .tipoCadastrado = 2, .inscEstadual = u"987654321"_s,
-                                          .nome = u"CARLA TRANSPORTES"_s});
+        const auto [ana, bia, carla] = t.cadastraPartes();
         a.numerosLivres(1, 4);
-        struct Nenhuma : vek::report::SeletorImpressora {
-            bool existeImpressora() const override { return false; }
-            std::unique_ptr<QPrinter> impressora(const QString &) override { return nullptr; }
-        } nenhuma;
+        SemImpressora nenhuma;
         a.relatorios.DefineSeletorImpressora(&nenhuma);
         QStringList abertas;
         defineAbridorPasta([&](const QString &pasta) {

@@ -97,10 +97,7 @@ private slots:
         QCOMPARE(r.ReimprimeNota(numero, QStringLiteral("1")), R::Violada);
 
         // No printer: still violated, and nothing written.
-        struct Nenhuma : vek::report::SeletorImpressora {
-            bool existeImpressora() const override { return false; }
-            std::unique_ptr<QPrinter> impressora(const QString &) override { return nullptr; }
-        } nenhuma;
+        SemImpressora nenhuma;
         a.relatorios.DefineSeletorImpressora(&nenhuma);
         QCOMPARE(r.ReimprimeNota(numero, QStringLiteral("1")), R::Violada);
         QVERIFY(!QDir(QDir(vek::sys::pastaPrograma()).filePath(QStringLiteral("ARQUIVOS_DIVERSOS/PDF/") + hoje().toString(QStringLiteral("yyyyMMdd"))))
@@ -118,10 +115,7 @@ private slots:
         const QString sq = notaEmitida(a, numero, 2);
         a.d->executa(QStringLiteral("UPDATE NOTA_FISCAL SET NUMERO_DAE_ICMS = :DAE, VLR_ICMS_RECOLHER = 10"),
                      {{"DAE", impressao::numeroDAE(numero)}});
-        struct Nenhuma : vek::report::SeletorImpressora {
-            bool existeImpressora() const override { return false; }
-            std::unique_ptr<QPrinter> impressora(const QString &) override { return nullptr; }
-        } nenhuma;
+        SemImpressora nenhuma;
         a.relatorios.DefineSeletorImpressora(&nenhuma);
         QStringList abertas;
         defineAbridorPasta([&](const QString &pasta) {
