@@ -6,6 +6,7 @@
 // long as the restore adds what it inserts. Texts compare as the engine
 // compares them, trailing blanks ignored.
 #include "core/VEKDatamodulePrincipal.h"
+#include "platform/db/Conexao.h"
 
 #include <QSet>
 #include <QString>
@@ -46,5 +47,13 @@ inline QSet<QString> notasValidas(TdmPrincipal &dm)
 {
     return leChaves(dm, QStringLiteral("SELECT NUMERO_NOTA, SQ_NOTA_FISCAL FROM NOTA_FISCAL WHERE COD_STATUS <> 7"));
 }
+
+// Stamps the checksum of every restored row (`restauradas` holds chave() of
+// each one's key columns), taken on the row as the base now holds it: the
+// table read back once by `selecao` (its columns as the stores' checksum
+// reads them), the digests written by key after the reading ends. Rows not
+// restored keep theirs. Errors reach the caller.
+void gravaChecksums(db::Transacao &t, const QString &tabela, const QString &selecao,
+                    const QStringList &colunasChave, const QSet<QString> &restauradas);
 
 } // namespace vek::restauracao

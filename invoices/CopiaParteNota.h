@@ -23,6 +23,7 @@
 
 class TdmPrincipal;
 namespace vek::backup { class RegistroTabela; }
+namespace vek::db { class Consulta; }
 class TNotaFiscal;
 class TRemetDestinTransp;
 
@@ -123,6 +124,9 @@ protected:
 private:
     void calculaEndereco(vek::dataset::ConjuntoDados &cds);
     QStringList colunas() const; // every column but the key, in table order
+    QString sqlInsercao() const;
+    // Binds the copy's columns to a prepared INSERT and runs it (as Insere).
+    bool insere(vek::db::Consulta &insercao, const TNotaFiscal &nota, const QString &sqNotaFiscal);
 
     TdmPrincipal *m_dm;
     Membro m_membro;

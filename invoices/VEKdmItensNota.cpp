@@ -54,6 +54,24 @@ QList<std::pair<QString, db::Valor>> valoresItem(const TItensNota &i)
     };
 }
 
+QString sqlInsercaoItem()
+{
+    QStringList cols;
+    for (const auto &[c, v] : valoresItem(TItensNota()))
+        cols << c;
+    return QStringLiteral("INSERT INTO NF_ITENS_NOTA (%1) VALUES (:%2)")
+        .arg(cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", :")));
+}
+
+// Binds the item's columns to a prepared INSERT and runs it.
+bool insereItem(db::Consulta &insercao, const TItensNota &item)
+{
+    for (const auto &[c, v] : valoresItem(item))
+        insercao.define(c, v);
+    insercao.executa();
+    return insercao.linhasAfetadas() > 0;
+}
+
 // An item from named values (a working-set row or a packet row).
 template <class Le>
 TItensNota itemDe(Le le)
@@ -315,17 +333,9 @@ bool TdmItensNota::InsereItemNota(const TItensNota &item)
     try {
         if (ExisteItemNota(item))
             return AtualizaItemNota(item);
-        const auto valores = valoresItem(item);
-        QStringList cols;
-        for (const auto &[c, v] : valores)
-            cols << c;
         UnidadeTrabalho u(dm());
-        db::Consulta q(u.transacao(), QStringLiteral("INSERT INTO NF_ITENS_NOTA (%1) VALUES (:%2)")
-                                          .arg(cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", :"))));
-        for (const auto &[c, v] : valores)
-            q.define(c, v);
-        q.executa();
-        const bool inseriu = q.linhasAfetadas() > 0;
+        db::Consulta q(u.transacao(), sqlInsercaoItem());
+        const bool inseriu = insereItem(q, item);
         u.confirma();
         return inseriu;
     } catch (const std::exception &e) {
@@ -575,18 +585,48 @@ bool TdmItensNota::RestauraItensNota(const LinhasPacote &linhas)
     if (!nf)
         throw std::logic_error("dmNotaFiscal ainda não existe");
     namespace r = vek::restauracao;
-    // The headers are in by now: their valid keys, read once.
+    // The headers are in by now: their valid keys, and the items present as
+    // the existence check compares them, read once.
     const QSet<QString> validas = r::notasValidas(dm());
+    auto chaveExistencia = [](const TItensNota &i) {
+        return r::chave({i.SqNotaFiscal(), QString::number(i.ItemNota()), QString::number(i.CodGrupo()), i.DescItem(),
+                         QString::number(i.CodOrigem()), i.SiglaUnd()});
+    };
+    QSet<QString> presentes;
+    {
+        ConsultaPrincipal q(dm(), QStringLiteral("SELECT * FROM NF_ITENS_NOTA"));
+        q.executa();
+        while (q.proxima())
+            presentes.insert(chaveExistencia(itemDe([&](const char *c) { return q.valor(QLatin1String(c)); })));
+    }
+    // The table's rows are one step of the restore's unit, written by one
+    // statement prepared once; their checksums are taken once all are in.
+    UnidadeTrabalho u(dm());
+    db::Consulta insercao(u.transacao(), sqlInsercaoItem());
+    QSet<QString> restauradas;
     qint64 feitas = 0;
     for (const LinhaPacote &l : linhas) {
         backup::AvancaLinhas(feitas++, linhas.size());
         TItensNota item = itemDe([&](const char *c) { return l.value(QLatin1String(c)); });
         item.setURXCRC(l.value(QStringLiteral("URXCRC")).texto());
         const QString numero = item.NumeroNota();
-        if (!numero.isEmpty() && validas.contains(r::chave({numero, item.SqNotaFiscal()})) && !ExisteItemNota(item)) {
-            if (InsereItemNota(item))
-                GravaURXCRCItens(numero, item.SerieNota());
+        if (numero.isEmpty() || !validas.contains(r::chave({numero, item.SqNotaFiscal()})))
+            continue;
+        const QString existencia = chaveExistencia(item);
+        if (presentes.contains(existencia))
+            continue;
+        try {
+            if (insereItem(insercao, item)) {
+                presentes.insert(existencia);
+                restauradas.insert(r::chave({item.SqNotaFiscal(), QString::number(item.ItemNota())}));
+            }
+        } catch (const std::exception &e) {
+            VEK_LOG_ERRO("{CA77DFB0-E365-4F4F-A97D-35AA2AC982A1}", e);
+            throw;
         }
     }
+    r::gravaChecksums(u.transacao(), QStringLiteral("NF_ITENS_NOTA"), QStringLiteral("SELECT IT.* FROM NF_ITENS_NOTA IT"),
+                      {QStringLiteral("SQ_NOTA_FISCAL"), QStringLiteral("ITEM_NOTA")}, restauradas);
+    u.confirma();
     return true;
 }

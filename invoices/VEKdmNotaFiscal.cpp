@@ -491,26 +491,38 @@ void TdmNotaFiscal::FiltraNotas(int modo, const QString &numero, const QString &
 
 // ---------------------------------------------------------------- header writes
 
-bool TdmNotaFiscal::InsereNotaFiscal(const TNotaFiscal &nota, const QString &sqNotaFiscal)
+namespace {
+QString sqlInsercaoNota()
+{
+    const QStringList cols = nomesColunas();
+    return QStringLiteral("INSERT INTO NOTA_FISCAL (%1) VALUES (:%2)")
+        .arg(cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", :")));
+}
+} // namespace
+
+bool TdmNotaFiscal::insereNota(db::Consulta &insercao, const TNotaFiscal &nota, const QString &sqNotaFiscal)
 {
     try {
-        const QStringList cols = nomesColunas();
-        UnidadeTrabalho u(dm());
-        db::Consulta q(u.transacao(), QStringLiteral("INSERT INTO NOTA_FISCAL (%1) VALUES (:%2)")
-                                          .arg(cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", :"))));
         for (const ColunaNota &c : colunasNota())
-            q.define(QLatin1String(c.nome), valorColuna(c, nota));
-        q.define(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
-        q.define(QStringLiteral("VERSAO"), nota.Versao().isEmpty() ? dm().ConfigApp().Versao() : nota.Versao());
-        q.executa();
-        const bool inseriu = q.linhasAfetadas() > 0;
-        u.confirma();
-        return inseriu;
+            insercao.define(QLatin1String(c.nome), valorColuna(c, nota));
+        insercao.define(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
+        insercao.define(QStringLiteral("VERSAO"), nota.Versao().isEmpty() ? dm().ConfigApp().Versao() : nota.Versao());
+        insercao.executa();
+        return insercao.linhasAfetadas() > 0;
     } catch (const std::exception &e) {
         log::info(log::localDe(std::source_location::current()) + QStringLiteral(" Nota:. ") + nota.NumeroNota()
                   + QStringLiteral(" -  [{4BAA026C-0ED3-43D2-A3D1-B6257E6F3AD2}] - ") + QString::fromUtf8(e.what()));
         throw;
     }
+}
+
+bool TdmNotaFiscal::InsereNotaFiscal(const TNotaFiscal &nota, const QString &sqNotaFiscal)
+{
+    UnidadeTrabalho u(dm());
+    db::Consulta q(u.transacao(), sqlInsercaoNota());
+    const bool inseriu = insereNota(q, nota, sqNotaFiscal);
+    u.confirma();
+    return inseriu;
 }
 
 bool TdmNotaFiscal::AtualizaNotaFiscal(const TNotaFiscal &nota, const QString &sqNotaFiscal)
@@ -1034,6 +1046,12 @@ bool TdmNotaFiscal::RestauraNotasFiscais(const LinhasPacote &linhas)
     QSet<QString> numeros = r::leChaves(
         dm(), QStringLiteral("SELECT NUMERO_NOTA, COD_EMITENTE FROM NOTA_FISCAL WHERE COD_STATUS <> 7"));
     QSet<QString> chaves = r::leChaves(dm(), QStringLiteral("SELECT SQ_NOTA_FISCAL FROM NOTA_FISCAL"));
+    // The table's rows are one step of the restore's unit (a failure takes
+    // back only them), written by one statement prepared once; their
+    // checksums are taken once all are in.
+    UnidadeTrabalho u(dm());
+    db::Consulta insercao(u.transacao(), sqlInsercaoNota());
+    QSet<QString> restauradas;
     qint64 feitas = 0;
     for (const LinhaPacote &l : linhas) {
         backup::AvancaLinhas(feitas++, linhas.size());
@@ -1048,12 +1066,16 @@ bool TdmNotaFiscal::RestauraNotasFiscais(const LinhasPacote &linhas)
         // the base) is skipped rather than ending the restore on the key.
         if (chaves.contains(r::chave({sq})))
             continue;
-        InsereNotaFiscal(nota, sq);
+        insereNota(insercao, nota, sq);
         chaves.insert(r::chave({sq}));
+        restauradas.insert(r::chave({sq}));
         if (nota.CodStatus() != 7)
             numeros.insert(r::chave({numero, nota.CodEmitente()}));
-        GravaURXCRCNota(numero, nota.SerieNota());
     }
+    r::gravaChecksums(u.transacao(), QStringLiteral("NOTA_FISCAL"),
+                      QStringLiteral("SELECT NF.%1 FROM NOTA_FISCAL NF").arg(nomesColunas().join(QStringLiteral(", NF."))),
+                      {QStringLiteral("SQ_NOTA_FISCAL")}, restauradas);
+    u.confirma();
     return true;
 }
 

@@ -27,7 +27,7 @@
 class TdmPrincipal;
 class TdmSequenciaNumerica;
 namespace vek::backup { class RegistroTabela; }
-namespace vek::db { class Transacao; }
+namespace vek::db { class Transacao; class Consulta; }
 class TNotaFiscal;
 class TRemetDestinTransp;
 
@@ -189,6 +189,8 @@ private:
     void novoRegistro(vek::dataset::ConjuntoDados &cds);
     void rolou();
     bool existeNotaNumero(const QString &numero, const QString &codEmitente);
+    // Binds the header's columns to a prepared INSERT and runs it.
+    bool insereNota(vek::db::Consulta &insercao, const TNotaFiscal &nota, const QString &sqNotaFiscal);
     bool gravaProtocolo(const QString &protocolo, const QString &dataHora, const QString &numero, const QString &serie,
                         std::optional<int> statusArquivo);
     void insereNotaInvalida(const QString &chave, const QString &numero, const QString &serie,

@@ -1,0 +1,51 @@
+#include "ChavesRestauracao.h"
+
+#include "core/URXFWUtils.h"
+#include "platform/db/Consulta.h"
+
+#include <utility>
+
+namespace vek::restauracao {
+
+void gravaChecksums(db::Transacao &t, const QString &tabela, const QString &selecao,
+                    const QStringList &colunasChave, const QSet<QString> &restauradas)
+{
+    if (restauradas.isEmpty())
+        return;
+    // Each restored row's key values and digest; the cursor is closed before
+    // the first update touches the table it walks.
+    QList<std::pair<QList<db::Valor>, QString>> digests;
+    digests.reserve(restauradas.size());
+    {
+        db::Consulta q(t, selecao);
+        q.executa();
+        QList<int> indices;
+        for (const QString &c : colunasChave)
+            indices << q.indice(c);
+        QStringList partes;
+        QList<db::Valor> chaveLinha;
+        while (q.proxima()) {
+            partes.clear();
+            chaveLinha.clear();
+            for (int i : indices) {
+                chaveLinha << q.valor(i);
+                partes << chaveLinha.last().texto();
+            }
+            if (restauradas.contains(chave(partes)))
+                digests.append({chaveLinha, TURXUtils::CalculaURXCRC(TURXLinha::daConsulta(q))});
+        }
+    }
+    QStringList condicao;
+    for (const QString &c : colunasChave)
+        condicao << c + QStringLiteral(" = :") + c;
+    db::Consulta u(t, QStringLiteral("UPDATE %1 SET URXCRC = :URXCRC WHERE %2")
+                          .arg(tabela, condicao.join(QStringLiteral(" AND "))));
+    for (const auto &[valores, digest] : std::as_const(digests)) {
+        u.define(QStringLiteral("URXCRC"), digest);
+        for (int i = 0; i < colunasChave.size(); ++i)
+            u.define(colunasChave[i], valores[i]);
+        u.executa();
+    }
+}
+
+} // namespace vek::restauracao
