@@ -163,11 +163,24 @@ QString TURXUtils::TextoCanonicoURXCRC(const TURXLinha &linha)
 {
     if (linha.valores.size() != linha.colunas.size())
         throw std::invalid_argument("linha com valores e colunas em números diferentes");
-    QList<int> ordem(linha.colunas.size());
-    std::iota(ordem.begin(), ordem.end(), 0);
-    std::stable_sort(ordem.begin(), ordem.end(), [&](int a, int b) {
-        return ComparaNomesCampos(linha.colunas[a].nome, linha.colunas[b].nome) < 0;
-    });
+    // The order of the last column list, kept: a table's rows share theirs.
+    thread_local QStringList nomesOrdenados;
+    thread_local QList<int> ordemGuardada;
+    bool mesma = nomesOrdenados.size() == linha.colunas.size();
+    for (qsizetype i = 0; mesma && i < linha.colunas.size(); ++i)
+        mesma = nomesOrdenados[i] == linha.colunas[i].nome;
+    if (!mesma) {
+        QList<int> ordem(linha.colunas.size());
+        std::iota(ordem.begin(), ordem.end(), 0);
+        std::stable_sort(ordem.begin(), ordem.end(), [&](int a, int b) {
+            return ComparaNomesCampos(linha.colunas[a].nome, linha.colunas[b].nome) < 0;
+        });
+        nomesOrdenados.clear();
+        for (const Coluna &c : linha.colunas)
+            nomesOrdenados << c.nome;
+        ordemGuardada = ordem;
+    }
+    const QList<int> ordem = ordemGuardada;
     QString texto;
     for (int i : ordem) {
         const Coluna &c = linha.colunas[i];

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 using LinhaPacote = QHash<QString, vek::db::Valor>;
 using LinhasPacote = QList<LinhaPacote>;
@@ -22,8 +23,18 @@ inline vek::db::Valor valorPacote(const LinhaPacote &linha, const char *coluna)
 inline LinhasPacote lePacote(const QString &arquivo)
 {
     const vek::packet::Pacote pacote = vek::packet::Pacote::le(arquivo);
+    // As Pacote::registro gives each row, the names made once per packet.
+    QStringList nomes;
+    for (const vek::packet::ColunaPacote &c : pacote.colunas)
+        nomes << c.nome.toUpper();
     LinhasPacote linhas;
-    for (int i = 0; i < pacote.quantidade(); ++i)
-        linhas.append(pacote.registro(i));
+    linhas.reserve(pacote.quantidade());
+    for (const QList<vek::db::Valor> &valores : pacote.linhas) {
+        LinhaPacote r;
+        r.reserve(nomes.size());
+        for (qsizetype c = 0; c < nomes.size() && c < valores.size(); ++c)
+            r.insert(nomes[c], valores[c]);
+        linhas.append(std::move(r));
+    }
     return linhas;
 }

@@ -4,6 +4,7 @@
 #include "platform/text/Win1252.h"
 #include <QDebug>
 #include <QElapsedTimer>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -199,7 +200,27 @@ struct Consulta::Impl {
     // statement (a unit of work confirmed while its statement lives).
     IAttachment *att = nullptr;
 
-    ~Impl() { libera(); }
+    // The input message of the last run, kept while the next run's values
+    // have the same kinds and fit the same lengths: a statement run once per
+    // row builds it once.
+    IMessageMetadata *descrita = nullptr;
+    IMessageMetadata *entrada = nullptr;
+    std::vector<std::array<unsigned, 5>> assinatura; // type, subtype, length, scale, charset
+    std::vector<std::array<unsigned, 3>> posicoesEntrada; // type, offset, null offset
+    unsigned tamanhoEntrada = 0;
+
+    ~Impl()
+    {
+        liberaEntrada();
+        libera();
+    }
+    void liberaEntrada()
+    {
+        if (entrada) { entrada->release(); entrada = nullptr; }
+        if (descrita) { descrita->release(); descrita = nullptr; }
+        assinatura.clear();
+        posicoesEntrada.clear();
+    }
     void fechaCursor()
     {
         if (cursor) {
@@ -447,75 +468,98 @@ void Consulta::executa()
     QElapsedTimer relogio;
     relogio.start();
     Status s;
-    IMessageMetadata *entradaMeta = nullptr;
-    IMessageMetadata *descrita = nullptr;
     IMetadataBuilder *construtor = nullptr;
     try {
         const unsigned n = unsigned(d->posicoes.size());
         std::vector<unsigned char> entradaBuf;
+        IMessageMetadata *entradaMeta = nullptr;
         if (n > 0) {
-            descrita = d->stmt->getInputMetadata(&s);
-            construtor = master()->getMetadataBuilder(&s, n);
+            if (!d->descrita)
+                d->descrita = d->stmt->getInputMetadata(&s);
+            IMessageMetadata *descrita = d->descrita;
+            // Each value's place in the message: its kind, and for texts a
+            // length of at least the parameter's own, so texts of other
+            // lengths still fit the same message.
+            std::vector<std::array<unsigned, 5>> assinatura(n);
+            std::vector<const Valor *> valores(n);
             std::vector<QByteArray> textos(n);
             for (unsigned i = 0; i < n; ++i) {
                 const QString &nome = d->posicoes[int(i)];
-                if (!d->valores.contains(nome))
+                auto it = d->valores.constFind(nome);
+                if (it == d->valores.constEnd())
                     throw Erro(QStringLiteral("Parâmetro sem valor: %1").arg(nome));
-                const Valor &v = d->valores[nome];
+                const Valor &v = *it;
+                valores[i] = &v;
                 const unsigned tipoDescrito = descrita->getType(&s, i) & ~1u;
+                auto &a = assinatura[i]; // type, subtype, length, scale, charset
+                a = {0, 0, 0, 0, 0};
                 if (v.ehNulo()) {
-                    construtor->setType(&s, i, tipoDescrito | 1);
-                    construtor->setSubType(&s, i, descrita->getSubType(&s, i));
-                    construtor->setLength(&s, i, descrita->getLength(&s, i));
-                    construtor->setScale(&s, i, descrita->getScale(&s, i));
-                    construtor->setCharSet(&s, i, descrita->getCharSet(&s, i));
+                    a = {tipoDescrito | 1, unsigned(descrita->getSubType(&s, i)), descrita->getLength(&s, i),
+                         unsigned(descrita->getScale(&s, i)), descrita->getCharSet(&s, i)};
                 } else if (tipoDescrito == SQL_BLOB) {
-                    construtor->setType(&s, i, SQL_BLOB | 1);
-                    construtor->setSubType(&s, i, descrita->getSubType(&s, i));
-                    construtor->setLength(&s, i, sizeof(ISC_QUAD));
+                    a = {SQL_BLOB | 1, unsigned(descrita->getSubType(&s, i)), unsigned(sizeof(ISC_QUAD)), 0, 0};
                 } else if (v.ehTexto() || v.ehBinario()) {
                     textos[i] = v.ehTexto() ? vek::text::paraWin1252(v.texto()) : v.binario();
-                    construtor->setType(&s, i, SQL_VARYING | 1);
-                    construtor->setLength(&s, i, unsigned(std::max<qsizetype>(1, textos[i].size())));
-                    construtor->setCharSet(&s, i, v.ehTexto() ? kCsWin1252 : kCsOctets);
+                    unsigned tamanho = unsigned(std::max<qsizetype>(1, textos[i].size()));
+                    if (tipoDescrito == SQL_TEXT || tipoDescrito == SQL_VARYING)
+                        tamanho = std::max(tamanho, std::min(descrita->getLength(&s, i), 32765u));
+                    a = {SQL_VARYING | 1, 0, tamanho, 0, unsigned(v.ehTexto() ? kCsWin1252 : kCsOctets)};
                 } else if (v.ehInteiro()) {
-                    construtor->setType(&s, i, SQL_INT64 | 1);
-                    construtor->setLength(&s, i, sizeof(qint64));
-                    construtor->setScale(&s, i, 0);
+                    a = {SQL_INT64 | 1, 0, unsigned(sizeof(qint64)), 0, 0};
                 } else if (v.ehDecimal()) {
-                    construtor->setType(&s, i, SQL_INT64 | 1);
-                    construtor->setLength(&s, i, sizeof(qint64));
-                    construtor->setScale(&s, i, -v.comoDecimal().escala);
+                    a = {SQL_INT64 | 1, 0, unsigned(sizeof(qint64)), unsigned(-v.comoDecimal().escala), 0};
                 } else if (v.ehReal()) {
-                    construtor->setType(&s, i, SQL_DOUBLE | 1);
-                    construtor->setLength(&s, i, sizeof(double));
+                    a = {SQL_DOUBLE | 1, 0, unsigned(sizeof(double)), 0, 0};
                 } else if (v.ehLogico()) {
-                    construtor->setType(&s, i, SQL_BOOLEAN | 1);
-                    construtor->setLength(&s, i, 1);
+                    a = {SQL_BOOLEAN | 1, 0, 1, 0, 0};
                 } else if (v.ehData()) {
-                    construtor->setType(&s, i, SQL_TYPE_DATE | 1);
-                    construtor->setLength(&s, i, sizeof(ISC_DATE));
+                    a = {SQL_TYPE_DATE | 1, 0, unsigned(sizeof(ISC_DATE)), 0, 0};
                 } else if (v.ehHora()) {
-                    construtor->setType(&s, i, SQL_TYPE_TIME | 1);
-                    construtor->setLength(&s, i, sizeof(ISC_TIME));
+                    a = {SQL_TYPE_TIME | 1, 0, unsigned(sizeof(ISC_TIME)), 0, 0};
                 } else if (v.ehDataHora()) {
-                    construtor->setType(&s, i, SQL_TIMESTAMP | 1);
-                    construtor->setLength(&s, i, sizeof(ISC_TIMESTAMP));
+                    a = {SQL_TIMESTAMP | 1, 0, unsigned(sizeof(ISC_TIMESTAMP)), 0, 0};
                 }
             }
-            entradaMeta = construtor->getMetadata(&s);
-            construtor->release();
-            construtor = nullptr;
-            entradaBuf.assign(entradaMeta->getMessageLength(&s), 0);
+            if (!d->entrada || assinatura != d->assinatura) {
+                if (d->entrada) {
+                    d->entrada->release();
+                    d->entrada = nullptr;
+                }
+                construtor = master()->getMetadataBuilder(&s, n);
+                for (unsigned i = 0; i < n; ++i) {
+                    const auto &a = assinatura[i];
+                    if (a[0] == 0)
+                        continue;
+                    construtor->setType(&s, i, a[0]);
+                    if (a[1] != 0)
+                        construtor->setSubType(&s, i, int(a[1]));
+                    construtor->setLength(&s, i, a[2]);
+                    if (a[3] != 0)
+                        construtor->setScale(&s, i, int(a[3]));
+                    if (a[4] != 0)
+                        construtor->setCharSet(&s, i, a[4]);
+                }
+                d->entrada = construtor->getMetadata(&s);
+                construtor->release();
+                construtor = nullptr;
+                d->assinatura = std::move(assinatura);
+                d->tamanhoEntrada = d->entrada->getMessageLength(&s);
+                d->posicoesEntrada.assign(n, {0, 0, 0});
+                for (unsigned i = 0; i < n; ++i)
+                    d->posicoesEntrada[i] = {d->entrada->getType(&s, i) & ~1u, d->entrada->getOffset(&s, i),
+                                             d->entrada->getNullOffset(&s, i)};
+            }
+            entradaMeta = d->entrada;
+            entradaBuf.assign(d->tamanhoEntrada, 0);
             IUtil *u = master()->getUtilInterface();
             for (unsigned i = 0; i < n; ++i) {
-                const Valor &v = d->valores[d->posicoes[int(i)]];
-                unsigned char *p = entradaBuf.data() + entradaMeta->getOffset(&s, i);
-                auto *nulo = reinterpret_cast<short *>(entradaBuf.data() + entradaMeta->getNullOffset(&s, i));
+                const Valor &v = *valores[i];
+                const auto &[tipo, deslocamento, deslocamentoNulo] = d->posicoesEntrada[i];
+                unsigned char *p = entradaBuf.data() + deslocamento;
+                auto *nulo = reinterpret_cast<short *>(entradaBuf.data() + deslocamentoNulo);
                 *nulo = v.ehNulo() ? -1 : 0;
                 if (v.ehNulo())
                     continue;
-                const unsigned tipo = entradaMeta->getType(&s, i) & ~1u;
                 if (tipo == SQL_BLOB) {
                     const QByteArray dados = v.ehBinario() ? v.binario() : vek::text::paraWin1252(v.texto());
                     const ISC_QUAD id = d->criaBlob(dados);
@@ -560,17 +604,11 @@ void Consulta::executa()
             d->linhaPendente = temSaida;
             m_afetadas = d->stmt->getAffectedRecords(&s);
         }
-        if (entradaMeta) entradaMeta->release();
-        if (descrita) descrita->release();
     } catch (const FbException &e) {
         if (construtor) construtor->release();
-        if (entradaMeta) entradaMeta->release();
-        if (descrita) descrita->release();
         interno::lanca(e);
     } catch (...) {
         if (construtor) construtor->release();
-        if (entradaMeta) entradaMeta->release();
-        if (descrita) descrita->release();
         throw;
     }
     if (rastreioAtivo())
