@@ -3,6 +3,7 @@
 #include "AtualizacaoBase.h"
 #include "BackupTabelas.h"
 #include "CompactacaoBase.h"
+#include "EscritaAdiadaRestauracao.h"
 #include "UnidadeTrabalho.h"
 #include "Relogio.h"
 #include "SenhaBanco.h"
@@ -33,6 +34,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 
 namespace dialogs = vek::dialogs;
 
@@ -181,30 +183,44 @@ bool RealizaRestauracao(const QString &arquivo)
             return false;
         }
 
-        // One unit of work for the whole restore: every module's own units
-        // join it (a failed one takes back only its rows), and the database
-        // commits once instead of several times per invoice.
-        UnidadeTrabalho unidade(*dmPrincipal());
+        // The pages are written without waiting for the disk one by one and
+        // flushed once at the end; on a terminal (through a server) as they are.
+        std::optional<TEscritaAdiadaRestauracao> escrita;
+        if (const QString banco = TEscritaAdiadaRestauracao::ArquivoDaConexao(*dmPrincipal()); !banco.isEmpty()) {
+            try {
+                escrita.emplace(*dmPrincipal(), banco);
+            } catch (const std::exception &e) {
+                VEK_LOG_ERRO("{3B6E0F4A-8C21-4D7E-9A55-1F2C7D9E4B80}", e);
+            }
+        }
         bool todas = true;
         {
-            // The modules run the same few statements for every row:
-            // prepared once each for the whole restore.
-            vek::db::CacheConsultas consultas(dmPrincipal()->MainConnection());
-            for (const QString &tabela : ordemRestauracao()) {
-                const qint64 quantidade = linhas.value(tabela + QStringLiteral(".xml"));
-                vek::backup::InformaProgresso(tabela, 0, quantidade);
-                const auto registrada = vek::backup::TabelaRegistrada(tabela);
-                const bool ok =
-                    registrada && registrada->restaura(QDir(pasta).filePath(tabela + QStringLiteral(".xml")));
-                todas = todas && ok;
-                vek::backup::InformaProgresso(tabela, quantidade, quantidade);
+            // One unit of work for the whole restore: every module's own units
+            // join it (a failed one takes back only its rows), and the database
+            // commits once instead of several times per invoice.
+            UnidadeTrabalho unidade(*dmPrincipal());
+            {
+                // The modules run the same few statements for every row:
+                // prepared once each for the whole restore.
+                vek::db::CacheConsultas consultas(dmPrincipal()->MainConnection());
+                for (const QString &tabela : ordemRestauracao()) {
+                    const qint64 quantidade = linhas.value(tabela + QStringLiteral(".xml"));
+                    vek::backup::InformaProgresso(tabela, 0, quantidade);
+                    const auto registrada = vek::backup::TabelaRegistrada(tabela);
+                    const bool ok =
+                        registrada && registrada->restaura(QDir(pasta).filePath(tabela + QStringLiteral(".xml")));
+                    todas = todas && ok;
+                    vek::backup::InformaProgresso(tabela, quantidade, quantidade);
+                }
+                // The invoices come back before their party copies: their
+                // headers' copies of the party names are filled once all are in.
+                if (const auto &r = vek::atualizacao::recalculos(); r.partesNotas)
+                    r.partesNotas();
             }
-            // The invoices come back before their party copies: their
-            // headers' copies of the party names are filled once all are in.
-            if (const auto &r = vek::atualizacao::recalculos(); r.partesNotas)
-                r.partesNotas();
+            unidade.confirma();
         }
-        unidade.confirma();
+        if (escrita)
+            escrita->termina();
         return todas;
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{6AC6DE51-0B56-4C31-96DA-0244266E2950}", e);

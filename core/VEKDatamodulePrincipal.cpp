@@ -1,6 +1,7 @@
 #include "VEKDatamodulePrincipal.h"
 #include "BackupTabelas.h"
 #include "CompactacaoBase.h"
+#include "EscritaAdiadaRestauracao.h"
 #include "URXFWUtils.h"
 #include "EncerraPrograma.h"
 #include "platform/dataset/ConjuntoDados.h"
@@ -86,6 +87,9 @@ void TdmPrincipal::ConectaBanco()
         db::configuraFirebird(sys::pastaPrograma(), opcoes);
         DesconectaBanco();
         m_parametroBanco = ParametroConexao(ipServidor, porta, database);
+        // On the server machine a restore that did not end leaves its note.
+        if (sys::ehEstaMaquina(ipServidor))
+            TEscritaAdiadaRestauracao::RecuperaInterrompida(database);
         try {
             m_conexao = abreConexao(m_parametroBanco);
         } catch (const db::Erro &e) {
@@ -117,13 +121,18 @@ void TdmPrincipal::DesconectaBanco()
     QCoreApplication::processEvents();
 }
 
+void TdmPrincipal::ReabreConexao()
+{
+    DesconectaBanco();
+    m_conexao = abreConexao(m_parametroBanco);
+}
+
 bool TdmPrincipal::ExistemOutrasConexoes(int *qtde)
 {
     // Reopen so the monitoring snapshot is fresh. An open transaction would be
     // lost by the reconnect anyway: roll it back explicitly.
     CancelaTransacao();
-    DesconectaBanco();
-    m_conexao = abreConexao(m_parametroBanco);
+    ReabreConexao();
     // Firebird lists its own system attachments too: count only users'.
     const qint64 n = RetornaValorConsulta(QStringLiteral("SELECT COUNT (*) FROM MON$ATTACHMENTS "
                                                          "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "

@@ -25,6 +25,9 @@ public:
     // Connection
     void ConectaBanco();
     void DesconectaBanco();
+    // Closes the connection and opens it again on the same database (errors
+    // reach the caller; the connection is then closed).
+    void ReabreConexao();
     // Counts the other user attachments to the database (the connection is
     // closed and reopened first, so the monitoring tables are read afresh).
     bool ExistemOutrasConexoes(int *qtde = nullptr);

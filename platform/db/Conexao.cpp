@@ -130,6 +130,17 @@ void desligaBanco(const ParametrosConexao &p)
     }
 }
 
+void defineEscritaForcada(const ParametrosConexao &p, bool forcada)
+{
+    IAttachment *att = conecta(p, false, 0, {{isc_dpb_force_write, forcada ? 1 : 0}});
+    Status s;
+    try {
+        att->detach(&s);
+    } catch (const FbException &) {
+        att->release();
+    }
+}
+
 void religaBanco(const ParametrosConexao &p)
 {
     IAttachment *att = nullptr;

@@ -100,6 +100,10 @@ private:
 void desligaBanco(const ParametrosConexao &p);
 // Ends a shutdown. A database already online is left as it is.
 void religaBanco(const ParametrosConexao &p);
+// Switches the engine's forced writes of the database (every page waits for
+// the disk when on). Attachments opened before keep the way they write until
+// they reopen. Needs the administrator.
+void defineEscritaForcada(const ParametrosConexao &p, bool forcada);
 
 // True when the name may be spliced into SQL as a generator name.
 bool nomeGeradorValido(const QString &nome);
