@@ -194,7 +194,9 @@ bool TdmCopiaParte::insere(db::Consulta &insercao, const TNotaFiscal &nota, cons
 {
     try {
         const auto valores = valoresCopia(m_membro, nota, parteDe(nota));
-        for (const QString &c : colunas())
+        if (m_colunasInsercao.isEmpty())
+            m_colunasInsercao = colunas();
+        for (const QString &c : std::as_const(m_colunasInsercao))
             insercao.define(c, valores.value(c));
         insercao.define(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
         insercao.executa();

@@ -130,5 +130,6 @@ private:
 
     TdmPrincipal *m_dm;
     Membro m_membro;
+    QStringList m_colunasInsercao; // colunas(), made once
     std::unique_ptr<vek::backup::RegistroTabela> m_registroBackup;
 };

@@ -4,6 +4,7 @@
 #include "platform/text/Win1252.h"
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QSet>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -183,6 +184,7 @@ struct Consulta::Impl {
     Transacao *t = nullptr;
     QString sql;
     QStringList posicoes; // parameter name of each '?'
+    QSet<QString> conhecidos; // the same names, for statements with many
     QHash<QString, Valor> valores;
     IStatement *stmt = nullptr;
     IMessageMetadata *saidaMeta = nullptr;
@@ -455,8 +457,18 @@ QStringList Consulta::nomesParametros() const
 
 Consulta &Consulta::define(const QString &nome, const Valor &valor)
 {
-    const QString chave = nome.toUpper().remove(u':');
-    if (!d->posicoes.contains(chave))
+    // Names usually come as the statement spells them: no copy then.
+    bool comoEsta = true;
+    for (const QChar c : nome)
+        if (c == u':' || c.isLower()) {
+            comoEsta = false;
+            break;
+        }
+    const QString chave = comoEsta ? nome : nome.toUpper().remove(u':');
+    // Known names looked up in a set once a statement has more than a few.
+    if (d->conhecidos.isEmpty() && d->posicoes.size() > 8)
+        d->conhecidos = QSet<QString>(d->posicoes.cbegin(), d->posicoes.cend());
+    if (d->conhecidos.isEmpty() ? !d->posicoes.contains(chave) : !d->conhecidos.contains(chave))
         throw Erro(QStringLiteral("Parâmetro desconhecido: %1").arg(nome));
     d->valores.insert(chave, valor);
     return *this;
