@@ -110,7 +110,11 @@ int main(int argc, char **argv)
 
     QElapsedTimer t;
     t.start();
+    // Filled without forced writes (not measured), then as the program runs it.
+    const db::ParametrosConexao administrador{banco, usuarioAdministradorBanco(), senhaAdministradorBanco(), {}};
+    db::defineEscritaForcada(administrador, false);
     preenche(banco, n);
+    db::defineEscritaForcada(administrador, true);
     std::printf("%d notas geradas em %.1f s\n", n, t.elapsed() / 1000.0);
 
     const QString pastaBackup = pasta.filePath(QStringLiteral("Backup"));

@@ -32,11 +32,26 @@ char byteDe(char32_t c)
 
 QByteArray paraWin1252(const QString &texto)
 {
-    QByteArray saida;
-    saida.reserve(texto.size());
-    // By code point, so a character outside the BMP gives one '?', not two.
-    for (char32_t c : texto.toUcs4())
-        saida.append(byteDe(c));
+    QByteArray saida(texto.size(), Qt::Uninitialized);
+    char *destino = saida.data();
+    qsizetype n = 0;
+    const auto *p = reinterpret_cast<const char16_t *>(texto.utf16());
+    const qsizetype tamanho = texto.size();
+    for (qsizetype i = 0; i < tamanho; ++i) {
+        const char16_t u = p[i];
+        if (u < 0x80) {
+            destino[n++] = char(u);
+            continue;
+        }
+        // By code point, so a character outside the BMP gives one '?', not two.
+        char32_t c = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < tamanho && QChar::isLowSurrogate(p[i + 1]))
+            c = QChar::surrogateToUcs4(u, p[++i]);
+        else if (QChar::isSurrogate(u))
+            c = 0xFFFD;
+        destino[n++] = byteDe(c);
+    }
+    saida.truncate(n);
     return saida;
 }
 

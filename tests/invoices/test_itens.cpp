@@ -217,8 +217,8 @@ private slots:
         pacote.tabela = "NF_ITENS_NOTA";
         const LinhasPacote linhas{linha(sq, "000000070", 1, "ADULTERADO"), linha(substituta, "000000071", 1, ""),
                                   linha(DadosTeste::novoGuid(), "000000072", 1, ""), linha(sq, "", 2, "")};
-        for (auto it = linhas[0].cbegin(); it != linhas[0].cend(); ++it)
-            pacote.colunas.append({.nome = it.key(), .tipo = db::Tipo::VarChar});
+        for (const auto &[nome, valor] : linhas[0].pares())
+            pacote.colunas.append({.nome = nome, .tipo = db::Tipo::VarChar});
         for (auto &c : pacote.colunas) {
             if (c.nome == "QUANTIDADE_ITEM" || c.nome == "VLR_UNIT_ITEM")
                 c = {.nome = c.nome, .tipo = db::Tipo::Numeric, .tamanho = 8, .escala = 4};

@@ -530,10 +530,9 @@ private slots:
                                   linha(placeholder, "000000080", 7)};
         packet::Pacote pacote;
         pacote.tabela = "NOTA_FISCAL";
-        for (auto it = linhas[0].cbegin(); it != linhas[0].cend(); ++it) {
+        for (const auto &[nome, v] : linhas[0].pares()) {
             db::Tipo t = db::Tipo::VarChar;
             int escala = 0;
-            const db::Valor &v = it.value();
             if (v.ehInteiro())
                 t = db::Tipo::Integer;
             else if (v.ehDecimal())
@@ -542,7 +541,7 @@ private slots:
                 t = db::Tipo::Timestamp;
             else if (v.ehData())
                 t = db::Tipo::Date;
-            pacote.colunas.append({.nome = it.key(), .tipo = t, .tamanho = 0, .escala = escala});
+            pacote.colunas.append({.nome = nome, .tipo = t, .tamanho = 0, .escala = escala});
         }
         for (const LinhaPacote &l : linhas) {
             QList<db::Valor> v;
