@@ -259,8 +259,8 @@ public:
         const quint32 n = inteiro<quint32>();
         exige(qsizetype(n) * 2);
         QString s(qsizetype(n), Qt::Uninitialized);
-        for (quint32 i = 0; i < n; ++i)
-            s[i] = QChar(inteiro<quint16>());
+        qFromLittleEndian<quint16>(m_b.constData() + m_pos, qsizetype(n), s.data());
+        m_pos += qsizetype(n) * 2;
         return s;
     }
     db::Valor valor()
