@@ -2,6 +2,7 @@
 
 #include "core/URXFWUtils.h"
 #include "platform/db/Consulta.h"
+#include "platform/db/LoteComandos.h"
 
 #include <utility>
 
@@ -35,17 +36,10 @@ void gravaChecksums(db::Transacao &t, const QString &tabela, const QString &sele
                 digests.append({chaveLinha, TURXUtils::CalculaURXCRC(TURXLinha::daConsulta(q))});
         }
     }
-    QStringList condicao;
-    for (const QString &c : colunasChave)
-        condicao << c + QStringLiteral(" = :") + c;
-    db::Consulta u(t, QStringLiteral("UPDATE %1 SET URXCRC = :URXCRC WHERE %2")
-                          .arg(tabela, condicao.join(QStringLiteral(" AND "))));
-    for (const auto &[valores, digest] : std::as_const(digests)) {
-        u.define(QStringLiteral("URXCRC"), digest);
-        for (int i = 0; i < colunasChave.size(); ++i)
-            u.define(colunasChave[i], valores[i]);
-        u.executa();
-    }
+    const auto atualizacao = db::LoteComandos::atualizacao(t, tabela, {QStringLiteral("URXCRC")}, colunasChave);
+    for (const auto &[valores, digest] : std::as_const(digests))
+        atualizacao->adiciona(QList<db::Valor>{digest} + valores);
+    atualizacao->termina();
 }
 
 } // namespace vek::restauracao

@@ -8,6 +8,7 @@
 #include "core/VEKobjRemetDestinTransp.h"
 #include "log/Log.h"
 #include "platform/db/Consulta.h"
+#include "platform/db/LoteComandos.h"
 #include <stdexcept>
 
 using namespace vek;
@@ -360,7 +361,14 @@ bool TdmCopiaParte::Restaura(const LinhasPacote &linhas)
     // The table's rows are one step of the restore's unit, written by one
     // statement prepared once.
     UnidadeTrabalho u(dm());
-    db::Consulta insercao(u.transacao(), sqlInsercao());
+    const QStringList colunasCopia = colunas();
+    const auto insercao = db::LoteComandos::insercao(u.transacao(), m_membro.tabela,
+                                                     QStringList{QStringLiteral("SQ_NOTA_FISCAL")} + colunasCopia);
+    QStringList numeros; // of the rows given to the batch, for its error
+    auto falhou = [&](const std::exception &e) {
+        VEK_LOG_ERRO(m_membro.marcadores.insere, QStringLiteral("Nota: ") + numeros.value(insercao->linhaComErro()) +
+                                                     QStringLiteral(" - ") + QString::fromUtf8(e.what()));
+    };
     qint64 feitas = 0;
     for (const LinhaPacote &l : linhas) {
         backup::AvancaLinhas(feitas++, linhas.size());
@@ -411,9 +419,25 @@ bool TdmCopiaParte::Restaura(const LinhasPacote &linhas)
         }
         if (!presentes.contains(r::chave({sq})) && !nota.NumeroNota().isEmpty() &&
             validas.contains(r::chave({nota.NumeroNota(), sq}))) {
-            insere(insercao, nota, sq);
+            const auto valores = valoresCopia(m_membro, nota, parteDe(nota));
+            QList<db::Valor> linha{sq};
+            for (const QString &c : colunasCopia)
+                linha << valores.value(c);
+            numeros << nota.NumeroNota();
+            try {
+                insercao->adiciona(std::move(linha));
+            } catch (const std::exception &e) {
+                falhou(e);
+                throw;
+            }
             presentes.insert(r::chave({sq}));
         }
+    }
+    try {
+        insercao->termina();
+    } catch (const std::exception &e) {
+        falhou(e);
+        throw;
     }
     u.confirma();
     return true;

@@ -9,6 +9,7 @@
 #include "core/VEKDatamodulePrincipal.h"
 #include "log/Log.h"
 #include "platform/db/Consulta.h"
+#include "platform/db/LoteComandos.h"
 #include "platform/system/PastaPrograma.h"
 #include <QDir>
 #include <QFile>
@@ -602,7 +603,10 @@ bool TdmItensNota::RestauraItensNota(const LinhasPacote &linhas)
     // The table's rows are one step of the restore's unit, written by one
     // statement prepared once; their checksums are taken once all are in.
     UnidadeTrabalho u(dm());
-    db::Consulta insercao(u.transacao(), sqlInsercaoItem());
+    QStringList colunas;
+    for (const auto &[c, v] : valoresItem(TItensNota()))
+        colunas << c;
+    const auto insercao = db::LoteComandos::insercao(u.transacao(), QStringLiteral("NF_ITENS_NOTA"), colunas);
     QSet<QString> restauradas;
     qint64 feitas = 0;
     for (const LinhaPacote &l : linhas) {
@@ -615,15 +619,23 @@ bool TdmItensNota::RestauraItensNota(const LinhasPacote &linhas)
         const QString existencia = chaveExistencia(item);
         if (presentes.contains(existencia))
             continue;
+        QList<db::Valor> valores;
+        for (auto &[c, v] : valoresItem(item))
+            valores << std::move(v);
         try {
-            if (insereItem(insercao, item)) {
-                presentes.insert(existencia);
-                restauradas.insert(r::chave({item.SqNotaFiscal(), QString::number(item.ItemNota())}));
-            }
+            insercao->adiciona(std::move(valores));
         } catch (const std::exception &e) {
             VEK_LOG_ERRO("{CA77DFB0-E365-4F4F-A97D-35AA2AC982A1}", e);
             throw;
         }
+        presentes.insert(existencia);
+        restauradas.insert(r::chave({item.SqNotaFiscal(), QString::number(item.ItemNota())}));
+    }
+    try {
+        insercao->termina();
+    } catch (const std::exception &e) {
+        VEK_LOG_ERRO("{CA77DFB0-E365-4F4F-A97D-35AA2AC982A1}", e);
+        throw;
     }
     r::gravaChecksums(u.transacao(), QStringLiteral("NF_ITENS_NOTA"), QStringLiteral("SELECT IT.* FROM NF_ITENS_NOTA IT"),
                       {QStringLiteral("SQ_NOTA_FISCAL"), QStringLiteral("ITEM_NOTA")}, restauradas);

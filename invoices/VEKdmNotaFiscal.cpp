@@ -21,6 +21,7 @@
 #include "core/VEKobjRemetDestinTransp.h"
 #include "log/Log.h"
 #include "platform/db/Consulta.h"
+#include "platform/db/LoteComandos.h"
 #include "platform/dialogs/Dialogos.h"
 #include "platform/text/FormatoBr.h"
 #include <QRegularExpression>
@@ -500,18 +501,40 @@ QString sqlInsercaoNota()
 }
 } // namespace
 
+QList<db::Valor> TdmNotaFiscal::valoresInsercao(const TNotaFiscal &nota, const QString &sqNotaFiscal)
+{
+    QList<db::Valor> valores;
+    valores.reserve(colunasNota().size());
+    for (const ColunaNota &c : colunasNota()) {
+        const QLatin1String nome(c.nome);
+        if (nome == QLatin1String("SQ_NOTA_FISCAL"))
+            valores << sqNotaFiscal;
+        else if (nome == QLatin1String("VERSAO"))
+            valores << (nota.Versao().isEmpty() ? dm().ConfigApp().Versao() : nota.Versao());
+        else
+            valores << valorColuna(c, nota);
+    }
+    return valores;
+}
+
+namespace {
+void registraFalhaInsercao(const QString &numero, const std::exception &e)
+{
+    log::info(log::localDe(std::source_location::current()) + QStringLiteral(" Nota:. ") + numero
+              + QStringLiteral(" -  [{4BAA026C-0ED3-43D2-A3D1-B6257E6F3AD2}] - ") + QString::fromUtf8(e.what()));
+}
+} // namespace
+
 bool TdmNotaFiscal::insereNota(db::Consulta &insercao, const TNotaFiscal &nota, const QString &sqNotaFiscal)
 {
     try {
-        for (const ColunaNota &c : colunasNota())
-            insercao.define(QLatin1String(c.nome), valorColuna(c, nota));
-        insercao.define(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
-        insercao.define(QStringLiteral("VERSAO"), nota.Versao().isEmpty() ? dm().ConfigApp().Versao() : nota.Versao());
+        const QList<db::Valor> valores = valoresInsercao(nota, sqNotaFiscal);
+        for (qsizetype i = 0; i < valores.size(); ++i)
+            insercao.define(QLatin1String(colunasNota()[i].nome), valores[i]);
         insercao.executa();
         return insercao.linhasAfetadas() > 0;
     } catch (const std::exception &e) {
-        log::info(log::localDe(std::source_location::current()) + QStringLiteral(" Nota:. ") + nota.NumeroNota()
-                  + QStringLiteral(" -  [{4BAA026C-0ED3-43D2-A3D1-B6257E6F3AD2}] - ") + QString::fromUtf8(e.what()));
+        registraFalhaInsercao(nota.NumeroNota(), e);
         throw;
     }
 }
@@ -1071,8 +1094,12 @@ bool TdmNotaFiscal::RestauraNotasFiscais(const LinhasPacote &linhas)
     // back only them), written by one statement prepared once; their
     // checksums are taken once all are in.
     UnidadeTrabalho u(dm());
-    db::Consulta insercao(u.transacao(), sqlInsercaoNota());
+    const auto insercao = db::LoteComandos::insercao(u.transacao(), QStringLiteral("NOTA_FISCAL"), nomesColunas());
     QSet<QString> restauradas;
+    QStringList numerosInseridos; // of the rows given to the batch, for its error
+    auto falhou = [&](const std::exception &e) {
+        registraFalhaInsercao(numerosInseridos.value(insercao->linhaComErro()), e);
+    };
     qint64 feitas = 0;
     for (const LinhaPacote &l : linhas) {
         backup::AvancaLinhas(feitas++, linhas.size());
@@ -1087,11 +1114,24 @@ bool TdmNotaFiscal::RestauraNotasFiscais(const LinhasPacote &linhas)
         // the base) is skipped rather than ending the restore on the key.
         if (chaves.contains(r::chave({sq})))
             continue;
-        insereNota(insercao, nota, sq);
+        try {
+            insercao->adiciona(valoresInsercao(nota, sq));
+        } catch (const std::exception &e) {
+            numerosInseridos << numero;
+            falhou(e);
+            throw;
+        }
+        numerosInseridos << numero;
         chaves.insert(r::chave({sq}));
         restauradas.insert(r::chave({sq}));
         if (nota.CodStatus() != 7)
             numeros.insert(r::chave({numero, nota.CodEmitente()}));
+    }
+    try {
+        insercao->termina();
+    } catch (const std::exception &e) {
+        falhou(e);
+        throw;
     }
     r::gravaChecksums(u.transacao(), QStringLiteral("NOTA_FISCAL"),
                       QStringLiteral("SELECT NF.%1 FROM NOTA_FISCAL NF").arg(nomesColunas().join(QStringLiteral(", NF."))),

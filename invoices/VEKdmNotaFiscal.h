@@ -189,6 +189,8 @@ private:
     void novoRegistro(vek::dataset::ConjuntoDados &cds);
     void rolou();
     bool existeNotaNumero(const QString &numero, const QString &codEmitente);
+    // The header's values in the order of its INSERT's columns.
+    QList<vek::db::Valor> valoresInsercao(const TNotaFiscal &nota, const QString &sqNotaFiscal);
     // Binds the header's columns to a prepared INSERT and runs it.
     bool insereNota(vek::db::Consulta &insercao, const TNotaFiscal &nota, const QString &sqNotaFiscal);
     bool gravaProtocolo(const QString &protocolo, const QString &dataHora, const QString &numero, const QString &serie,

@@ -385,7 +385,11 @@ struct Consulta::Impl {
     }
 };
 
-Consulta::Consulta(Transacao &t, const QString &sql) : d(new Impl)
+Consulta::Consulta(Transacao &t, const QString &sql, Posicional) : Consulta(t, sql, true) {}
+
+Consulta::Consulta(Transacao &t, const QString &sql) : Consulta(t, sql, false) {}
+
+Consulta::Consulta(Transacao &t, const QString &sql, bool posicional) : d(new Impl)
 {
     d->t = &t;
     d->att = t.conexao().att();
@@ -406,12 +410,19 @@ Consulta::Consulta(Transacao &t, const QString &sql) : d(new Impl)
             return;
         }
     }
-    const QString traduzida = traduzParametros(sql, d->posicoes);
+    const QString traduzida = posicional ? sql : traduzParametros(sql, d->posicoes);
     const QByteArray b = vek::text::paraWin1252(traduzida);
     Status s;
     VEK_FB_TRY {
         d->stmt = t.conexao().att()->prepare(&s, d->tr(), b.size(), b.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
         d->tipoStmt = d->stmt->getType(&s);
+        if (posicional) {
+            IMessageMetadata *entrada = d->stmt->getInputMetadata(&s);
+            const unsigned n = entrada->getCount(&s);
+            entrada->release();
+            for (unsigned i = 1; i <= n; ++i)
+                d->posicoes << QString::number(i);
+        }
         d->saidaMeta = d->stmt->getOutputMetadata(&s);
         const unsigned n = d->saidaMeta->getCount(&s);
         d->saidaBuf.assign(d->saidaMeta->getMessageLength(&s), 0);

@@ -28,6 +28,10 @@ class Consulta {
 public:
     // Prepared inside `t`, which must outlive the query.
     Consulta(Transacao &t, const QString &sql);
+    // The SQL as it stands, its '?' markers bound by position: define("1"),
+    // define("2")... For statements whose own text has :names (PSQL blocks).
+    struct Posicional {};
+    Consulta(Transacao &t, const QString &sql, Posicional);
     ~Consulta();
     Consulta(const Consulta &) = delete;
     Consulta &operator=(const Consulta &) = delete;
@@ -51,6 +55,7 @@ public:
     quint64 linhasAfetadas() const { return m_afetadas; }
 
 private:
+    Consulta(Transacao &t, const QString &sql, bool posicional);
     struct Impl;
     std::unique_ptr<Impl> d;
     QList<Coluna> m_colunas;

@@ -2,6 +2,7 @@
 #include "platform/db/CacheConsultas.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
+#include "platform/db/LoteComandos.h"
 #include "platform/db/Script.h"
 #include "ServidorFirebird.h"
 #include <QProcess>
@@ -52,6 +53,55 @@ private slots:
     {
         QVERIFY(m_pasta.isValid());
         configuraFirebird(m_pasta.path());
+    }
+
+    // Rows in blocks and a short tail, in order; a failing row in the middle
+    // of a block is named and raises its own error; updates by key.
+    void loteComandos()
+    {
+        auto c = criaComTabela();
+        const int porBloco = 360 / 3; // the block size the batch takes for three columns
+        const int total = porBloco * 2 + 7;
+        {
+            auto t = c->iniciaTransacao();
+            auto lote = LoteComandos::insercao(*t, "T", {"ID", "VARIAVEL", "VALOR"});
+            for (int i = 1; i <= total; ++i)
+                lote->adiciona({i, QStringLiteral("LINHA ÇÃO %1").arg(i), Decimal{i * 10000 + 5, 4}});
+            lote->termina();
+            auto atualiza = LoteComandos::atualizacao(*t, "T", {"VARIAVEL"}, {"ID"});
+            for (int i = 1; i <= total; i += 2)
+                atualiza->adiciona({QStringLiteral("ÍMPAR %1").arg(i), i});
+            atualiza->termina();
+            t->commit();
+        }
+        {
+            auto t = c->iniciaTransacao();
+            Consulta q(*t, "SELECT ID, VARIAVEL, VALOR FROM T ORDER BY ID");
+            q.executa();
+            int n = 0;
+            while (q.proxima()) {
+                ++n;
+                QCOMPARE(q.valor(0).inteiro(), n);
+                QCOMPARE(q.valor(1).texto(), (n % 2 ? QStringLiteral("ÍMPAR %1") : QStringLiteral("LINHA ÇÃO %1")).arg(n));
+                QCOMPARE(q.valor(2).texto(), QStringLiteral("%1.0005").arg(n));
+            }
+            QCOMPARE(n, total);
+        }
+        auto t = c->iniciaTransacao();
+        auto lote = LoteComandos::insercao(*t, "T", {"ID", "VARIAVEL", "VALOR"});
+        bool falhou = false;
+        try {
+            for (int i = 0; i < porBloco; ++i) // the sixth row repeats a key already there
+                lote->adiciona({i == 5 ? 3 : 1000 + i, QStringLiteral("X"), Decimal{0, 4}});
+            lote->termina();
+        } catch (const Erro &e) {
+            falhou = true;
+            QVERIFY2(e.contem(gds::unique_key_violation) || QString::fromUtf8(e.what()).contains("PRIMARY"),
+                     e.what());
+        }
+        QVERIFY(falhou);
+        QCOMPARE(lote->linhaComErro(), 5);
+        t->rollback();
     }
 
     void parametros_data()

@@ -1,0 +1,137 @@
+#include "LoteComandos.h"
+
+#include "Conexao.h"
+#include "Consulta.h"
+
+#include <algorithm>
+
+namespace vek::db {
+
+namespace {
+
+// Rows per block by the parameters of a row: the block's message and its
+// request stay small whatever the table's width.
+int linhasPorBloco(qsizetype parametros)
+{
+    return int(std::clamp<qsizetype>(360 / std::max<qsizetype>(parametros, 1), 1, 64));
+}
+
+QStringList nomes(const QString &prefixo, qsizetype n)
+{
+    QStringList r;
+    for (qsizetype i = 0; i < n; ++i)
+        r << prefixo + QString::number(i);
+    return r;
+}
+
+} // namespace
+
+LoteComandos::LoteComandos(Transacao &t, Comando comando, QStringList tipos, int linhasPorBloco)
+    : m_t(t), m_comando(std::move(comando)), m_tipos(std::move(tipos)), m_porBloco(std::max(1, linhasPorBloco))
+{
+}
+
+LoteComandos::~LoteComandos() = default;
+
+std::unique_ptr<LoteComandos> LoteComandos::insercao(Transacao &t, const QString &tabela, const QStringList &colunas)
+{
+    QStringList tipos;
+    for (const QString &c : colunas)
+        tipos << QStringLiteral("TYPE OF COLUMN %1.%2").arg(tabela, c);
+    auto comando = [tabela, colunas](const QStringList &n) {
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
+            .arg(tabela, colunas.join(QStringLiteral(", ")), n.join(QStringLiteral(", :")));
+    };
+    return std::make_unique<LoteComandos>(t, comando, tipos, linhasPorBloco(colunas.size()));
+}
+
+std::unique_ptr<LoteComandos> LoteComandos::atualizacao(Transacao &t, const QString &tabela,
+                                                        const QStringList &colunas, const QStringList &chaves)
+{
+    QStringList tipos;
+    for (const QString &c : colunas + chaves)
+        tipos << QStringLiteral("TYPE OF COLUMN %1.%2").arg(tabela, c);
+    auto comando = [tabela, colunas, chaves](const QStringList &n) {
+        QStringList sets, onde;
+        for (qsizetype i = 0; i < colunas.size(); ++i)
+            sets << colunas[i] + QStringLiteral(" = :") + n[i];
+        for (qsizetype i = 0; i < chaves.size(); ++i)
+            onde << chaves[i] + QStringLiteral(" = :") + n[colunas.size() + i];
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            .arg(tabela, sets.join(QStringLiteral(", ")), onde.join(QStringLiteral(" AND ")));
+    };
+    return std::make_unique<LoteComandos>(t, comando, tipos, linhasPorBloco(colunas.size() + chaves.size()));
+}
+
+void LoteComandos::adiciona(QList<Valor> valores)
+{
+    m_pendentes.append(std::move(valores));
+    if (m_pendentes.size() >= m_porBloco) {
+        const QList<QList<Valor>> linhas = std::move(m_pendentes);
+        m_pendentes.clear();
+        executa(linhas);
+    }
+}
+
+void LoteComandos::termina()
+{
+    const QList<QList<Valor>> linhas = std::move(m_pendentes);
+    m_pendentes.clear();
+    if (linhas.size() == m_porBloco)
+        executa(linhas);
+    else if (!linhas.isEmpty())
+        executaUmaAUma(linhas); // a short tail: no block of its own size is prepared
+}
+
+void LoteComandos::executa(const QList<QList<Valor>> &linhas)
+{
+    const qsizetype n = m_tipos.size();
+    if (!m_bloco) {
+        // EXECUTE BLOCK (P0_0 <type> = ?, ...) AS BEGIN <row 0>; <row 1>; ... END,
+        // its parameters bound by position.
+        QStringList entradas, corpo;
+        for (int r = 0; r < m_porBloco; ++r) {
+            const QStringList nomesLinha = nomes(QStringLiteral("P%1_").arg(r), n);
+            for (qsizetype i = 0; i < n; ++i)
+                entradas << nomesLinha[i] + QLatin1Char(' ') + m_tipos[i] + QStringLiteral(" = ?");
+            corpo << m_comando(nomesLinha) + QLatin1Char(';');
+        }
+        m_bloco = std::make_unique<Consulta>(m_t,
+                                             QStringLiteral("EXECUTE BLOCK (%1) AS BEGIN %2 END")
+                                                 .arg(entradas.join(QStringLiteral(", ")), corpo.join(QLatin1Char(' '))),
+                                             Consulta::Posicional{});
+    }
+    int posicao = 1;
+    for (const QList<Valor> &linha : linhas)
+        for (qsizetype i = 0; i < n; ++i)
+            m_bloco->define(QString::number(posicao++), i < linha.size() ? linha[i] : Valor());
+    try {
+        m_bloco->executa();
+    } catch (const std::exception &) {
+        // Nothing of the block stayed: the rows again one by one, so the
+        // error is the failing row's.
+        executaUmaAUma(linhas);
+        return;
+    }
+    m_executadas += linhas.size();
+}
+
+void LoteComandos::executaUmaAUma(const QList<QList<Valor>> &linhas)
+{
+    const QStringList nomesLinha = nomes(QStringLiteral("L"), m_tipos.size());
+    if (!m_linha)
+        m_linha = std::make_unique<Consulta>(m_t, m_comando(nomesLinha));
+    for (const QList<Valor> &linha : linhas) {
+        for (qsizetype i = 0; i < nomesLinha.size(); ++i)
+            m_linha->define(nomesLinha[i], i < linha.size() ? linha[i] : Valor());
+        try {
+            m_linha->executa();
+        } catch (...) {
+            m_linhaComErro = m_executadas;
+            throw;
+        }
+        ++m_executadas;
+    }
+}
+
+} // namespace vek::db
