@@ -514,7 +514,10 @@ void TfrmPrincipalVEK::PreparaCriacao()
         TPrincipalRN rn(&m_dm);
         // Writing the settings signs them anew: a table changed outside the
         // program must reach the login's check unsigned, never be laundered.
-        if (dmParamentros() && dmParamentros()->ValidaURXCRCParametros())
+        // Only a first configuration writes them; on every other start the
+        // table is left for the login's own check.
+        if (dmParamentros() && TPrincipalRN::PrimeiraConfiguracaoPendente() &&
+            dmParamentros()->ValidaURXCRCParametros())
             rn.VerificaPrimeiraConfiguracao();
         if (dmParamentros())
             dmParamentros()->CarregaParametros();
