@@ -137,7 +137,7 @@ int executaPrograma(QApplication &app)
         m.usuarios = std::make_unique<TdmUsuarios>(m.principal.get());
         defineDmUsuarios(m.usuarios.get());
         sys::marcaTempo("p_dmusuarios");
-        m.janela = std::make_unique<TfrmPrincipalVEK>(*m.principal);
+        m.janela = std::make_unique<TfrmPrincipalVEK>(*m.principal, nullptr, TfrmPrincipalVEK::Montagem::AposLogin);
         sys::marcaTempo("p_janela");
         m.janela->PreparaCriacao();
         sys::marcaTempo("p_prepara");
@@ -176,6 +176,10 @@ int executaPrograma(QApplication &app)
     if (encerramentoPedidoRegistrado())
         return CodigoSaida::Normal;
 
+    // The menu, the labels and the status bar: only a program that goes on
+    // to its window builds them, and the login came up without waiting for
+    // them.
+    m.janela->MontaInterface();
     QObject::connect(&instancia, &sys::InstanciaUnica::ativacaoPedida, m.janela.get(),
                      &TfrmPrincipalVEK::trazParaFrente);
     m.janela->showMaximized();

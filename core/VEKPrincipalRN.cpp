@@ -54,7 +54,7 @@ TdmPrincipal &TPrincipalRN::dm() const { return exigeModulo(m_dm ? m_dm : dmPrin
 
 bool TPrincipalRN::VerificaPrimeiraConfiguracao()
 {
-    if (!lidoComoVerdadeiro(valorIni(ChaveIni::PrimeiraConfiguracao)))
+    if (!PrimeiraConfiguracaoPendente())
         return false;
     TdmParamentros &parametros = exigeModulo(dmParamentros(), "dmParamentros");
     std::unique_ptr<TParametros> p = parametros.CarregaParametros();
@@ -77,6 +77,11 @@ bool TPrincipalRN::VerificaPrimeiraConfiguracao()
     if (!parametros.GravaParametros(*p))
         throw std::runtime_error("Falha ao gravar a configuração inicial.");
     return true;
+}
+
+bool TPrincipalRN::PrimeiraConfiguracaoPendente()
+{
+    return lidoComoVerdadeiro(valorIni(ChaveIni::PrimeiraConfiguracao));
 }
 
 bool TPrincipalRN::EhServidor() { return sys::ehEstaMaquina(valorIni(ChaveIni::IpServidor)); }

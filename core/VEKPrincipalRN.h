@@ -41,6 +41,9 @@ public:
     // database-wide choices (login, backup schedule) the administrator made.
     // True when it ran. Errors reach the caller.
     bool VerificaPrimeiraConfiguracao();
+    // INI PrimeiraConfiguracao reads as true: VerificaPrimeiraConfiguracao
+    // would save the defaults.
+    static bool PrimeiraConfiguracaoPendente();
     // INI IpServidor is this machine's address (loopback counts as this
     // machine).
     static bool EhServidor();

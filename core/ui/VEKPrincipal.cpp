@@ -113,7 +113,8 @@ QString textoSemUsuarios()
 
 } // namespace
 
-TfrmPrincipalVEK::TfrmPrincipalVEK(TdmPrincipal &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
+TfrmPrincipalVEK::TfrmPrincipalVEK(TdmPrincipal &dm, QWidget *parent, Montagem montagem)
+    : QMainWindow(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("frmPrincipalVEK"));
     setWindowTitle(dm.ConfigApp().RetornaCaptionFormPrincipal());
@@ -136,6 +137,35 @@ TfrmPrincipalVEK::TfrmPrincipalVEK(TdmPrincipal &dm, QWidget *parent) : QMainWin
     };
     CompactaBase = [this] { TPrincipalRN(&m_dm).CompactaBase(); };
 
+    tPrincipal = new QTimer(this);
+    tPrincipal->setObjectName(QStringLiteral("tPrincipal"));
+    tPrincipal->setInterval(1000);
+    connect(tPrincipal, &QTimer::timeout, this, [this] { AtualizaRelogio(); });
+    tmrAtualizaStatusBar = new QTimer(this);
+    tmrAtualizaStatusBar->setObjectName(QStringLiteral("tmrAtualizaStatusBar"));
+    tmrAtualizaStatusBar->setInterval(1000);
+    connect(tmrAtualizaStatusBar, &QTimer::timeout, this, [this] {
+        TimerParado parado(tmrAtualizaStatusBar);
+        // Other machines change the emitters' numbers too: a fresh read now
+        // and then, never on every tick.
+        if (++m_ticks % 30 == 0)
+            AtualizaCacheStatus();
+        AtualizaBarraStatus();
+    });
+    tmrOptimizar = new QTimer(this);
+    tmrOptimizar->setObjectName(QStringLiteral("tmrOptimizar"));
+    tmrOptimizar->setInterval(10000);
+    connect(tmrOptimizar, &QTimer::timeout, this, [this] { Otimiza(); });
+
+    qApp->installEventFilter(this);
+    if (montagem == Montagem::Completa)
+        MontaInterface();
+}
+
+void TfrmPrincipalVEK::MontaInterface()
+{
+    if (lbData)
+        return;
     auto *centro = new QWidget(this);
     auto *geral = new QVBoxLayout(centro);
     geral->setContentsMargins(0, 0, 0, 0);
@@ -229,28 +259,8 @@ TfrmPrincipalVEK::TfrmPrincipalVEK(TdmPrincipal &dm, QWidget *parent) : QMainWin
         barra->addWidget(painel, i == 3 ? 2 : 1);
     }
 
-    tPrincipal = new QTimer(this);
-    tPrincipal->setObjectName(QStringLiteral("tPrincipal"));
-    tPrincipal->setInterval(1000);
-    connect(tPrincipal, &QTimer::timeout, this, [this] { AtualizaRelogio(); });
-    tmrAtualizaStatusBar = new QTimer(this);
-    tmrAtualizaStatusBar->setObjectName(QStringLiteral("tmrAtualizaStatusBar"));
-    tmrAtualizaStatusBar->setInterval(1000);
-    connect(tmrAtualizaStatusBar, &QTimer::timeout, this, [this] {
-        TimerParado parado(tmrAtualizaStatusBar);
-        // Other machines change the emitters' numbers too: a fresh read now
-        // and then, never on every tick.
-        if (++m_ticks % 30 == 0)
-            AtualizaCacheStatus();
-        AtualizaBarraStatus();
-    });
-    tmrOptimizar = new QTimer(this);
-    tmrOptimizar->setObjectName(QStringLiteral("tmrOptimizar"));
-    tmrOptimizar->setInterval(10000);
-    connect(tmrOptimizar, &QTimer::timeout, this, [this] { Otimiza(); });
 
     CriaMenu();
-    qApp->installEventFilter(this);
 }
 
 TfrmPrincipalVEK::~TfrmPrincipalVEK() = default;
@@ -504,7 +514,10 @@ void TfrmPrincipalVEK::PreparaCriacao()
         TPrincipalRN rn(&m_dm);
         // Writing the settings signs them anew: a table changed outside the
         // program must reach the login's check unsigned, never be laundered.
-        if (dmParamentros() && dmParamentros()->ValidaURXCRCParametros())
+        // Only a first configuration writes them; on every other start the
+        // table is left for the login's own check.
+        if (dmParamentros() && TPrincipalRN::PrimeiraConfiguracaoPendente() &&
+            dmParamentros()->ValidaURXCRCParametros())
             rn.VerificaPrimeiraConfiguracao();
         if (dmParamentros())
             dmParamentros()->CarregaParametros();
@@ -562,6 +575,7 @@ void TfrmPrincipalVEK::EfetuaLogin()
 
 void TfrmPrincipalVEK::PrimeiraExibicao()
 {
+    MontaInterface();
     const QString versao = TURXUtils::RetornaVersao();
     setWindowTitle(TURXUtils::RetornaSiglaSistema() + QStringLiteral(" - ") + TURXUtils::RetornaNomeSistema() +
                    QStringLiteral(" - Versão: ") + versao);

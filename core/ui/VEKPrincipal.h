@@ -39,8 +39,18 @@ struct LigacoesJanelaPrincipal {
 class TfrmPrincipalVEK : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmPrincipalVEK(TdmPrincipal &dm, QWidget *parent = nullptr);
+    // How much of the window the constructor builds. The program's start
+    // asks for the least (caption, size, seams, timers), which is all the
+    // creation duties and the login need; the menu, the labels and the status
+    // bar follow through MontaInterface() once the login is accepted, so the
+    // login window comes up without waiting for them.
+    enum class Montagem { Completa, AposLogin };
+    explicit TfrmPrincipalVEK(TdmPrincipal &dm, QWidget *parent = nullptr, Montagem montagem = Montagem::Completa);
     ~TfrmPrincipalVEK() override;
+    // Builds the menu, the labels and the status bar; once (later calls, and
+    // every call on a window built whole, do nothing). The first show calls
+    // it too.
+    void MontaInterface();
 
     // Creation duties before the login: the Backup folder, the first
     // configuration, the parameters and, on the server, the temporary
@@ -102,20 +112,20 @@ public:
     std::function<void()> CompactaBase;
 
     // ---- design
-    QLabel *lbData;
-    QLabel *lbVersaoTeste;
-    QLabel *lbSigla;
-    QLabel *lbVersao;
-    QLabel *lblMensagem;
-    QLabel *lblTextoUltimaTransmissao;
-    QLabel *lblUltimaTransmissao;
-    QLabel *lblTxtUltimoBkpRealizado;
-    QLabel *lblUltimoBkpRealizado;
-    QLabel *lblOtimizacao;
+    QLabel *lbData = nullptr;
+    QLabel *lbVersaoTeste = nullptr;
+    QLabel *lbSigla = nullptr;
+    QLabel *lbVersao = nullptr;
+    QLabel *lblMensagem = nullptr;
+    QLabel *lblTextoUltimaTransmissao = nullptr;
+    QLabel *lblUltimaTransmissao = nullptr;
+    QLabel *lblTxtUltimoBkpRealizado = nullptr;
+    QLabel *lblUltimoBkpRealizado = nullptr;
+    QLabel *lblOtimizacao = nullptr;
     QList<QLabel *> stbPrincipal; // panels 0 to 4
-    QTimer *tPrincipal;
-    QTimer *tmrAtualizaStatusBar;
-    QTimer *tmrOptimizar;
+    QTimer *tPrincipal = nullptr;
+    QTimer *tmrAtualizaStatusBar = nullptr;
+    QTimer *tmrOptimizar = nullptr;
 
 protected:
     // The frame's close button asks the exit question; the closes of an

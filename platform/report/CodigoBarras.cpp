@@ -4,13 +4,45 @@
 
 #include <zint.h>
 
+#include <dlfcn.h>
 #include <memory>
 
 namespace vek::report {
 
 namespace {
+
+// Zint is opened at the first bar code, not with the program: the start up to
+// the login window needs none of it, and loading it with the program delayed
+// that window.
+struct Zint {
+    decltype(&ZBarcode_Create) cria = nullptr;
+    decltype(&ZBarcode_Encode) codifica = nullptr;
+    decltype(&ZBarcode_Delete) apaga = nullptr;
+    QString erro; // why the library could not be used
+};
+
+const Zint &zint()
+{
+    static const Zint z = [] {
+        Zint r;
+        void *biblioteca = ::dlopen(VEK_ZINT_BIBLIOTECA, RTLD_NOW | RTLD_LOCAL);
+        if (biblioteca) { // never closed: the process keeps it once it is needed
+            r.cria = reinterpret_cast<decltype(r.cria)>(::dlsym(biblioteca, "ZBarcode_Create"));
+            r.codifica = reinterpret_cast<decltype(r.codifica)>(::dlsym(biblioteca, "ZBarcode_Encode"));
+            r.apaga = reinterpret_cast<decltype(r.apaga)>(::dlsym(biblioteca, "ZBarcode_Delete"));
+        }
+        if (!r.cria || !r.codifica || !r.apaga) {
+            const char *motivo = ::dlerror();
+            r.erro = QStringLiteral("biblioteca de código de barras indisponível (%1)")
+                         .arg(QString::fromLocal8Bit(motivo ? motivo : VEK_ZINT_BIBLIOTECA));
+        }
+        return r;
+    }();
+    return z;
+}
+
 struct ApagaSimbolo {
-    void operator()(zint_symbol *s) const { ZBarcode_Delete(s); }
+    void operator()(zint_symbol *s) const { zint().apaga(s); }
 };
 } // namespace
 
@@ -28,14 +60,18 @@ CodigoBarrasI25::CodigoBarrasI25(const QString &digitos)
     }
     m_digitos = digitos.size() % 2 ? QStringLiteral("0") + digitos : digitos;
 
-    std::unique_ptr<zint_symbol, ApagaSimbolo> simbolo(ZBarcode_Create());
+    if (!zint().erro.isEmpty()) {
+        m_erro = zint().erro;
+        return;
+    }
+    std::unique_ptr<zint_symbol, ApagaSimbolo> simbolo(zint().cria());
     if (!simbolo) {
         m_erro = QStringLiteral("sem memória para o código de barras");
         return;
     }
     simbolo->symbology = BARCODE_C25INTER;
     const QByteArray dados = m_digitos.toLatin1();
-    const int rc = ZBarcode_Encode(simbolo.get(), reinterpret_cast<const unsigned char *>(dados.constData()),
+    const int rc = zint().codifica(simbolo.get(), reinterpret_cast<const unsigned char *>(dados.constData()),
                                    int(dados.size()));
     if (rc >= ZINT_ERROR) {
         m_erro = QString::fromLatin1(simbolo->errtxt);

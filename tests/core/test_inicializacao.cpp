@@ -7,6 +7,7 @@
 #include "platform/system/InstanciaUnica.h"
 #include "platform/system/SinaisEncerramento.h"
 #include "core/VEKDatamodulePrincipal.h"
+#include "core/ui/VEKPrincipal.h"
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -16,6 +17,8 @@
 #include <QLocale>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QProcess>
 #include <QTest>
@@ -68,16 +71,41 @@ private slots:
                 if (w->objectName() == QLatin1String("frmPrincipalVEK") && w->isVisible() &&
                     w->windowTitle().contains(QStringLiteral("Versão:"))) {
                     legenda = w->windowTitle();
-                    visivel = true;
+                    auto *principal = qobject_cast<TfrmPrincipalVEK *>(w);
+                    visivel = principal && principal->Acao(QStringLiteral("actSair")) &&
+                              principal->menuBar()->actions().size() > 1 && principal->stbPrincipal.size() == 5 &&
+                              principal->lbData->isVisible();
                     vigia.stop();
                     qApp->quit();
                 }
         });
         vigia.start(10);
+        // While the login is up the main window exists (the login's parent)
+        // without its menu and status bar: the login never waits for them.
+        int principaisNoLogin = -1;
+        bool interfaceNoLogin = true;
+        QTimer duranteLogin;
+        connect(&duranteLogin, &QTimer::timeout, qApp, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmLogin") && w->isVisible()) {
+                    duranteLogin.stop();
+                    principaisNoLogin = 0;
+                    interfaceNoLogin = false;
+                    for (QWidget *j : QApplication::topLevelWidgets())
+                        if (auto *principal = qobject_cast<TfrmPrincipalVEK *>(j)) {
+                            ++principaisNoLogin;
+                            interfaceNoLogin = interfaceNoLogin || principal->Acao(QStringLiteral("actSair")) ||
+                                               principal->lbData || !principal->stbPrincipal.isEmpty();
+                        }
+                }
+        });
+        duranteLogin.start(5);
         QTimer login;
         respondeLogin(login);
         QCOMPARE(executaPrograma(*qApp), CodigoSaida::Normal);
         QVERIFY(visivel);
+        QCOMPARE(principaisNoLogin, 1);
+        QVERIFY(!interfaceNoLogin);
         QCOMPARE(legenda, QStringLiteral("' - VEK ZEZEDIV - Versão: 1.04.01 - 04/09/2023"));
         // The first show asks for a first local user (declined here).
         QCOMPARE(roteiro.mostradas().size(), 1);

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <dlfcn.h>
+#include <openssl/macros.h>
+#include <openssl/opensslv.h>
 
 using namespace vek;
 using Resultado = TLoginRN::Resultado;
@@ -21,6 +24,23 @@ class TestUsuarios : public QObject {
 
 private slots:
     void initTestCase() { preparaMotorTestes(); }
+    // The crypto library is opened by the first hash (the login's), not with
+    // the program: the start up to the login window does without it.
+    void criptografiaAbertaNoPrimeiroHash()
+    {
+        const char *biblioteca = "libcrypto.so." OPENSSL_MSTR(OPENSSL_SHLIB_VERSION);
+        const auto carregada = [biblioteca] {
+            void *h = dlopen(biblioteca, RTLD_NOW | RTLD_NOLOAD);
+            if (h)
+                dlclose(h);
+            return h != nullptr;
+        };
+        QVERIFY(!carregada());
+        const QString hash = senha::gera(EmbaralhaTexto(QStringLiteral("segredo")));
+        QVERIFY(carregada());
+        QVERIFY(senha::confere(EmbaralhaTexto(QStringLiteral("segredo")), hash));
+        QVERIFY(!senha::confere(EmbaralhaTexto(QStringLiteral("outro")), hash));
+    }
     // The built-in row of a new database: intact, its password the setting's
     // default, its answers match nothing.
     void contaInternaDoBancoNovo()

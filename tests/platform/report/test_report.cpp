@@ -65,6 +65,20 @@ class TestReport : public QObject {
     Q_OBJECT
 
 private slots:
+    // The bar-code library is opened by the first bar code, not with the
+    // program: the start up to the login window does without it.
+    void zintAbertaNoPrimeiroCodigo()
+    {
+        const auto carregada = [] {
+            QFile mapas(QStringLiteral("/proc/self/maps"));
+            return mapas.open(QIODevice::ReadOnly) && mapas.readAll().contains("/libzint.so");
+        };
+        QVERIFY(!carregada());
+        const CodigoBarrasI25 c(QStringLiteral("1234"));
+        QVERIFY2(c.valido(), qPrintable(c.erro()));
+        QVERIFY(carregada());
+    }
+
     void modulos_data()
     {
         QTest::addColumn<QString>("digitos");
