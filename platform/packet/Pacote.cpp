@@ -413,6 +413,7 @@ QByteArray Pacote::serializa() const
 
 struct EscritorPacote::Impl {
     Escritor e;
+    std::vector<qsizetype> inicios; // where each row's bytes begin
 };
 
 EscritorPacote::EscritorPacote(const QString &tabela, const QList<ColunaPacote> &colunas)
@@ -433,9 +434,38 @@ void EscritorPacote::linha(const QList<db::Valor> &valores)
     if (valores.size() != m_colunas)
         throw ErroPacote(QStringLiteral("A linha %1 do pacote da tabela %2 tem %3 valores para %4 colunas.")
                              .arg(m_linhas + 1).arg(m_tabela).arg(valores.size()).arg(m_colunas));
+    d->inicios.push_back(d->e.bytes.size());
     for (const db::Valor &v : valores)
         d->e.valor(v);
     ++m_linhas;
+}
+
+void EscritorPacote::reordena(const std::vector<qint64> &ordem)
+{
+    const std::vector<qsizetype> &inicios = d->inicios;
+    const qsizetype n = qsizetype(inicios.size());
+    if (qsizetype(ordem.size()) != n)
+        throw ErroPacote(QStringLiteral("Ordem de linhas inválida para o pacote da tabela %1.").arg(m_tabela));
+    QByteArray &bytes = d->e.bytes;
+    const qsizetype corpo = n > 0 ? inicios.front() : bytes.size();
+    QByteArray novos(bytes.size(), Qt::Uninitialized);
+    std::memcpy(novos.data(), bytes.constData(), size_t(corpo));
+    std::vector<bool> vista(size_t(n), false);
+    std::vector<qsizetype> novosInicios;
+    novosInicios.reserve(size_t(n));
+    qsizetype pos = corpo;
+    for (const qint64 i : ordem) {
+        if (i < 0 || i >= n || vista[size_t(i)])
+            throw ErroPacote(QStringLiteral("Ordem de linhas inválida para o pacote da tabela %1.").arg(m_tabela));
+        vista[size_t(i)] = true;
+        const qsizetype de = inicios[size_t(i)];
+        const qsizetype ate = i + 1 < n ? inicios[size_t(i) + 1] : bytes.size();
+        novosInicios.push_back(pos);
+        std::memcpy(novos.data() + pos, bytes.constData() + de, size_t(ate - de));
+        pos += ate - de;
+    }
+    bytes = std::move(novos);
+    d->inicios = std::move(novosInicios);
 }
 
 QByteArray EscritorPacote::termina()
