@@ -4,6 +4,7 @@
 #include "VEKUtils.h"
 #include "platform/db/Consulta.h"
 #include "platform/text/Win1252.h"
+#include "platform/zip/ArquivoZip.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -446,6 +447,7 @@ QStringList ExportaTabelas(const QString &pastaTrabalho)
         throw packet::ErroPacote(
             QStringLiteral("Não foi possível preparar a pasta de trabalho do backup %1.").arg(pastaTrabalho));
 
+    zip::descartaAntecipadas();
     QStringList arquivos;
     LeituraInstantanea leitura;
     for (const TabelaBackup &t : tabelas) {
@@ -461,7 +463,11 @@ QStringList ExportaTabelas(const QString &pastaTrabalho)
         }
         escritaAtual() = nullptr;
         QByteArray bytes = direta.usada ? std::move(direta.bytes) : pacote.serializa();
-        arquivos.append(gravaArquivoTrabalho(pastaTrabalho, t.nome, TransformaBytesBackup(bytes)));
+        bytes = TransformaBytesBackup(bytes);
+        const QString arquivo = gravaArquivoTrabalho(pastaTrabalho, t.nome, bytes);
+        // Deflated while the next tables are read.
+        zip::antecipaCompressao(arquivo, bytes, kNivelCompressao);
+        arquivos.append(arquivo);
     }
     return arquivos;
 }
