@@ -12,10 +12,14 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -91,6 +95,53 @@ QString gravaArquivoTrabalho(const QString &pasta, const QString &nome, const QB
     }
     return arquivo;
 }
+
+// The work files of an export written on worker threads, each as soon as
+// its table is read: the transform, the file and the archive's compression
+// ahead run while the next tables are read. The export returns once every
+// file is written, and a failed one fails it.
+class GravacaoParalela {
+public:
+    GravacaoParalela() = default;
+    GravacaoParalela(const GravacaoParalela &) = delete;
+    GravacaoParalela &operator=(const GravacaoParalela &) = delete;
+    ~GravacaoParalela()
+    {
+        // An export that failed: what is under way ends first.
+        for (auto &f : m_tarefas)
+            if (f.valid())
+                f.wait();
+    }
+
+    void grava(const QString &pasta, const QString &nome, QByteArray bytes)
+    {
+        auto tarefa = std::make_shared<std::packaged_task<QString()>>([pasta, nome, bytes = std::move(bytes)]() mutable {
+            TransformaBytesBackupNoLugar(bytes);
+            const QString arquivo = gravaArquivoTrabalho(pasta, nome, bytes);
+            zip::antecipaCompressao(arquivo, bytes, kNivelCompressao);
+            return arquivo;
+        });
+        m_tarefas.push_back(tarefa->get_future());
+        QThreadPool::globalInstance()->start([tarefa] { (*tarefa)(); });
+    }
+
+    // The paths in the order given; the first error is thrown.
+    QStringList aguarda()
+    {
+        QStringList arquivos;
+        for (auto &f : m_tarefas) {
+            while (f.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+                if (QCoreApplication::instance())
+                    QCoreApplication::processEvents();
+            arquivos << f.get();
+        }
+        m_tarefas.clear();
+        return arquivos;
+    }
+
+private:
+    std::vector<std::future<QString>> m_tarefas;
+};
 
 class LeituraInstantanea {
 public:
@@ -448,7 +499,7 @@ QStringList ExportaTabelas(const QString &pastaTrabalho)
             QStringLiteral("Não foi possível preparar a pasta de trabalho do backup %1.").arg(pastaTrabalho));
 
     zip::descartaAntecipadas();
-    QStringList arquivos;
+    GravacaoParalela gravacao;
     LeituraInstantanea leitura;
     for (const TabelaBackup &t : tabelas) {
         InformaProgresso(t.nome, 0, 0);
@@ -462,14 +513,9 @@ QStringList ExportaTabelas(const QString &pastaTrabalho)
             throw;
         }
         escritaAtual() = nullptr;
-        QByteArray bytes = direta.usada ? std::move(direta.bytes) : pacote.serializa();
-        bytes = TransformaBytesBackup(bytes);
-        const QString arquivo = gravaArquivoTrabalho(pastaTrabalho, t.nome, bytes);
-        // Deflated while the next tables are read.
-        zip::antecipaCompressao(arquivo, bytes, kNivelCompressao);
-        arquivos.append(arquivo);
+        gravacao.grava(pastaTrabalho, t.nome, direta.usada ? std::move(direta.bytes) : pacote.serializa());
     }
-    return arquivos;
+    return gravacao.aguarda();
 }
 
 EscutaProgresso::EscutaProgresso(AvisoProgresso aviso) : m_anterior(std::move(avisoAtual()))

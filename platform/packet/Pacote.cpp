@@ -3,8 +3,12 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTimeZone>
+#include <QSysInfo>
 #include <QtEndian>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -118,46 +122,53 @@ db::Tipo tipoDoCodigo(quint8 c)
     return tipos[c];
 }
 
+// CRC-32 (ISO-HDLC): zlib's, the same function zip uses.
 quint32 crc32(const char *dados, qsizetype n)
 {
-    static const auto tabela = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 crc = 0xFFFFFFFFu;
-    for (qsizetype i = 0; i < n; ++i)
-        crc = tabela[(crc ^ quint8(dados[i])) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    while (n > 0) {
+        const uInt parte = uInt(std::min<qsizetype>(n, qsizetype(1) << 30));
+        crc = ::crc32(crc, reinterpret_cast<const Bytef *>(dados), parte);
+        dados += parte;
+        n -= parte;
+    }
+    return quint32(crc);
 }
 
 class Escritor {
 public:
     QByteArray bytes;
 
-    void u8(quint8 v) { bytes.append(char(v)); }
+    // Room for `n` more bytes, growing geometrically: the writer appends a
+    // few bytes per value, for every value of a large table.
+    char *reserva(qsizetype n)
+    {
+        const qsizetype tamanho = bytes.size();
+        if (bytes.capacity() - tamanho < n)
+            bytes.reserve(std::max<qsizetype>(tamanho + n, std::max<qsizetype>(4096, bytes.capacity() * 2)));
+        bytes.resize(tamanho + n);
+        return bytes.data() + tamanho;
+    }
+    void u8(quint8 v) { *reserva(1) = char(v); }
     template <class T>
     void inteiro(T v)
     {
-        char b[sizeof(T)];
-        qToLittleEndian(v, b);
-        bytes.append(b, sizeof(T));
+        qToLittleEndian(v, reserva(sizeof(T)));
     }
     void texto(const QString &s)
     {
-        inteiro<quint32>(quint32(s.size()));
-        // The code units little-endian, in one append.
-        const qsizetype inicio = bytes.size();
-        bytes.resize(inicio + s.size() * 2);
-        char *p = bytes.data() + inicio;
-        for (QChar c : s) {
-            qToLittleEndian<quint16>(c.unicode(), p);
-            p += 2;
+        const qsizetype n = s.size();
+        char *p = reserva(4 + n * 2);
+        qToLittleEndian<quint32>(quint32(n), p);
+        p += 4;
+        // The code units little-endian, in one copy.
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            std::memcpy(p, s.utf16(), size_t(n) * 2);
+        } else {
+            for (QChar c : s) {
+                qToLittleEndian<quint16>(c.unicode(), p);
+                p += 2;
+            }
         }
     }
     void valor(const db::Valor &v)
