@@ -137,18 +137,48 @@ quint32 crc32(const char *dados, qsizetype n)
 
 class Escritor {
 public:
-    QByteArray bytes;
-
-    // Room for `n` more bytes, growing geometrically: the writer appends a
-    // few bytes per value, for every value of a large table.
+    // Room for `n` more bytes. The writer appends a few bytes per value, for
+    // every value of a large table, into blocks of 1 MiB: each byte is
+    // written once, and joined once at the end (no buffer grown by copies).
     char *reserva(qsizetype n)
     {
-        const qsizetype tamanho = bytes.size();
-        if (bytes.capacity() - tamanho < n)
-            bytes.reserve(std::max<qsizetype>(tamanho + n, std::max<qsizetype>(4096, bytes.capacity() * 2)));
-        bytes.resize(tamanho + n);
-        return bytes.data() + tamanho;
+        if (m_livre < n)
+            novoBloco(n);
+        char *p = m_cursor;
+        m_cursor += n;
+        m_livre -= n;
+        m_tamanho += n;
+        return p;
     }
+    qsizetype tamanho() const { return m_tamanho; }
+    void acrescenta(const char *p, qsizetype n)
+    {
+        if (n > 0)
+            std::memcpy(reserva(n), p, size_t(n));
+    }
+    // Copies the bytes [de, ate) written so far to `p`.
+    void copia(qsizetype de, qsizetype ate, char *p) const
+    {
+        if (de >= ate)
+            return;
+        size_t b = size_t(std::upper_bound(m_inicios.begin(), m_inicios.end(), de) - m_inicios.begin()) - 1;
+        while (de < ate) {
+            const qsizetype fimBloco = b + 1 < m_inicios.size() ? m_inicios[b + 1] : m_tamanho;
+            const qsizetype n = std::min(ate, fimBloco) - de;
+            std::memcpy(p, m_blocos[b].constData() + (de - m_inicios[b]), size_t(n));
+            p += n;
+            de += n;
+            ++b;
+        }
+    }
+    // The bytes written in one piece, with `extra` bytes left after them.
+    QByteArray junta(qsizetype extra = 0) const
+    {
+        QByteArray r(m_tamanho + extra, Qt::Uninitialized);
+        copia(0, m_tamanho, r.data());
+        return r;
+    }
+
     void u8(quint8 v) { *reserva(1) = char(v); }
     template <class T>
     void inteiro(T v)
@@ -228,9 +258,24 @@ public:
             const QByteArray b = v.binario();
             u8(Binario);
             inteiro<quint32>(quint32(b.size()));
-            bytes.append(b);
+            acrescenta(b.constData(), b.size());
         }
     }
+
+private:
+    void novoBloco(qsizetype n)
+    {
+        m_blocos.emplace_back(std::max<qsizetype>(n, qsizetype(1) << 20), Qt::Uninitialized);
+        m_inicios.push_back(m_tamanho);
+        m_cursor = m_blocos.back().data();
+        m_livre = m_blocos.back().size();
+    }
+
+    std::vector<QByteArray> m_blocos;
+    std::vector<qsizetype> m_inicios; // where each block's bytes begin in the whole
+    char *m_cursor = nullptr;
+    qsizetype m_livre = 0;
+    qsizetype m_tamanho = 0;
 };
 
 class Leitor {
@@ -390,7 +435,7 @@ QHash<QString, db::Valor> Pacote::registro(int linha) const
 // The packet's head: mark, version, table and column catalogue.
 static void escreveCabecalho(Escritor &e, const QString &tabela, const QList<ColunaPacote> &colunas)
 {
-    e.bytes.append(kCabecalho, sizeof kCabecalho);
+    e.acrescenta(kCabecalho, sizeof kCabecalho);
     e.inteiro<quint16>(kVersao);
     e.texto(tabela);
     e.inteiro<quint32>(quint32(colunas.size()));
@@ -418,13 +463,15 @@ QByteArray Pacote::serializa() const
         for (const db::Valor &v : linha)
             e.valor(v);
     }
-    e.inteiro<quint32>(crc32(e.bytes.constData(), e.bytes.size()));
-    return e.bytes;
+    QByteArray r = e.junta(4);
+    qToLittleEndian<quint32>(crc32(r.constData(), e.tamanho()), r.data() + e.tamanho());
+    return r;
 }
 
 struct EscritorPacote::Impl {
     Escritor e;
     std::vector<qsizetype> inicios; // where each row's bytes begin
+    std::vector<qint64> ordem;      // rows first in this order (reordena), then the rest
 };
 
 EscritorPacote::EscritorPacote(const QString &tabela, const QList<ColunaPacote> &colunas)
@@ -432,7 +479,7 @@ EscritorPacote::EscritorPacote(const QString &tabela, const QList<ColunaPacote> 
 {
     Escritor &e = d->e;
     escreveCabecalho(e, tabela, colunas);
-    m_posicaoContagem = e.bytes.size();
+    m_posicaoContagem = e.tamanho();
     e.inteiro<quint32>(0); // the row count, filled in at the end
 }
 
@@ -445,7 +492,7 @@ void EscritorPacote::linha(const QList<db::Valor> &valores)
     if (valores.size() != m_colunas)
         throw ErroPacote(QStringLiteral("A linha %1 do pacote da tabela %2 tem %3 valores para %4 colunas.")
                              .arg(m_linhas + 1).arg(m_tabela).arg(valores.size()).arg(m_colunas));
-    d->inicios.push_back(d->e.bytes.size());
+    d->inicios.push_back(d->e.tamanho());
     for (const db::Valor &v : valores)
         d->e.valor(v);
     ++m_linhas;
@@ -453,38 +500,54 @@ void EscritorPacote::linha(const QList<db::Valor> &valores)
 
 void EscritorPacote::reordena(const std::vector<qint64> &ordem)
 {
-    const std::vector<qsizetype> &inicios = d->inicios;
-    const qsizetype n = qsizetype(inicios.size());
+    const qsizetype n = qsizetype(d->inicios.size());
     if (qsizetype(ordem.size()) != n)
         throw ErroPacote(QStringLiteral("Ordem de linhas inválida para o pacote da tabela %1.").arg(m_tabela));
-    QByteArray &bytes = d->e.bytes;
-    const qsizetype corpo = n > 0 ? inicios.front() : bytes.size();
-    QByteArray novos(bytes.size(), Qt::Uninitialized);
-    std::memcpy(novos.data(), bytes.constData(), size_t(corpo));
+    // The order in force, then the new one over it; the rows move once, in
+    // termina.
+    std::vector<qint64> atual = d->ordem;
+    for (qint64 i = qint64(atual.size()); i < n; ++i)
+        atual.push_back(i);
     std::vector<bool> vista(size_t(n), false);
-    std::vector<qsizetype> novosInicios;
-    novosInicios.reserve(size_t(n));
-    qsizetype pos = corpo;
+    std::vector<qint64> nova;
+    nova.reserve(size_t(n));
     for (const qint64 i : ordem) {
         if (i < 0 || i >= n || vista[size_t(i)])
             throw ErroPacote(QStringLiteral("Ordem de linhas inválida para o pacote da tabela %1.").arg(m_tabela));
         vista[size_t(i)] = true;
-        const qsizetype de = inicios[size_t(i)];
-        const qsizetype ate = i + 1 < n ? inicios[size_t(i) + 1] : bytes.size();
-        novosInicios.push_back(pos);
-        std::memcpy(novos.data() + pos, bytes.constData() + de, size_t(ate - de));
-        pos += ate - de;
+        nova.push_back(atual[size_t(i)]);
     }
-    bytes = std::move(novos);
-    d->inicios = std::move(novosInicios);
+    d->ordem = std::move(nova);
 }
 
 QByteArray EscritorPacote::termina()
 {
-    Escritor &e = d->e;
-    qToLittleEndian<quint32>(quint32(m_linhas), e.bytes.data() + m_posicaoContagem);
-    e.inteiro<quint32>(crc32(e.bytes.constData(), e.bytes.size()));
-    return std::move(e.bytes);
+    const Escritor &e = d->e;
+    const std::vector<qsizetype> &inicios = d->inicios;
+    const qsizetype n = qsizetype(inicios.size());
+    const qsizetype corpo = n > 0 ? inicios.front() : e.tamanho();
+    QByteArray r(e.tamanho() + 4, Qt::Uninitialized);
+    e.copia(0, corpo, r.data());
+    qsizetype pos = corpo;
+    auto copiaLinha = [&](qint64 i) {
+        const qsizetype de = inicios[size_t(i)];
+        const qsizetype ate = i + 1 < n ? inicios[size_t(i) + 1] : e.tamanho();
+        e.copia(de, ate, r.data() + pos);
+        pos += ate - de;
+    };
+    if (d->ordem.empty()) {
+        e.copia(corpo, e.tamanho(), r.data() + corpo);
+        pos = e.tamanho();
+    } else {
+        for (const qint64 i : d->ordem)
+            copiaLinha(i);
+        for (qint64 i = qint64(d->ordem.size()); i < n; ++i)
+            copiaLinha(i);
+    }
+    qToLittleEndian<quint32>(quint32(m_linhas), r.data() + m_posicaoContagem);
+    qToLittleEndian<quint32>(crc32(r.constData(), e.tamanho()), r.data() + e.tamanho());
+    d->e = Escritor();
+    return r;
 }
 
 Pacote Pacote::desserializa(const QByteArray &dados)
