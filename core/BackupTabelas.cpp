@@ -399,12 +399,8 @@ packet::Pacote PacoteDaConsulta(TdmPrincipal &dm, const QString &tabela, const Q
                     throw ChaveForaDoCliente{};
             }
             packet::EscritorPacote escritor(tabela, p.colunas);
-            QList<db::Valor> linha;
-            linha.reserve(p.colunas.size());
             while (q.proxima()) {
-                linha.clear();
-                for (int i = 0; i < p.colunas.size(); ++i)
-                    linha.append(q.valor(i));
+                const QList<db::Valor> &linha = q.linha();
                 if (ordem)
                     ordem->acrescenta(linha);
                 escritor.linha(linha);
