@@ -3,6 +3,8 @@
 #include "VEKDatamodulePrincipal.h"
 #include "VEKUtils.h"
 #include "platform/db/Consulta.h"
+#include "platform/text/Win1252.h"
+#include "platform/zip/ArquivoZip.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,8 +12,16 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace vek::backup {
 
@@ -86,6 +96,53 @@ QString gravaArquivoTrabalho(const QString &pasta, const QString &nome, const QB
     return arquivo;
 }
 
+// The work files of an export written on worker threads, each as soon as
+// its table is read: the transform, the file and the archive's compression
+// ahead run while the next tables are read. The export returns once every
+// file is written, and a failed one fails it.
+class GravacaoParalela {
+public:
+    GravacaoParalela() = default;
+    GravacaoParalela(const GravacaoParalela &) = delete;
+    GravacaoParalela &operator=(const GravacaoParalela &) = delete;
+    ~GravacaoParalela()
+    {
+        // An export that failed: what is under way ends first.
+        for (auto &f : m_tarefas)
+            if (f.valid())
+                f.wait();
+    }
+
+    void grava(const QString &pasta, const QString &nome, QByteArray bytes)
+    {
+        auto tarefa = std::make_shared<std::packaged_task<QString()>>([pasta, nome, bytes = std::move(bytes)]() mutable {
+            TransformaBytesBackupNoLugar(bytes);
+            const QString arquivo = gravaArquivoTrabalho(pasta, nome, bytes);
+            zip::antecipaCompressao(arquivo, bytes, kNivelCompressao);
+            return arquivo;
+        });
+        m_tarefas.push_back(tarefa->get_future());
+        QThreadPool::globalInstance()->start([tarefa] { (*tarefa)(); });
+    }
+
+    // The paths in the order given; the first error is thrown.
+    QStringList aguarda()
+    {
+        QStringList arquivos;
+        for (auto &f : m_tarefas) {
+            while (f.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+                if (QCoreApplication::instance())
+                    QCoreApplication::processEvents();
+            arquivos << f.get();
+        }
+        m_tarefas.clear();
+        return arquivos;
+    }
+
+private:
+    std::vector<std::future<QString>> m_tarefas;
+};
+
 class LeituraInstantanea {
 public:
     LeituraInstantanea()
@@ -111,6 +168,154 @@ public:
 
 private:
     std::unique_ptr<db::Transacao> m_t;
+};
+
+// An export's "SELECT * FROM T [alias] ORDER BY a, b": the engine would walk
+// the key's index and read a page per row when the keys are random (the
+// invoices' are GUIDs), far more than the table itself. The table is read in
+// its own order instead and its rows put in the key's order here, as the
+// engine orders: ascending, nulls first, texts by their bytes in the
+// database's character set without their trailing blanks, equal keys in the
+// table's order.
+struct OrdemNoCliente {
+    QString sqlNatural;  // the statement without its ORDER BY
+    QStringList colunas; // the key's columns, without alias
+};
+
+std::optional<OrdemNoCliente> ordemNoCliente(const QString &sql)
+{
+    static const QRegularExpression forma(
+        QStringLiteral("^\\s*(SELECT\\s+(?:[A-Z_][A-Z0-9_$]*\\.)?\\*\\s+FROM\\s+[A-Z_][A-Z0-9_$]*"
+                       "(?:\\s+(?!ORDER\\b)[A-Z_][A-Z0-9_$]*)?)\\s+ORDER\\s+BY\\s+("
+                       "(?:[A-Z_][A-Z0-9_$]*\\.)?[A-Z_][A-Z0-9_$]*"
+                       "(?:\\s*,\\s*(?:[A-Z_][A-Z0-9_$]*\\.)?[A-Z_][A-Z0-9_$]*)*)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = forma.match(sql);
+    if (!m.hasMatch())
+        return std::nullopt;
+    OrdemNoCliente r{m.captured(1), {}};
+    for (const QString &c : m.captured(2).split(QLatin1Char(',')))
+        r.colunas << c.trimmed().section(QLatin1Char('.'), -1);
+    return r;
+}
+
+// Raised while the rows are read when a key value is not one sorted here:
+// the table is read again in the engine's order.
+struct ChaveForaDoCliente {};
+
+// Each row's key as fixed-width bytes whose byte order is the key's order.
+class ChavesOrdem {
+public:
+    // False when a key column is absent or of a kind not sorted here.
+    bool prepara(const QList<packet::ColunaPacote> &colunas, const QStringList &nomes)
+    {
+        for (const QString &nome : nomes) {
+            const auto it = std::find_if(colunas.begin(), colunas.end(), [&](const packet::ColunaPacote &c) {
+                return c.nome.compare(nome, Qt::CaseInsensitive) == 0;
+            });
+            if (it == colunas.end())
+                return false;
+            Parte p{int(it - colunas.begin()), it->tipo, 8, it->escala};
+            switch (it->tipo) {
+            case db::Tipo::Char:
+            case db::Tipo::VarChar: p.largura = it->tamanho; break;
+            case db::Tipo::SmallInt:
+            case db::Tipo::Integer:
+            case db::Tipo::BigInt:
+            case db::Tipo::Numeric:
+            case db::Tipo::Date: break;
+            default: return false;
+            }
+            m_largura += 1 + p.largura;
+            m_partes.append(p);
+        }
+        return !m_partes.isEmpty();
+    }
+
+    void acrescenta(const QList<db::Valor> &linha)
+    {
+        const qsizetype inicio = m_chaves.size();
+        m_chaves.resize(inicio + m_largura, '\0');
+        char *p = m_chaves.data() + inicio;
+        for (const Parte &parte : std::as_const(m_partes)) {
+            const db::Valor &v = linha[parte.indice];
+            // Nulls come first: their part stays zero.
+            if (!v.ehNulo()) {
+                p[0] = 1;
+                escreve(parte, v, p + 1);
+            }
+            p += 1 + parte.largura;
+        }
+    }
+
+    std::vector<qint64> ordem() const
+    {
+        const qsizetype n = m_largura > 0 ? m_chaves.size() / m_largura : 0;
+        std::vector<qint64> r(static_cast<size_t>(n));
+        for (qsizetype i = 0; i < n; ++i)
+            r[size_t(i)] = i;
+        const char *chaves = m_chaves.constData();
+        const size_t largura = size_t(m_largura);
+        std::stable_sort(r.begin(), r.end(), [&](qint64 a, qint64 b) {
+            return std::memcmp(chaves + size_t(a) * largura, chaves + size_t(b) * largura, largura) < 0;
+        });
+        return r;
+    }
+
+private:
+    struct Parte {
+        int indice;
+        db::Tipo tipo;
+        int largura; // bytes of the value
+        int escala;
+    };
+
+    static void escreveInteiro(qint64 x, char *p)
+    {
+        // Big-endian with the sign flipped: byte order is number order.
+        const quint64 u = quint64(x) ^ (quint64(1) << 63);
+        for (int i = 0; i < 8; ++i)
+            p[i] = char(quint8(u >> (56 - 8 * i)));
+    }
+
+    static void escreve(const Parte &parte, const db::Valor &v, char *p)
+    {
+        switch (parte.tipo) {
+        case db::Tipo::Char:
+        case db::Tipo::VarChar: {
+            if (!v.ehTexto())
+                throw ChaveForaDoCliente{};
+            const QString texto = v.texto();
+            QByteArray bytes = text::paraWin1252(texto);
+            if (bytes.size() > parte.largura || text::deWin1252(bytes) != texto || bytes.contains('\0'))
+                throw ChaveForaDoCliente{};
+            // As the engine's keys: blanks at the end left out, a shorter
+            // text before a longer one that begins with it.
+            qsizetype n = bytes.size();
+            while (n > 0 && bytes[n - 1] == ' ')
+                --n;
+            std::memcpy(p, bytes.constData(), size_t(n));
+            break;
+        }
+        case db::Tipo::Date: {
+            const QDate d = v.ehData() ? v.data() : QDate();
+            if (!d.isValid())
+                throw ChaveForaDoCliente{};
+            escreveInteiro(d.toJulianDay(), p);
+            break;
+        }
+        default: {
+            if (!v.ehInteiro() && !(v.ehDecimal() && v.comoDecimal().escala == parte.escala))
+                throw ChaveForaDoCliente{};
+            escreveInteiro(v.ehInteiro() ? db::reescala(v.inteiro(), 0, parte.escala) : v.comoDecimal().escalado, p);
+            break;
+        }
+        }
+    }
+
+    QList<Parte> m_partes;
+    int m_largura = 0;
+    QByteArray m_chaves;
 };
 
 } // namespace
@@ -177,7 +382,9 @@ packet::Pacote PacoteDaConsulta(TdmPrincipal &dm, const QString &tabela, const Q
             q.define(nome, valor);
         q.executa();
     };
-    auto le = [&](auto &q, qint64 total) {
+    // `chaves`: the rows are read in the table's order and put in the
+    // key's order at the end (see ordemNoCliente).
+    auto le = [&](auto &q, qint64 total, const QStringList *chaves) {
         executa(q);
         packet::Pacote p;
         p.tabela = tabela;
@@ -185,17 +392,23 @@ packet::Pacote PacoteDaConsulta(TdmPrincipal &dm, const QString &tabela, const Q
             p.colunas.append(packet::Pacote::colunaDe(c));
         // The export's table: its rows go straight into the packet's bytes.
         if (EscritaDireta *direta = escritaAtual(); direta && !direta->usada) {
-            direta->usada = true;
+            std::optional<ChavesOrdem> ordem;
+            if (chaves) {
+                ordem.emplace();
+                if (!ordem->prepara(p.colunas, *chaves))
+                    throw ChaveForaDoCliente{};
+            }
             packet::EscritorPacote escritor(tabela, p.colunas);
-            QList<db::Valor> linha;
-            linha.reserve(p.colunas.size());
             while (q.proxima()) {
-                linha.clear();
-                for (int i = 0; i < p.colunas.size(); ++i)
-                    linha.append(q.valor(i));
+                const QList<db::Valor> &linha = q.linha();
+                if (ordem)
+                    ordem->acrescenta(linha);
                 escritor.linha(linha);
                 AvancaLinhas(escritor.linhas(), total);
             }
+            if (ordem)
+                escritor.reordena(ordem->ordem());
+            direta->usada = true;
             direta->bytes = escritor.termina();
             return p;
         }
@@ -218,14 +431,24 @@ packet::Pacote PacoteDaConsulta(TdmPrincipal &dm, const QString &tabela, const Q
                                           QRegularExpression::CaseInsensitiveOption);
     const QString sqlContagem = QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(QString(sql).remove(ordem));
     const bool contar = ProgressoOuvido();
+    const std::optional<OrdemNoCliente> noCliente =
+        instantanea && escritaAtual() && !escritaAtual()->usada ? ordemNoCliente(sql) : std::nullopt;
     if (instantanea) {
         qint64 total = 0;
         if (contar) {
             db::Consulta c(*instantanea, sqlContagem);
             total = conta(c);
         }
+        if (noCliente) {
+            try {
+                db::Consulta q(*instantanea, noCliente->sqlNatural);
+                return le(q, total, &noCliente->colunas);
+            } catch (const ChaveForaDoCliente &) {
+                // a key this sort does not know: the engine orders
+            }
+        }
         db::Consulta q(*instantanea, sql);
-        return le(q, total);
+        return le(q, total, nullptr);
     }
     qint64 total = 0;
     if (contar) {
@@ -233,7 +456,7 @@ packet::Pacote PacoteDaConsulta(TdmPrincipal &dm, const QString &tabela, const Q
         total = conta(c);
     }
     ConsultaPrincipal q(dm, sql);
-    return le(q, total);
+    return le(q, total, nullptr);
 }
 
 QString SalvaTabelaXML(const packet::Pacote &pacote, const QString &pasta, const QString &nome)
@@ -271,7 +494,8 @@ QStringList ExportaTabelas(const QString &pastaTrabalho)
         throw packet::ErroPacote(
             QStringLiteral("Não foi possível preparar a pasta de trabalho do backup %1.").arg(pastaTrabalho));
 
-    QStringList arquivos;
+    zip::descartaAntecipadas();
+    GravacaoParalela gravacao;
     LeituraInstantanea leitura;
     for (const TabelaBackup &t : tabelas) {
         InformaProgresso(t.nome, 0, 0);
@@ -285,10 +509,9 @@ QStringList ExportaTabelas(const QString &pastaTrabalho)
             throw;
         }
         escritaAtual() = nullptr;
-        QByteArray bytes = direta.usada ? std::move(direta.bytes) : pacote.serializa();
-        arquivos.append(gravaArquivoTrabalho(pastaTrabalho, t.nome, TransformaBytesBackup(bytes)));
+        gravacao.grava(pastaTrabalho, t.nome, direta.usada ? std::move(direta.bytes) : pacote.serializa());
     }
-    return arquivos;
+    return gravacao.aguarda();
 }
 
 EscutaProgresso::EscutaProgresso(AvisoProgresso aviso) : m_anterior(std::move(avisoAtual()))

@@ -88,12 +88,17 @@ QString SalvaTabelaXML(const packet::Pacote &pacote, const QString &pasta, const
 // Reads a backup file as SalvaTabelaXML wrote it (transform undone).
 packet::Pacote LeTabelaXML(const QString &arquivo);
 
+// The deflate level of the backup archive.
+inline constexpr int kNivelCompressao = 3;
+
 // Writes the ten entries into `pastaTrabalho` (emptied and created first)
 // and returns their paths, in export order. Every entry must be registered:
 // otherwise ETabelaNaoRegistrada, before anything is written. An exporter's
 // error reaches the caller. The ten are read in one snapshot transaction of
 // the main connection: the archive is one picture of the database, whatever
-// terminals commit meanwhile.
+// terminals commit meanwhile. Each file is also handed to the archive's
+// compression ahead of time (zip::antecipaCompressao), so the archive
+// written from them right after need not deflate them again.
 QStringList ExportaTabelas(const QString &pastaTrabalho);
 
 // Progress of a backup or a restore: what it is doing (a table's entry

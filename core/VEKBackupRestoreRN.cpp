@@ -108,7 +108,7 @@ bool RealizaBackup(const QStringList &arquivos, const QString &pasta)
         opcoes.comentario = QStringLiteral("Backup VEKOFFLINE (Padrão Novo) - Versão: ") +
                             TURXUtils::RetornaVersao().section(QStringLiteral(" - "), 0, 0) + QStringLiteral(" - ") +
                             vek::text::formataDataHora(agora);
-        opcoes.nivel = 3;
+        opcoes.nivel = vek::backup::kNivelCompressao;
         bool gravado = true;
         try {
             vek::zip::escreveArquivo(nome, ordenados, opcoes, [](qint64 feitos, qint64 total) {
@@ -236,9 +236,13 @@ bool TBackupRestoreRN::RealizaBackup(const QString &pasta)
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{5AD7AC2D-BCAB-4AAA-9E99-5434BAF4FDD5}", e);
         dialogs::MessageDlg(QStringLiteral("Falha na realização do backup."), dialogs::Tipo::Erro, dialogs::Ok);
+        vek::zip::descartaAntecipadas();
         return false;
     }
-    return ::RealizaBackup(arquivos, pasta);
+    const bool ok = ::RealizaBackup(arquivos, pasta);
+    // A refused backup leaves its tables' compression unused.
+    vek::zip::descartaAntecipadas();
+    return ok;
 }
 
 bool TBackupRestoreRN::RealizaRestauracao(const QString &arquivo)

@@ -157,6 +157,7 @@ public:
     bool proxima();
     vek::db::Valor valor(int i) const { return m_consulta->valor(i); }
     vek::db::Valor valor(const QString &coluna) const { return m_consulta->valor(coluna); }
+    const QList<vek::db::Valor> &linha() const { return m_consulta->linha(); }
     const QList<vek::db::Coluna> &colunas() const { return m_consulta->colunas(); }
     quint64 linhasAfetadas() const { return m_consulta->linhasAfetadas(); }
 

@@ -526,19 +526,30 @@ bool ArquivoZipValido(const QString &arquivo)
     return false;
 }
 
-QByteArray TransformaBytesBackup(const QByteArray &dados)
+namespace {
+void transformaBackup(const quint8 *e, quint8 *s, qsizetype n)
 {
     // The key repeats every 32 bytes: a table of it, and raw pointers.
     quint8 chaves[32];
     for (int i = 0; i < 32; ++i)
         chaves[i] = quint8((quint32(kConstanteBackup) >> i) & 0xFF);
-    QByteArray saida(dados.size(), Qt::Uninitialized);
-    const auto *e = reinterpret_cast<const quint8 *>(dados.constData());
-    auto *s = reinterpret_cast<quint8 *>(saida.data());
-    const qsizetype n = dados.size();
     for (qsizetype i = 0; i < n; ++i)
         s[i] = quint8(~e[i]) ^ chaves[i & 31];
+}
+} // namespace
+
+QByteArray TransformaBytesBackup(const QByteArray &dados)
+{
+    QByteArray saida(dados.size(), Qt::Uninitialized);
+    transformaBackup(reinterpret_cast<const quint8 *>(dados.constData()), reinterpret_cast<quint8 *>(saida.data()),
+                     dados.size());
     return saida;
+}
+
+void TransformaBytesBackupNoLugar(QByteArray &dados)
+{
+    auto *p = reinterpret_cast<quint8 *>(dados.data());
+    transformaBackup(p, p, dados.size());
 }
 
 void TransformaArquivoBackup(const QString &origem, const QString &destino)

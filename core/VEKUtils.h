@@ -128,6 +128,8 @@ bool ArquivoZipValido(const QString &arquivo);
 // twice gives the input back. Throws std::runtime_error on a file error.
 void TransformaArquivoBackup(const QString &origem, const QString &destino);
 QByteArray TransformaBytesBackup(const QByteArray &dados);
+// The same transform over `dados` itself (no second buffer).
+void TransformaBytesBackupNoLugar(QByteArray &dados);
 inline constexpr quint16 kConstanteBackup = 0xB7E3;
 
 // ---- Database catalog (false, logged, on any error) ---------------------------

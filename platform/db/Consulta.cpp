@@ -683,6 +683,13 @@ Valor Consulta::valor(int i) const
     return d->linha[i];
 }
 
+const QList<Valor> &Consulta::linha() const
+{
+    if (!d->temLinha)
+        throw Erro(QStringLiteral("Não há linha atual"));
+    return d->linha;
+}
+
 Valor Consulta::valor(const QString &coluna) const
 {
     const int i = indice(coluna);

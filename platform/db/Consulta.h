@@ -51,6 +51,9 @@ public:
     const QList<Coluna> &colunas() const { return m_colunas; }
     int indice(const QString &coluna) const; // -1 when absent
     Valor valor(int i) const;
+    // Every value of the current row, in column order (until the next
+    // proxima()): for reading many rows without copying each value.
+    const QList<Valor> &linha() const;
     Valor valor(const QString &coluna) const;
     quint64 linhasAfetadas() const { return m_afetadas; }
 

@@ -3,8 +3,12 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTimeZone>
+#include <QSysInfo>
 #include <QtEndian>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -118,46 +122,83 @@ db::Tipo tipoDoCodigo(quint8 c)
     return tipos[c];
 }
 
+// CRC-32 (ISO-HDLC): zlib's, the same function zip uses.
 quint32 crc32(const char *dados, qsizetype n)
 {
-    static const auto tabela = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 crc = 0xFFFFFFFFu;
-    for (qsizetype i = 0; i < n; ++i)
-        crc = tabela[(crc ^ quint8(dados[i])) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    while (n > 0) {
+        const uInt parte = uInt(std::min<qsizetype>(n, qsizetype(1) << 30));
+        crc = ::crc32(crc, reinterpret_cast<const Bytef *>(dados), parte);
+        dados += parte;
+        n -= parte;
+    }
+    return quint32(crc);
 }
 
 class Escritor {
 public:
-    QByteArray bytes;
+    // Room for `n` more bytes. The writer appends a few bytes per value, for
+    // every value of a large table, into blocks of 1 MiB: each byte is
+    // written once, and joined once at the end (no buffer grown by copies).
+    char *reserva(qsizetype n)
+    {
+        if (m_livre < n)
+            novoBloco(n);
+        char *p = m_cursor;
+        m_cursor += n;
+        m_livre -= n;
+        m_tamanho += n;
+        return p;
+    }
+    qsizetype tamanho() const { return m_tamanho; }
+    void acrescenta(const char *p, qsizetype n)
+    {
+        if (n > 0)
+            std::memcpy(reserva(n), p, size_t(n));
+    }
+    // Copies the bytes [de, ate) written so far to `p`.
+    void copia(qsizetype de, qsizetype ate, char *p) const
+    {
+        if (de >= ate)
+            return;
+        size_t b = size_t(std::upper_bound(m_inicios.begin(), m_inicios.end(), de) - m_inicios.begin()) - 1;
+        while (de < ate) {
+            const qsizetype fimBloco = b + 1 < m_inicios.size() ? m_inicios[b + 1] : m_tamanho;
+            const qsizetype n = std::min(ate, fimBloco) - de;
+            std::memcpy(p, m_blocos[b].constData() + (de - m_inicios[b]), size_t(n));
+            p += n;
+            de += n;
+            ++b;
+        }
+    }
+    // The bytes written in one piece, with `extra` bytes left after them.
+    QByteArray junta(qsizetype extra = 0) const
+    {
+        QByteArray r(m_tamanho + extra, Qt::Uninitialized);
+        copia(0, m_tamanho, r.data());
+        return r;
+    }
 
-    void u8(quint8 v) { bytes.append(char(v)); }
+    void u8(quint8 v) { *reserva(1) = char(v); }
     template <class T>
     void inteiro(T v)
     {
-        char b[sizeof(T)];
-        qToLittleEndian(v, b);
-        bytes.append(b, sizeof(T));
+        qToLittleEndian(v, reserva(sizeof(T)));
     }
     void texto(const QString &s)
     {
-        inteiro<quint32>(quint32(s.size()));
-        // The code units little-endian, in one append.
-        const qsizetype inicio = bytes.size();
-        bytes.resize(inicio + s.size() * 2);
-        char *p = bytes.data() + inicio;
-        for (QChar c : s) {
-            qToLittleEndian<quint16>(c.unicode(), p);
-            p += 2;
+        const qsizetype n = s.size();
+        char *p = reserva(4 + n * 2);
+        qToLittleEndian<quint32>(quint32(n), p);
+        p += 4;
+        // The code units little-endian, in one copy.
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            std::memcpy(p, s.utf16(), size_t(n) * 2);
+        } else {
+            for (QChar c : s) {
+                qToLittleEndian<quint16>(c.unicode(), p);
+                p += 2;
+            }
         }
     }
     void valor(const db::Valor &v)
@@ -217,9 +258,24 @@ public:
             const QByteArray b = v.binario();
             u8(Binario);
             inteiro<quint32>(quint32(b.size()));
-            bytes.append(b);
+            acrescenta(b.constData(), b.size());
         }
     }
+
+private:
+    void novoBloco(qsizetype n)
+    {
+        m_blocos.emplace_back(std::max<qsizetype>(n, qsizetype(1) << 20), Qt::Uninitialized);
+        m_inicios.push_back(m_tamanho);
+        m_cursor = m_blocos.back().data();
+        m_livre = m_blocos.back().size();
+    }
+
+    std::vector<QByteArray> m_blocos;
+    std::vector<qsizetype> m_inicios; // where each block's bytes begin in the whole
+    char *m_cursor = nullptr;
+    qsizetype m_livre = 0;
+    qsizetype m_tamanho = 0;
 };
 
 class Leitor {
@@ -379,7 +435,7 @@ QHash<QString, db::Valor> Pacote::registro(int linha) const
 // The packet's head: mark, version, table and column catalogue.
 static void escreveCabecalho(Escritor &e, const QString &tabela, const QList<ColunaPacote> &colunas)
 {
-    e.bytes.append(kCabecalho, sizeof kCabecalho);
+    e.acrescenta(kCabecalho, sizeof kCabecalho);
     e.inteiro<quint16>(kVersao);
     e.texto(tabela);
     e.inteiro<quint32>(quint32(colunas.size()));
@@ -407,12 +463,15 @@ QByteArray Pacote::serializa() const
         for (const db::Valor &v : linha)
             e.valor(v);
     }
-    e.inteiro<quint32>(crc32(e.bytes.constData(), e.bytes.size()));
-    return e.bytes;
+    QByteArray r = e.junta(4);
+    qToLittleEndian<quint32>(crc32(r.constData(), e.tamanho()), r.data() + e.tamanho());
+    return r;
 }
 
 struct EscritorPacote::Impl {
     Escritor e;
+    std::vector<qsizetype> inicios; // where each row's bytes begin
+    std::vector<qint64> ordem;      // rows first in this order (reordena), then the rest
 };
 
 EscritorPacote::EscritorPacote(const QString &tabela, const QList<ColunaPacote> &colunas)
@@ -420,7 +479,7 @@ EscritorPacote::EscritorPacote(const QString &tabela, const QList<ColunaPacote> 
 {
     Escritor &e = d->e;
     escreveCabecalho(e, tabela, colunas);
-    m_posicaoContagem = e.bytes.size();
+    m_posicaoContagem = e.tamanho();
     e.inteiro<quint32>(0); // the row count, filled in at the end
 }
 
@@ -433,17 +492,62 @@ void EscritorPacote::linha(const QList<db::Valor> &valores)
     if (valores.size() != m_colunas)
         throw ErroPacote(QStringLiteral("A linha %1 do pacote da tabela %2 tem %3 valores para %4 colunas.")
                              .arg(m_linhas + 1).arg(m_tabela).arg(valores.size()).arg(m_colunas));
+    d->inicios.push_back(d->e.tamanho());
     for (const db::Valor &v : valores)
         d->e.valor(v);
     ++m_linhas;
 }
 
+void EscritorPacote::reordena(const std::vector<qint64> &ordem)
+{
+    const qsizetype n = qsizetype(d->inicios.size());
+    if (qsizetype(ordem.size()) != n)
+        throw ErroPacote(QStringLiteral("Ordem de linhas inválida para o pacote da tabela %1.").arg(m_tabela));
+    // The order in force, then the new one over it; the rows move once, in
+    // termina.
+    std::vector<qint64> atual = d->ordem;
+    for (qint64 i = qint64(atual.size()); i < n; ++i)
+        atual.push_back(i);
+    std::vector<bool> vista(size_t(n), false);
+    std::vector<qint64> nova;
+    nova.reserve(size_t(n));
+    for (const qint64 i : ordem) {
+        if (i < 0 || i >= n || vista[size_t(i)])
+            throw ErroPacote(QStringLiteral("Ordem de linhas inválida para o pacote da tabela %1.").arg(m_tabela));
+        vista[size_t(i)] = true;
+        nova.push_back(atual[size_t(i)]);
+    }
+    d->ordem = std::move(nova);
+}
+
 QByteArray EscritorPacote::termina()
 {
-    Escritor &e = d->e;
-    qToLittleEndian<quint32>(quint32(m_linhas), e.bytes.data() + m_posicaoContagem);
-    e.inteiro<quint32>(crc32(e.bytes.constData(), e.bytes.size()));
-    return std::move(e.bytes);
+    const Escritor &e = d->e;
+    const std::vector<qsizetype> &inicios = d->inicios;
+    const qsizetype n = qsizetype(inicios.size());
+    const qsizetype corpo = n > 0 ? inicios.front() : e.tamanho();
+    QByteArray r(e.tamanho() + 4, Qt::Uninitialized);
+    e.copia(0, corpo, r.data());
+    qsizetype pos = corpo;
+    auto copiaLinha = [&](qint64 i) {
+        const qsizetype de = inicios[size_t(i)];
+        const qsizetype ate = i + 1 < n ? inicios[size_t(i) + 1] : e.tamanho();
+        e.copia(de, ate, r.data() + pos);
+        pos += ate - de;
+    };
+    if (d->ordem.empty()) {
+        e.copia(corpo, e.tamanho(), r.data() + corpo);
+        pos = e.tamanho();
+    } else {
+        for (const qint64 i : d->ordem)
+            copiaLinha(i);
+        for (qint64 i = qint64(d->ordem.size()); i < n; ++i)
+            copiaLinha(i);
+    }
+    qToLittleEndian<quint32>(quint32(m_linhas), r.data() + m_posicaoContagem);
+    qToLittleEndian<quint32>(crc32(r.constData(), e.tamanho()), r.data() + e.tamanho());
+    d->e = Escritor();
+    return r;
 }
 
 Pacote Pacote::desserializa(const QByteArray &dados)

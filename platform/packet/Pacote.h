@@ -54,6 +54,7 @@
 #include <QList>
 #include <QString>
 #include <stdexcept>
+#include <vector>
 
 namespace vek::packet {
 
@@ -121,6 +122,10 @@ public:
     // One row, one value per column (ErroPacote otherwise).
     void linha(const QList<db::Valor> &valores);
     qint64 linhas() const { return m_linhas; }
+    // Puts the rows written so far in another order: `ordem` names each
+    // written row once (by its index in writing order), first row first.
+    // ErroPacote when it is not such a list.
+    void reordena(const std::vector<qint64> &ordem);
     // The packet's bytes; the writer is spent.
     QByteArray termina();
 

@@ -5,12 +5,21 @@
 #include <quazip/quazipfileinfo.h>
 #include <quazip/quazipnewinfo.h>
 
+#include <zlib.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QRunnable>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
 
 namespace vek::zip {
 
@@ -21,7 +30,101 @@ QString temporarioDe(const QString &destino)
     return destino + QStringLiteral(".parcial");
 }
 
+// A file's bytes deflated ahead (raw deflate, as the archive stores them).
+struct Antecipada {
+    int nivel = 0;
+    qint64 tamanho = 0;
+    quint32 crc = 0;
+    bool ok = false;
+    QByteArray comprimidos;
+};
+
+quint32 crcDe(quint32 crc, const char *dados, qint64 n)
+{
+    while (n > 0) {
+        const uInt parte = uInt(std::min<qint64>(n, qint64(1) << 30));
+        crc = quint32(::crc32(uLong(crc), reinterpret_cast<const Bytef *>(dados), parte));
+        dados += parte;
+        n -= parte;
+    }
+    return crc;
+}
+
+// Deflates as the zip library does for an entry: raw, 32 KiB window, memory
+// level 8, default strategy.
+Antecipada comprime(const QByteArray &dados, int nivel)
+{
+    Antecipada r;
+    r.nivel = nivel;
+    r.tamanho = dados.size();
+    r.crc = crcDe(0, dados.constData(), dados.size());
+    z_stream z{};
+    if (deflateInit2(&z, nivel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return r;
+    r.comprimidos.resize(qsizetype(deflateBound(&z, uLong(dados.size()))));
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(dados.constData()));
+    z.avail_in = uInt(dados.size());
+    z.next_out = reinterpret_cast<Bytef *>(r.comprimidos.data());
+    z.avail_out = uInt(r.comprimidos.size());
+    const int fim = deflate(&z, Z_FINISH);
+    r.comprimidos.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    r.ok = fim == Z_STREAM_END && dados.size() < (qint64(1) << 31);
+    return r;
+}
+
+struct Antecipadas {
+    QMutex trava;
+    QHash<QString, std::shared_future<Antecipada>> porArquivo;
+};
+
+Antecipadas &antecipadas()
+{
+    static Antecipadas a;
+    return a;
+}
+
+// The result handed for `arquivo`, removed from the list (invalid if none).
+std::shared_future<Antecipada> retiraAntecipada(const QString &arquivo)
+{
+    Antecipadas &a = antecipadas();
+    QMutexLocker l(&a.trava);
+    return a.porArquivo.take(QFileInfo(arquivo).absoluteFilePath());
+}
+
+// Waits for a result ahead, the window kept alive through the progress.
+Antecipada aguarda(const std::shared_future<Antecipada> &f, const std::function<void()> &vivo)
+{
+    while (f.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        if (vivo)
+            vivo();
+    return f.get();
+}
+
 } // namespace
+
+void antecipaCompressao(const QString &arquivo, const QByteArray &dados, int nivel)
+{
+    auto tarefa = std::make_shared<std::packaged_task<Antecipada()>>([dados, nivel] { return comprime(dados, nivel); });
+    std::shared_future<Antecipada> resultado = tarefa->get_future().share();
+    {
+        Antecipadas &a = antecipadas();
+        QMutexLocker l(&a.trava);
+        a.porArquivo.insert(QFileInfo(arquivo).absoluteFilePath(), resultado);
+    }
+    QThreadPool::globalInstance()->start([tarefa] { (*tarefa)(); });
+}
+
+void descartaAntecipadas()
+{
+    Antecipadas &a = antecipadas();
+    QHash<QString, std::shared_future<Antecipada>> restantes;
+    {
+        QMutexLocker l(&a.trava);
+        restantes.swap(a.porArquivo);
+    }
+    // Work under way holds its own bytes; it ends by itself.
+}
 
 void escreveArquivo(const QString &destino, const QStringList &arquivos, const OpcoesArquivo &opcoes,
                     const Progresso &progresso)
@@ -33,6 +136,7 @@ void escreveArquivo(const QString &destino, const QStringList &arquivos, const O
     QFile::remove(temporario);
     auto falha = [&](const QString &m) {
         QFile::remove(temporario);
+        descartaAntecipadas();
         throw ErroZip(m);
     };
     {
@@ -50,8 +154,71 @@ void escreveArquivo(const QString &destino, const QStringList &arquivos, const O
             }
             QuaZipNewInfo info(QFileInfo(arquivo).fileName(), arquivo);
             info.setFileNTFSTimes(arquivo);
-            QuaZipFile saida(&zip);
             const char *senha = opcoes.senha.isEmpty() ? nullptr : opcoes.senha.constData();
+
+            // Deflated ahead: taken when the file still holds those bytes.
+            if (const auto antecipada = retiraAntecipada(arquivo); antecipada.valid()) {
+                const Antecipada a = aguarda(antecipada, [&] {
+                    if (progresso)
+                        progresso(feitos, total);
+                });
+                quint32 crc = 0;
+                qint64 lidos = 0;
+                while (!origem.atEnd()) {
+                    const QByteArray bloco = origem.read(1 << 20);
+                    if (bloco.isEmpty())
+                        break;
+                    crc = crcDe(crc, bloco.constData(), bloco.size());
+                    lidos += bloco.size();
+                }
+                // A CRC of 0 (an empty file) would not reach the encryption
+                // header: the zip library takes the time then.
+                const bool confere = a.ok && a.nivel == opcoes.nivel && origem.error() == QFile::NoError &&
+                                     lidos == a.tamanho && crc == a.crc && a.crc != 0;
+                if (confere) {
+                    // Its CRC is known before its data: the entry goes without
+                    // a data descriptor, and its encryption header then
+                    // checks against the CRC, as readers expect of such an
+                    // entry (an entry deflated here checks against the time).
+                    info.uncompressedSize = ulong(a.tamanho);
+                    zip.setDataDescriptorWritingEnabled(false);
+                    QuaZipFile saida(&zip);
+                    if (!saida.open(QIODevice::WriteOnly, info, senha, a.crc, Z_DEFLATED, opcoes.nivel, true)) {
+                        zip.close();
+                        falha(QStringLiteral("não foi possível gravar %1 no arquivo (erro %2)")
+                                  .arg(info.name)
+                                  .arg(saida.getZipError()));
+                    }
+                    for (qsizetype de = 0; de < a.comprimidos.size(); de += 1 << 16) {
+                        const qsizetype n = std::min<qsizetype>(1 << 16, a.comprimidos.size() - de);
+                        if (saida.write(a.comprimidos.constData() + de, n) != n) {
+                            saida.close();
+                            zip.close();
+                            falha(QStringLiteral("falha ao gravar %1 no arquivo").arg(info.name));
+                        }
+                        if (progresso)
+                            progresso(feitos + qint64(double(a.tamanho) * double(de + n) /
+                                                      double(std::max<qsizetype>(1, a.comprimidos.size()))),
+                                      total);
+                    }
+                    saida.close();
+                    if (saida.getZipError() != UNZ_OK) {
+                        zip.close();
+                        falha(QStringLiteral("falha ao gravar %1 no arquivo").arg(info.name));
+                    }
+                    feitos += a.tamanho;
+                    if (progresso)
+                        progresso(feitos, total);
+                    continue;
+                }
+                if (!origem.seek(0)) {
+                    zip.close();
+                    falha(QStringLiteral("não foi possível ler %1").arg(arquivo));
+                }
+            }
+
+            zip.setDataDescriptorWritingEnabled(true);
+            QuaZipFile saida(&zip);
             if (!saida.open(QIODevice::WriteOnly, info, senha, 0, Z_DEFLATED, opcoes.nivel)) {
                 zip.close();
                 falha(QStringLiteral("não foi possível gravar %1 no arquivo (erro %2)")
@@ -84,6 +251,7 @@ void escreveArquivo(const QString &destino, const QStringList &arquivos, const O
     QFile::remove(destino);
     if (!QFile::rename(temporario, destino))
         falha(QStringLiteral("não foi possível renomear %1 para %2").arg(temporario, destino));
+    descartaAntecipadas();
 }
 
 Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const QStringList &nomes,

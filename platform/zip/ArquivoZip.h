@@ -38,6 +38,16 @@ using Progresso = std::function<void(qint64 feitos, qint64 total)>;
 void escreveArquivo(const QString &destino, const QStringList &arquivos, const OpcoesArquivo &opcoes,
                     const Progresso &progresso = {});
 
+// Compression ahead of time. A caller that writes a file it will soon put
+// in an archive hands its bytes here as well: they are deflated on a worker
+// thread while the caller goes on, and escreveArquivo then stores that result
+// for the file instead of deflating it again, provided the file still holds
+// exactly those bytes (size and CRC) and the level is the archive's. What
+// escreveArquivo did not take is dropped when it ends, or by
+// descartaAntecipadas.
+void antecipaCompressao(const QString &arquivo, const QByteArray &dados, int nivel);
+void descartaAntecipadas();
+
 // What an extraction found.
 struct Extracao {
     QStringList extraidas; // known names written into the folder

@@ -6,6 +6,8 @@
 #include "core/URXFWUtils.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "core/VEKUtils.h"
+#include "platform/db/Conexao.h"
+#include "platform/db/Consulta.h"
 #include "platform/dialogs/Dialogos.h"
 #include "platform/packet/Pacote.h"
 #include <QDir>
@@ -136,6 +138,75 @@ private slots:
             .exporta = []() -> packet::Pacote { throw std::runtime_error("banco indisponível"); },
             .restaura = {}});
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, dm.ExportaTabelasBackup());
+    }
+
+    // The export reads a "SELECT * ... ORDER BY" table in its own order and
+    // orders the rows itself: the packet must be the one the engine's
+    // ORDER BY gives (nulls first, texts by their 1252 bytes without their
+    // trailing blanks, numbers by value), and a key it does not order
+    // itself (a timestamp) is left to the engine.
+    void exportacaoOrdenaComoOMotor()
+    {
+        ProgramaTeste p;
+        dialogs::DialogosRoteirizados roteiro;
+        TdmPrincipal dm;
+        db::Conexao &c = dm.MainConnection();
+        {
+            auto t = c.iniciaTransacao();
+            c.executaDireto(QStringLiteral("CREATE TABLE T_ORDEM (K VARCHAR(12), N NUMERIC(9,2), D DATE, "
+                                           "H TIMESTAMP, X VARCHAR(20))"), *t);
+            t->commit();
+        }
+        struct Linha { Valor k, n, d, h; QString x; };
+        const QList<Linha> linhas{
+            {Valor("b"), Valor(db::Decimal{150, 2}), Valor(QDate(2024, 1, 2)), Valor(QDateTime({2024, 1, 2}, {10, 0})), "1"},
+            {Valor("€uro"), Valor(db::Decimal{-5, 2}), Valor(), Valor(QDateTime({2023, 5, 1}, {9, 0})), "2"},
+            {Valor("é"), Valor(db::Decimal{0, 2}), Valor(QDate(1999, 12, 31)), Valor(), "3"},
+            {Valor(), Valor(db::Decimal{7, 2}), Valor(QDate(2024, 1, 1)), Valor(QDateTime({2025, 1, 1}, {0, 0})), "4"},
+            {Valor("a "), Valor(db::Decimal{-300, 2}), Valor(QDate(2020, 2, 29)), Valor(QDateTime({2020, 1, 1}, {0, 1})), "5"},
+            {Valor("a"), Valor(db::Decimal{-200, 2}), Valor(QDate(2020, 2, 28)), Valor(QDateTime({2020, 1, 1}, {0, 2})), "6"},
+            {Valor(QStringLiteral("a\x01")), Valor(), Valor(QDate(2021, 3, 1)), Valor(QDateTime({2021, 1, 1}, {0, 0})), "7"},
+            {Valor("B"), Valor(db::Decimal{150, 2}), Valor(QDate(2024, 1, 3)), Valor(QDateTime({2019, 1, 1}, {0, 0})), "8"},
+            {Valor("b"), Valor(db::Decimal{-150, 2}), Valor(QDate(2024, 1, 4)), Valor(QDateTime({2018, 1, 1}, {0, 0})), "9"},
+            {Valor(""), Valor(db::Decimal{1, 2}), Valor(QDate(2024, 1, 5)), Valor(QDateTime({2017, 1, 1}, {0, 0})), "10"},
+        };
+        {
+            auto t = c.iniciaTransacao();
+            for (const Linha &l : linhas) {
+                db::Consulta q(*t, QStringLiteral("INSERT INTO T_ORDEM (K, N, D, H, X) VALUES (:K, :N, :D, :H, :X)"));
+                q.define("K", l.k).define("N", l.n).define("D", l.d).define("H", l.h).define("X", l.x);
+                q.executa();
+            }
+            t->commit();
+        }
+        defineDmPrincipal(&dm);
+        const QList<std::pair<QString, QString>> consultas{
+            {QStringLiteral("Emitente"), QStringLiteral("SELECT * FROM T_ORDEM ORDER BY K, N")},
+            {QStringLiteral("Produtos"), QStringLiteral("select o.* from T_ORDEM o order by o.N")},
+            {QStringLiteral("Logradouro"), QStringLiteral("SELECT * FROM T_ORDEM ORDER BY D, K")},
+            {QStringLiteral("Usuarios"), QStringLiteral("SELECT * FROM T_ORDEM ORDER BY H")},
+        };
+        auto registros = registraTodas({"Emitente", "Produtos", "Logradouro", "Usuarios"});
+        for (const auto &[nome, sql] : consultas)
+            registros.push_back(std::make_unique<backup::RegistroTabela>(backup::TabelaBackup{
+                .nome = nome, .exporta = [sql] { return backup::PacoteDaConsulta(QStringLiteral("T_ORDEM"), sql); },
+                .restaura = {}}));
+        const QStringList arquivos = dm.ExportaTabelasBackup();
+        for (const auto &[nome, sql] : consultas) {
+            // Outside the export: the rows as the engine orders them.
+            packet::Pacote esperado = backup::PacoteDaConsulta(QStringLiteral("T_ORDEM"), sql);
+            QCOMPARE(esperado.quantidade(), int(linhas.size()));
+            const packet::Pacote exportado =
+                backup::LeTabelaXML(arquivos[backup::TabelasExportacao().indexOf(nome)]);
+            QStringList ordemEsperada, ordemExportada;
+            for (int i = 0; i < esperado.quantidade(); ++i) {
+                ordemEsperada << esperado.texto(i, "X");
+                ordemExportada << exportado.texto(i, "X");
+            }
+            QCOMPARE(ordemExportada, ordemEsperada);
+            QVERIFY(exportado == esperado);
+        }
+        defineDmPrincipal(nullptr);
     }
 
     void pacoteDaConsulta()

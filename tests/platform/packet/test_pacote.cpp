@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <random>
 
 using namespace vek;
@@ -133,6 +134,7 @@ private slots:
     void valorVoltaIgual();
     void tabelaVoltaIgual();
     void escritorLinhaALinhaIgual();
+    void escritorReordenaIgual();
     void arquivoVoltaIgual();
     void tabelaVazia();
     void acessoPorNome();
@@ -224,6 +226,51 @@ void TestPacote::escritorLinhaALinhaIgual()
     }
     EscritorPacote curto(exemplo().tabela, exemplo().colunas);
     QVERIFY_THROWS_EXCEPTION(ErroPacote, curto.linha({Valor(1)}));
+}
+
+// Rows put in another order by the writer come out as the packet of the rows
+// in that order, also for a table of several MiB (rows across the writer's
+// blocks), for an order given over an earlier one and for rows written after
+// it; an order that is not one of the rows written is refused.
+void TestPacote::escritorReordenaIgual()
+{
+    const QList<ColunaPacote> colunas{{QStringLiteral("K"), db::Tipo::Integer, 4, 0, false},
+                                      {QStringLiteral("T"), db::Tipo::VarChar, 400, 0, true}};
+    std::mt19937 gerador(7);
+    QList<QList<Valor>> linhas;
+    for (int i = 0; i < 12000; ++i)
+        linhas.append({Valor(i), i % 9 == 0 ? Valor() : Valor(QString(int(gerador() % 400), QChar(u'a' + i % 26)))});
+    std::vector<qint64> ordem(size_t(linhas.size()));
+    std::iota(ordem.begin(), ordem.end(), 0);
+    std::shuffle(ordem.begin(), ordem.end(), gerador);
+
+    EscritorPacote e(QStringLiteral("T"), colunas);
+    for (const auto &l : std::as_const(linhas))
+        e.linha(l);
+    e.reordena(ordem);
+    Pacote esperado{QStringLiteral("T"), colunas, {}};
+    for (const qint64 i : ordem)
+        esperado.linhas.append(linhas[int(i)]);
+    const QByteArray bytes = e.termina();
+    QVERIFY(bytes.size() > 3 * (1 << 20));
+    QCOMPARE(bytes, esperado.serializa());
+
+    // Reversed, then swapped over that, then one more row.
+    EscritorPacote f(QStringLiteral("T"), colunas);
+    for (int i = 0; i < 4; ++i)
+        f.linha(linhas[i]);
+    f.reordena({3, 2, 1, 0});
+    f.reordena({1, 0, 2, 3});
+    f.linha(linhas[4]);
+    QCOMPARE(f.termina(), (Pacote{QStringLiteral("T"), colunas, {linhas[2], linhas[3], linhas[1], linhas[0], linhas[4]}}
+                               .serializa()));
+
+    EscritorPacote g(QStringLiteral("T"), colunas);
+    g.linha(linhas[0]);
+    g.linha(linhas[1]);
+    QVERIFY_THROWS_EXCEPTION(ErroPacote, g.reordena({0}));
+    QVERIFY_THROWS_EXCEPTION(ErroPacote, g.reordena({1, 1}));
+    QVERIFY_THROWS_EXCEPTION(ErroPacote, g.reordena({0, 2}));
 }
 
 void TestPacote::arquivoVoltaIgual()

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -161,6 +162,46 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ErroZip, extraiConhecidas(arquivo, senha, {"Emitente.xml", "Produtos.xml"},
                                                            destino.path()));
         QCOMPARE(QDir(destino.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // Files deflated ahead of time go into the archive as they were handed:
+    // unzip opens them with the password (its check of the encryption header
+    // and of the CRC), a wrong password does not, and the layer's own reading
+    // gives the bytes back. A file changed after it was handed, or handed at
+    // another level, is deflated again from what it holds, and an empty one
+    // passes too.
+    void compressaoAntecipada()
+    {
+        QTemporaryDir origem, destino;
+        const QByteArray a = dadosVariados(300000, 3), b = dadosVariados(5000, 4), c = dadosVariados(70000, 5);
+        const QStringList arquivos{escreve(origem.path(), "Emitente.xml", a), escreve(origem.path(), "Produtos.xml", b),
+                                   escreve(origem.path(), "Usuarios.xml", c), escreve(origem.path(), "Vazio.xml", {})};
+        antecipaCompressao(arquivos[0], a, 3);
+        antecipaCompressao(arquivos[1], dadosVariados(5000, 99), 3); // not what the file holds
+        antecipaCompressao(arquivos[2], c, 6);                       // another level
+        antecipaCompressao(arquivos[3], {}, 3);
+        const QString arquivo = origem.filePath("BKP.vek");
+        escreveArquivo(arquivo, arquivos, {kSenha, QStringLiteral("comentário"), 3});
+
+        QCOMPARE(unzip({"-P", QString::fromLatin1(kSenha), "-tq", arquivo}), 0);
+        QVERIFY(unzip({"-P", "errada", "-tq", arquivo}) != 0);
+        const QStringList nomes{"Emitente.xml", "Produtos.xml", "Usuarios.xml", "Vazio.xml"};
+        QCOMPARE(extraiConhecidas(arquivo, kSenha, nomes, destino.path()).extraidas, nomes);
+        QCOMPARE(le(destino.filePath("Emitente.xml")), a);
+        QCOMPARE(le(destino.filePath("Produtos.xml")), b);
+        QCOMPARE(le(destino.filePath("Usuarios.xml")), c);
+        QCOMPARE(le(destino.filePath("Vazio.xml")), QByteArray());
+        QCOMPARE(comentario(arquivo), QStringLiteral("comentário"));
+
+        // The same bytes stored at level 3 either way: as small as the
+        // archive deflated here.
+        QTemporaryDir outra;
+        const QString semAntecipar = outra.filePath("BKP.vek");
+        escreveArquivo(semAntecipar, {arquivos[0]}, {kSenha, {}, 3});
+        const QString soAntecipada = outra.filePath("BKP2.vek");
+        antecipaCompressao(arquivos[0], a, 3);
+        escreveArquivo(soAntecipada, {arquivos[0]}, {kSenha, {}, 3});
+        QVERIFY(QFileInfo(soAntecipada).size() <= QFileInfo(semAntecipar).size() + 64);
     }
 
     // A failed write leaves nothing under the final name.
