@@ -19,6 +19,10 @@
 
 namespace {
 
+// The restore's own page cache (8 KiB pages: 128 MiB, for the run only): a
+// year's indexes stay in it instead of going through the system per page.
+constexpr int kPaginasCache = 16384;
+
 vek::db::ParametrosConexao credenciais(const QString &banco)
 {
     vek::db::ParametrosConexao p;
@@ -145,7 +149,7 @@ TEscritaAdiadaRestauracao::TEscritaAdiadaRestauracao(TdmPrincipal &dm, const QSt
         gravaInteiro(caminhoNota(m_banco), textoNota({vek::sys::MarcadorReinicio::idBoot(), m_forcadaAntes}));
         m_ativa = true;
         vek::db::defineEscritaForcada(credenciais(m_banco), false);
-        m_dm.ReabreConexao();
+        m_dm.ReabreConexao(kPaginasCache);
     } catch (...) {
         // Back as it was: the setting, the files, the connection.
         try {

@@ -12,7 +12,8 @@
 //  - the file is copied beside itself ("<database>.restauracao.copia"), and
 //    a note ("<database>.restauracao") records this boot and the forced-write
 //    setting to put back;
-//  - the program's connection reopens with forced writes off;
+//  - the program's connection reopens with forced writes off and a larger
+//    page cache of its own;
 //  - at the end, whatever the outcome, the setting goes back, the file is
 //    flushed to the disk, then the copy and the note go and the connection
 //    reopens.

@@ -54,9 +54,9 @@ TdmPrincipal::~TdmPrincipal()
         g_dmPrincipal = nullptr;
 }
 
-std::unique_ptr<db::Conexao> TdmPrincipal::abreConexao(const QString &banco) const
+std::unique_ptr<db::Conexao> TdmPrincipal::abreConexao(const QString &banco, int paginasCache) const
 {
-    return db::Conexao::abre({banco, usuarioAdministradorBanco(), senhaAdministradorBanco()});
+    return db::Conexao::abre({banco, usuarioAdministradorBanco(), senhaAdministradorBanco(), {}, paginasCache});
 }
 
 void TdmPrincipal::ConectaBanco()
@@ -121,10 +121,10 @@ void TdmPrincipal::DesconectaBanco()
     QCoreApplication::processEvents();
 }
 
-void TdmPrincipal::ReabreConexao()
+void TdmPrincipal::ReabreConexao(int paginasCache)
 {
     DesconectaBanco();
-    m_conexao = abreConexao(m_parametroBanco);
+    m_conexao = abreConexao(m_parametroBanco, paginasCache);
 }
 
 bool TdmPrincipal::ExistemOutrasConexoes(int *qtde)

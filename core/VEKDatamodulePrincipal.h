@@ -25,9 +25,10 @@ public:
     // Connection
     void ConectaBanco();
     void DesconectaBanco();
-    // Closes the connection and opens it again on the same database (errors
-    // reach the caller; the connection is then closed).
-    void ReabreConexao();
+    // Closes the connection and opens it again on the same database, with a
+    // cache of that many pages when given (errors reach the caller; the
+    // connection is then closed).
+    void ReabreConexao(int paginasCache = 0);
     // Counts the other user attachments to the database (the connection is
     // closed and reopened first, so the monitoring tables are read afresh).
     bool ExistemOutrasConexoes(int *qtde = nullptr);
@@ -131,7 +132,7 @@ public:
     static QString CaminhoIni();
 
 private:
-    std::unique_ptr<vek::db::Conexao> abreConexao(const QString &banco) const;
+    std::unique_ptr<vek::db::Conexao> abreConexao(const QString &banco, int paginasCache = 0) const;
 
     std::unique_ptr<TDadosConexao> m_dadosConexao;
     std::unique_ptr<vek::db::Transacao> m_transacao;

@@ -28,6 +28,8 @@ IXpbBuilder *dpbDe(ThrowStatusWrapper *st, const ParametrosConexao &p)
     if (!p.papel.isEmpty())
         dpb->insertString(st, isc_dpb_sql_role_name, bytes(p.papel).constData());
     dpb->insertString(st, isc_dpb_lc_ctype, kCharset);
+    if (p.paginasCache > 0)
+        dpb->insertInt(st, isc_dpb_num_buffers, p.paginasCache);
     return dpb;
 }
 

@@ -17,6 +17,7 @@ struct ParametrosConexao {
     QString usuario = "SYSDBA";
     QString senha;              // never logged
     QString papel;              // SQL role, optional
+    int paginasCache = 0;       // pages of this attachment's cache; 0: the engine's setting
 };
 
 class Transacao;

@@ -95,6 +95,7 @@ private slots:
         const QString banco = programa.banco();
         QVERIFY(escritaForcada(banco));
         bool visto = false, forcadaDurante = true, notaDurante = false, copiaDurante = false;
+        qint64 paginasDurante = 0;
         {
             ModulosDados m;
             backup::EscutaProgresso escuta([&](const backup::Progresso &p) {
@@ -104,6 +105,9 @@ private slots:
                 forcadaDurante = escritaForcada(banco);
                 notaDurante = QFile::exists(TEscritaAdiadaRestauracao::caminhoNota(banco));
                 copiaDurante = QFile::exists(TEscritaAdiadaRestauracao::caminhoCopia(banco));
+                // The restore's own connection, with its larger cache.
+                paginasDurante =
+                    m.dm.RetornaValorConsulta("SELECT MON$PAGE_BUFFERS FROM MON$DATABASE", qint64(0)).inteiro();
             });
             QVERIFY(TBackupRestoreRN().RealizaRestauracao(arquivo));
         }
@@ -111,6 +115,7 @@ private slots:
         QVERIFY(!forcadaDurante);
         QVERIFY(notaDurante);
         QVERIFY(copiaDurante);
+        QVERIFY2(paginasDurante >= 8192, qPrintable(QString::number(paginasDurante)));
         QVERIFY(escritaForcada(banco));
         QVERIFY(!QFile::exists(TEscritaAdiadaRestauracao::caminhoNota(banco)));
         QVERIFY(!QFile::exists(TEscritaAdiadaRestauracao::caminhoCopia(banco)));
