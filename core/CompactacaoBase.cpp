@@ -106,14 +106,6 @@ QSet<QString> &travasMantidas()
 
 int g_esperaRecuperacaoMs = TCompactacaoBase::kEsperaRecuperacaoMs;
 
-vek::db::ParametrosConexao credenciais(const QString &banco)
-{
-    vek::db::ParametrosConexao p;
-    p.banco = banco;
-    p.usuario = usuarioAdministradorBanco();
-    p.senha = senhaAdministradorBanco();
-    return p;
-}
 
 } // namespace
 
@@ -218,7 +210,7 @@ void TCompactacaoBase::RecuperaInterrompida(const QString &caminhoBanco)
     QFile::remove(arquivos.novo);
     QFile::remove(arquivos.trabalho);
     removeCopiasSeguranca(info.absoluteDir());
-    vek::db::religaBanco(credenciais(banco));
+    vek::db::religaBanco(credenciaisAdministrador(banco));
     vek::log::info(QStringLiteral("Compactação interrompida: o banco de dados foi religado e os arquivos de "
                                   "trabalho removidos"));
 }
@@ -241,7 +233,7 @@ QString TCompactacaoBase::ferramenta(const QString &nome) const
 void TCompactacaoBase::confirmaDesligado(const QString &banco) const
 {
     try {
-        vek::db::Conexao::abre(credenciais(banco))->fecha();
+        vek::db::Conexao::abre(credenciaisAdministrador(banco))->fecha();
     } catch (const vek::db::Erro &e) {
         if (e.contem(vek::db::gds::shutdown))
             return;
@@ -287,14 +279,14 @@ bool TCompactacaoBase::executa()
         dmPrincipal()->CancelaTransacao();
         dmPrincipal()->DesconectaBanco();
         desconectado = true;
-        semTravar([&] { vek::db::desligaBanco(credenciais(banco)); });
+        semTravar([&] { vek::db::desligaBanco(credenciaisAdministrador(banco)); });
         desligado = true;
         // A file in full shutdown with nobody attached is a consistent copy;
         // the tools work on that copy, the original stays closed.
         semTravar([&] {
             if (!QFile::copy(banco, trabalho))
                 throw std::runtime_error("não foi possível copiar o arquivo do banco");
-            vek::db::religaBanco(credenciais(trabalho));
+            vek::db::religaBanco(credenciaisAdministrador(trabalho));
         });
 
         // The password goes through the tools' environment.
@@ -330,7 +322,7 @@ bool TCompactacaoBase::executa()
         // Only a fresh file that opens may take the old one's place.
         if (!QFile::exists(novo))
             throw std::runtime_error("a compactação não gerou o novo arquivo do banco");
-        semTravar([&] { vek::db::Conexao::abre(credenciais(novo))->fecha(); });
+        semTravar([&] { vek::db::Conexao::abre(credenciaisAdministrador(novo))->fecha(); });
         if (m_antesDaTroca)
             m_antesDaTroca();
         // Checked again at the swap: had anyone reached the original since
@@ -365,7 +357,7 @@ bool TCompactacaoBase::executa()
     }
     if (desligado) {
         try {
-            semTravar([&] { vek::db::religaBanco(credenciais(banco)); });
+            semTravar([&] { vek::db::religaBanco(credenciaisAdministrador(banco)); });
         } catch (const std::exception &e) {
             VEK_LOG_ERRO("{8E4B1D27-5C3A-4F69-B0D2-7A91C6E3F458}", e);
         }

@@ -23,14 +23,6 @@ namespace {
 // year's indexes stay in it instead of going through the system per page.
 constexpr int kPaginasCache = 16384;
 
-vek::db::ParametrosConexao credenciais(const QString &banco)
-{
-    vek::db::ParametrosConexao p;
-    p.banco = banco;
-    p.usuario = usuarioAdministradorBanco();
-    p.senha = senhaAdministradorBanco();
-    return p;
-}
 
 [[noreturn]] void falha(const QString &texto)
 {
@@ -148,7 +140,7 @@ TEscritaAdiadaRestauracao::TEscritaAdiadaRestauracao(TdmPrincipal &dm, const QSt
         copiaInteira(m_banco, caminhoCopia(m_banco));
         gravaInteiro(caminhoNota(m_banco), textoNota({vek::sys::MarcadorReinicio::idBoot(), m_forcadaAntes}));
         m_ativa = true;
-        vek::db::defineEscritaForcada(credenciais(m_banco), false);
+        vek::db::defineEscritaForcada(credenciaisAdministrador(m_banco), false);
         m_dm.ReabreConexao(kPaginasCache);
     } catch (...) {
         // Back as it was: the setting, the files, the connection.
@@ -191,7 +183,7 @@ void TEscritaAdiadaRestauracao::termina()
     std::exception_ptr erro;
     try {
         if (m_forcadaAntes)
-            vek::db::defineEscritaForcada(credenciais(m_banco), true);
+            vek::db::defineEscritaForcada(credenciaisAdministrador(m_banco), true);
         sincroniza(m_banco);
         QFile::remove(caminhoCopia(m_banco));
         QFile::remove(caminhoNota(m_banco));
@@ -240,7 +232,7 @@ void TEscritaAdiadaRestauracao::RecuperaInterrompida(const QString &caminhoBanco
         vek::log::info(QStringLiteral("Restauração interrompida: a base de dados foi mantida"));
     }
     if (n.forcada)
-        vek::db::defineEscritaForcada(credenciais(banco), true);
+        vek::db::defineEscritaForcada(credenciaisAdministrador(banco), true);
     sincroniza(banco);
     QFile::remove(copia);
     QFile::remove(nota);

@@ -34,3 +34,12 @@ QString senhaArquivoBackup()
     return leSegredo("VEKOFFLINE_SENHA_BACKUP", QStringLiteral("senha_backup"),
                      QStringLiteral("{E7A3B9C2-5D14-4F6E-8B21-C3A8F0D2B419}"));
 }
+
+vek::db::ParametrosConexao credenciaisAdministrador(const QString &banco)
+{
+    vek::db::ParametrosConexao p;
+    p.banco = banco;
+    p.usuario = usuarioAdministradorBanco();
+    p.senha = senhaAdministradorBanco();
+    return p;
+}

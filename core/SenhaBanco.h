@@ -3,10 +3,14 @@
 // VEKOFFLINE_SENHA_BANCO in the environment, else the first line of
 // firebird/senha in the program folder (readable by its owner only), else the
 // installation default. Never logged, never put on a command line.
+#include "platform/db/Conexao.h"
+
 #include <QString>
 
 QString senhaAdministradorBanco();
 QString usuarioAdministradorBanco(); // "SYSDBA"
+// An attachment to the file as the administrator (the maintenance tools').
+vek::db::ParametrosConexao credenciaisAdministrador(const QString &banco);
 
 // The password of the backup archives. A setting, not a constant:
 // VEKOFFLINE_SENHA_BACKUP in the environment, else the first line of
