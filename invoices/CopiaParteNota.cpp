@@ -175,33 +175,22 @@ bool TdmCopiaParte::Edita(const TNotaFiscal &nota, const QString &sqNotaFiscal)
     }
 }
 
-QString TdmCopiaParte::sqlInsercao() const
-{
-    const QStringList cols = colunas();
-    return QStringLiteral("INSERT INTO %1 (SQ_NOTA_FISCAL, %2) VALUES (:SQ_NOTA_FISCAL, :%3)")
-        .arg(m_membro.tabela, cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", :")));
-}
-
 bool TdmCopiaParte::Insere(const TNotaFiscal &nota, const QString &sqNotaFiscal)
 {
-    UnidadeTrabalho u(dm());
-    db::Consulta q(u.transacao(), sqlInsercao());
-    const bool inseriu = insere(q, nota, sqNotaFiscal);
-    u.confirma();
-    return inseriu;
-}
-
-bool TdmCopiaParte::insere(db::Consulta &insercao, const TNotaFiscal &nota, const QString &sqNotaFiscal)
-{
     try {
+        const QStringList cols = colunas();
         const auto valores = valoresCopia(m_membro, nota, parteDe(nota));
-        if (m_colunasInsercao.isEmpty())
-            m_colunasInsercao = colunas();
-        for (const QString &c : std::as_const(m_colunasInsercao))
-            insercao.define(c, valores.value(c));
-        insercao.define(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
-        insercao.executa();
-        return insercao.linhasAfetadas() > 0;
+        UnidadeTrabalho u(dm());
+        db::Consulta q(u.transacao(), QStringLiteral("INSERT INTO %1 (SQ_NOTA_FISCAL, %2) VALUES (:SQ_NOTA_FISCAL, :%3)")
+                                          .arg(m_membro.tabela, cols.join(QStringLiteral(", ")),
+                                               cols.join(QStringLiteral(", :"))));
+        for (const QString &c : cols)
+            q.define(c, valores.value(c));
+        q.define(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
+        q.executa();
+        const bool inseriu = q.linhasAfetadas() > 0;
+        u.confirma();
+        return inseriu;
     } catch (const std::exception &e) {
         VEK_LOG_ERRO(m_membro.marcadores.insere,
                      QStringLiteral("Nota: ") + nota.NumeroNota() + QStringLiteral(" - ") + QString::fromUtf8(e.what()));
@@ -358,8 +347,8 @@ bool TdmCopiaParte::Restaura(const LinhasPacote &linhas)
     const QSet<QString> validas = r::notasValidas(dm());
     QSet<QString> presentes =
         r::leChaves(dm(), QStringLiteral("SELECT SQ_NOTA_FISCAL FROM %1").arg(m_membro.tabela));
-    // The table's rows are one step of the restore's unit, written by one
-    // statement prepared once.
+    // The table's rows are one step of the restore's unit, written in
+    // blocks of rows.
     UnidadeTrabalho u(dm());
     const QStringList colunasCopia = colunas();
     const auto insercao = db::LoteComandos::insercao(u.transacao(), m_membro.tabela,

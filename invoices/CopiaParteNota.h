@@ -23,7 +23,6 @@
 
 class TdmPrincipal;
 namespace vek::backup { class RegistroTabela; }
-namespace vek::db { class Consulta; }
 class TNotaFiscal;
 class TRemetDestinTransp;
 
@@ -124,12 +123,8 @@ protected:
 private:
     void calculaEndereco(vek::dataset::ConjuntoDados &cds);
     QStringList colunas() const; // every column but the key, in table order
-    QString sqlInsercao() const;
-    // Binds the copy's columns to a prepared INSERT and runs it (as Insere).
-    bool insere(vek::db::Consulta &insercao, const TNotaFiscal &nota, const QString &sqNotaFiscal);
 
     TdmPrincipal *m_dm;
     Membro m_membro;
-    QStringList m_colunasInsercao; // colunas(), made once
     std::unique_ptr<vek::backup::RegistroTabela> m_registroBackup;
 };

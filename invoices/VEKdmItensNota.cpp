@@ -55,22 +55,13 @@ QList<std::pair<QString, db::Valor>> valoresItem(const TItensNota &i)
     };
 }
 
-QString sqlInsercaoItem()
+// The columns an item is inserted with, in valoresItem's order.
+QStringList colunasItem()
 {
     QStringList cols;
     for (const auto &[c, v] : valoresItem(TItensNota()))
         cols << c;
-    return QStringLiteral("INSERT INTO NF_ITENS_NOTA (%1) VALUES (:%2)")
-        .arg(cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", :")));
-}
-
-// Binds the item's columns to a prepared INSERT and runs it.
-bool insereItem(db::Consulta &insercao, const TItensNota &item)
-{
-    for (const auto &[c, v] : valoresItem(item))
-        insercao.define(c, v);
-    insercao.executa();
-    return insercao.linhasAfetadas() > 0;
+    return cols;
 }
 
 // An item from named values (a working-set row or a packet row).
@@ -334,9 +325,14 @@ bool TdmItensNota::InsereItemNota(const TItensNota &item)
     try {
         if (ExisteItemNota(item))
             return AtualizaItemNota(item);
+        const QStringList cols = colunasItem();
         UnidadeTrabalho u(dm());
-        db::Consulta q(u.transacao(), sqlInsercaoItem());
-        const bool inseriu = insereItem(q, item);
+        db::Consulta q(u.transacao(), QStringLiteral("INSERT INTO NF_ITENS_NOTA (%1) VALUES (:%2)")
+                                          .arg(cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", :"))));
+        for (const auto &[c, v] : valoresItem(item))
+            q.define(c, v);
+        q.executa();
+        const bool inseriu = q.linhasAfetadas() > 0;
         u.confirma();
         return inseriu;
     } catch (const std::exception &e) {
@@ -600,13 +596,10 @@ bool TdmItensNota::RestauraItensNota(const LinhasPacote &linhas)
         while (q.proxima())
             presentes.insert(chaveExistencia(itemDe([&](const char *c) { return q.valor(QLatin1String(c)); })));
     }
-    // The table's rows are one step of the restore's unit, written by one
-    // statement prepared once; their checksums are taken once all are in.
+    // The table's rows are one step of the restore's unit, written in blocks
+    // of rows; their checksums are taken once all are in.
     UnidadeTrabalho u(dm());
-    QStringList colunas;
-    for (const auto &[c, v] : valoresItem(TItensNota()))
-        colunas << c;
-    const auto insercao = db::LoteComandos::insercao(u.transacao(), QStringLiteral("NF_ITENS_NOTA"), colunas);
+    const auto insercao = db::LoteComandos::insercao(u.transacao(), QStringLiteral("NF_ITENS_NOTA"), colunasItem());
     QSet<QString> restauradas;
     qint64 feitas = 0;
     for (const LinhaPacote &l : linhas) {

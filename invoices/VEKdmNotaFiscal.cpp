@@ -492,15 +492,6 @@ void TdmNotaFiscal::FiltraNotas(int modo, const QString &numero, const QString &
 
 // ---------------------------------------------------------------- header writes
 
-namespace {
-QString sqlInsercaoNota()
-{
-    const QStringList cols = nomesColunas();
-    return QStringLiteral("INSERT INTO NOTA_FISCAL (%1) VALUES (:%2)")
-        .arg(cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", :")));
-}
-} // namespace
-
 QList<db::Valor> TdmNotaFiscal::valoresInsercao(const TNotaFiscal &nota, const QString &sqNotaFiscal)
 {
     QList<db::Valor> valores;
@@ -525,27 +516,24 @@ void registraFalhaInsercao(const QString &numero, const std::exception &e)
 }
 } // namespace
 
-bool TdmNotaFiscal::insereNota(db::Consulta &insercao, const TNotaFiscal &nota, const QString &sqNotaFiscal)
+bool TdmNotaFiscal::InsereNotaFiscal(const TNotaFiscal &nota, const QString &sqNotaFiscal)
 {
     try {
+        const QStringList cols = nomesColunas();
+        UnidadeTrabalho u(dm());
+        db::Consulta q(u.transacao(), QStringLiteral("INSERT INTO NOTA_FISCAL (%1) VALUES (:%2)")
+                                          .arg(cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", :"))));
         const QList<db::Valor> valores = valoresInsercao(nota, sqNotaFiscal);
         for (qsizetype i = 0; i < valores.size(); ++i)
-            insercao.define(QLatin1String(colunasNota()[i].nome), valores[i]);
-        insercao.executa();
-        return insercao.linhasAfetadas() > 0;
+            q.define(cols[i], valores[i]);
+        q.executa();
+        const bool inseriu = q.linhasAfetadas() > 0;
+        u.confirma();
+        return inseriu;
     } catch (const std::exception &e) {
         registraFalhaInsercao(nota.NumeroNota(), e);
         throw;
     }
-}
-
-bool TdmNotaFiscal::InsereNotaFiscal(const TNotaFiscal &nota, const QString &sqNotaFiscal)
-{
-    UnidadeTrabalho u(dm());
-    db::Consulta q(u.transacao(), sqlInsercaoNota());
-    const bool inseriu = insereNota(q, nota, sqNotaFiscal);
-    u.confirma();
-    return inseriu;
 }
 
 bool TdmNotaFiscal::AtualizaNotaFiscal(const TNotaFiscal &nota, const QString &sqNotaFiscal)
@@ -1091,8 +1079,8 @@ bool TdmNotaFiscal::RestauraNotasFiscais(const LinhasPacote &linhas)
         dm(), QStringLiteral("SELECT NUMERO_NOTA, COD_EMITENTE FROM NOTA_FISCAL WHERE COD_STATUS <> 7"));
     QSet<QString> chaves = r::leChaves(dm(), QStringLiteral("SELECT SQ_NOTA_FISCAL FROM NOTA_FISCAL"));
     // The table's rows are one step of the restore's unit (a failure takes
-    // back only them), written by one statement prepared once; their
-    // checksums are taken once all are in.
+    // back only them), written in blocks of rows; their checksums are taken
+    // once all are in.
     UnidadeTrabalho u(dm());
     const auto insercao = db::LoteComandos::insercao(u.transacao(), QStringLiteral("NOTA_FISCAL"), nomesColunas());
     QSet<QString> restauradas;
@@ -1114,14 +1102,13 @@ bool TdmNotaFiscal::RestauraNotasFiscais(const LinhasPacote &linhas)
         // the base) is skipped rather than ending the restore on the key.
         if (chaves.contains(r::chave({sq})))
             continue;
+        numerosInseridos << numero;
         try {
             insercao->adiciona(valoresInsercao(nota, sq));
         } catch (const std::exception &e) {
-            numerosInseridos << numero;
             falhou(e);
             throw;
         }
-        numerosInseridos << numero;
         chaves.insert(r::chave({sq}));
         restauradas.insert(r::chave({sq}));
         if (nota.CodStatus() != 7)

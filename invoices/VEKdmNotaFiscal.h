@@ -27,7 +27,7 @@
 class TdmPrincipal;
 class TdmSequenciaNumerica;
 namespace vek::backup { class RegistroTabela; }
-namespace vek::db { class Transacao; class Consulta; }
+namespace vek::db { class Transacao; }
 class TNotaFiscal;
 class TRemetDestinTransp;
 
@@ -191,8 +191,6 @@ private:
     bool existeNotaNumero(const QString &numero, const QString &codEmitente);
     // The header's values in the order of its INSERT's columns.
     QList<vek::db::Valor> valoresInsercao(const TNotaFiscal &nota, const QString &sqNotaFiscal);
-    // Binds the header's columns to a prepared INSERT and runs it.
-    bool insereNota(vek::db::Consulta &insercao, const TNotaFiscal &nota, const QString &sqNotaFiscal);
     bool gravaProtocolo(const QString &protocolo, const QString &dataHora, const QString &numero, const QString &serie,
                         std::optional<int> statusArquivo);
     void insereNotaInvalida(const QString &chave, const QString &numero, const QString &serie,
