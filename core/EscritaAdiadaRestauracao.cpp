@@ -44,6 +44,18 @@ void sincroniza(const QString &caminho)
                   .arg(caminho, QString::fromLocal8Bit(std::strerror(erro))));
 }
 
+// Puts a file written whole beside its place into its place, on the disk.
+void publica(const QString &parcial, const QString &caminho)
+{
+    sincroniza(parcial);
+    QFile::remove(caminho);
+    if (!QFile::rename(parcial, caminho)) {
+        QFile::remove(parcial);
+        falha(QStringLiteral("%1 não pôde ser gravado.").arg(caminho));
+    }
+    sincroniza(QFileInfo(caminho).absolutePath());
+}
+
 // A file that is there only whole and on the disk.
 void gravaInteiro(const QString &caminho, const QByteArray &dados)
 {
@@ -54,13 +66,7 @@ void gravaInteiro(const QString &caminho, const QByteArray &dados)
         falha(QStringLiteral("%1 não pôde ser gravado: %2").arg(caminho, f.errorString()));
     }
     f.close();
-    sincroniza(parcial);
-    QFile::remove(caminho);
-    if (!QFile::rename(parcial, caminho)) {
-        QFile::remove(parcial);
-        falha(QStringLiteral("%1 não pôde ser gravado.").arg(caminho));
-    }
-    sincroniza(QFileInfo(caminho).absolutePath());
+    publica(parcial, caminho);
 }
 
 void copiaInteira(const QString &origem, const QString &destino)
@@ -70,13 +76,7 @@ void copiaInteira(const QString &origem, const QString &destino)
     if (!QFile::copy(origem, parcial))
         falha(QStringLiteral("%1 não pôde ser copiado para %2.").arg(origem, parcial));
     QFile::setPermissions(parcial, QFile::ReadOwner | QFile::WriteOwner);
-    sincroniza(parcial);
-    QFile::remove(destino);
-    if (!QFile::rename(parcial, destino)) {
-        QFile::remove(parcial);
-        falha(QStringLiteral("%1 não pôde ser gravado.").arg(destino));
-    }
-    sincroniza(QFileInfo(destino).absolutePath());
+    publica(parcial, destino);
 }
 
 struct Nota {
