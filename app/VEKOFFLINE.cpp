@@ -1,4 +1,5 @@
 #include "app/Inicializacao.h"
+#include "platform/system/FusoHorario.h"
 #include "platform/system/SinaisEncerramento.h"
 #include "platform/system/MarcasTempo.h"
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char **argv)
     // at a safe point, never a cut in the middle.
     vek::sys::marcaTempo("p_main");
     vek::sys::atendeSinaisEncerramento();
+    vek::sys::leFusoHorarioUmaVez();
     QApplication app(argc, argv);
     vek::sys::marcaTempo("p_qapp");
     return executaPrograma(app);

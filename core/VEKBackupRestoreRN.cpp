@@ -172,7 +172,7 @@ bool RealizaRestauracao(const QString &arquivo)
                     throw vek::packet::ErroPacote(QStringLiteral("Não foi possível ler %1").arg(caminho));
                 const QByteArray plano = TransformaBytesBackup(arquivoTabela.readAll());
                 arquivoTabela.close();
-                linhas.insert(nome, vek::packet::Pacote::desserializa(plano).quantidade());
+                linhas.insert(nome, vek::packet::Pacote::verifica(plano));
                 if (!arquivoTabela.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
                     arquivoTabela.write(plano) != plano.size() || !arquivoTabela.flush())
                     throw vek::packet::ErroPacote(QStringLiteral("Não foi possível gravar %1").arg(caminho));

@@ -21,6 +21,7 @@
 #include "platform/db/AmbienteFirebird.h"
 #include "platform/db/Conexao.h"
 #include "platform/dialogs/Dialogos.h"
+#include "platform/system/FusoHorario.h"
 #include "resources/BancoNovo.h"
 
 #include <QApplication>
@@ -99,6 +100,7 @@ qint64 roda(const QString &programa, const QStringList &args)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    vek::sys::leFusoHorarioUmaVez(); // as the program's main does
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir pasta;

@@ -280,33 +280,38 @@ private:
 
 class Leitor {
 public:
-    explicit Leitor(const QByteArray &b) : m_b(b) {}
+    Leitor(const char *dados, qsizetype tamanho) : m_d(dados), m_tamanho(tamanho) {}
 
-    bool fim() const { return m_pos == m_b.size(); }
+    bool fim() const { return m_pos == m_tamanho; }
     qsizetype posicao() const { return m_pos; }
 
     void exige(qsizetype n) const
     {
-        if (n < 0 || m_b.size() - m_pos < n)
+        if (n < 0 || m_tamanho - m_pos < n)
             throw ErroPacote(QStringLiteral("Pacote danificado: fim inesperado dos dados."));
     }
     quint8 u8()
     {
         exige(1);
-        return quint8(m_b[m_pos++]);
+        return quint8(m_d[m_pos++]);
     }
     template <class T>
     T inteiro()
     {
         exige(sizeof(T));
-        const T v = qFromLittleEndian<T>(m_b.constData() + m_pos);
+        const T v = qFromLittleEndian<T>(m_d + m_pos);
         m_pos += sizeof(T);
         return v;
+    }
+    void pula(qsizetype n)
+    {
+        exige(n);
+        m_pos += n;
     }
     QByteArray bytes(qsizetype n)
     {
         exige(n);
-        QByteArray r = m_b.mid(m_pos, n);
+        QByteArray r(m_d + m_pos, n);
         m_pos += n;
         return r;
     }
@@ -315,7 +320,7 @@ public:
         const quint32 n = inteiro<quint32>();
         exige(qsizetype(n) * 2);
         QString s(qsizetype(n), Qt::Uninitialized);
-        qFromLittleEndian<quint16>(m_b.constData() + m_pos, qsizetype(n), s.data());
+        qFromLittleEndian<quint16>(m_d + m_pos, qsizetype(n), s.data());
         m_pos += qsizetype(n) * 2;
         return s;
     }
@@ -386,7 +391,8 @@ private:
         return QTime::fromMSecsSinceStartOfDay(ms);
     }
 
-    const QByteArray &m_b;
+    const char *m_d;
+    qsizetype m_tamanho;
     qsizetype m_pos = 0;
 };
 
@@ -550,7 +556,12 @@ QByteArray EscritorPacote::termina()
     return r;
 }
 
-Pacote Pacote::desserializa(const QByteArray &dados)
+namespace {
+
+// Reads a whole packet, checking everything; each row's values go to
+// `linha` (given the row count first, through `reserva`), or nowhere.
+template <class Reserva, class Linha>
+void lePacote(const QByteArray &dados, Pacote &p, Reserva reserva, Linha linha)
 {
     if (dados.size() < qsizetype(sizeof kCabecalho) + 4
         || std::memcmp(dados.constData(), kCabecalho, sizeof kCabecalho) != 0)
@@ -560,14 +571,12 @@ Pacote Pacote::desserializa(const QByteArray &dados)
     if (crc32(dados.constData(), corpo) != crcGravado)
         throw ErroPacote(QStringLiteral("Pacote danificado: a soma de verificação não confere."));
 
-    const QByteArray conteudo = dados.left(corpo);
-    Leitor l(conteudo);
-    l.bytes(sizeof kCabecalho);
+    Leitor l(dados.constData(), corpo);
+    l.pula(sizeof kCabecalho);
     const quint16 versao = l.inteiro<quint16>();
     if (versao != kVersao)
         throw ErroPacote(QStringLiteral("Versão de pacote não suportada (%1).").arg(versao));
 
-    Pacote p;
     p.tabela = l.texto();
     const quint32 nColunas = l.inteiro<quint32>();
     for (quint32 i = 0; i < nColunas; ++i) {
@@ -586,21 +595,48 @@ Pacote Pacote::desserializa(const QByteArray &dados)
     const quint32 nLinhas = l.inteiro<quint32>();
     // Every value takes at least its tag byte: a count beyond the bytes left
     // is damage, and must not reserve memory for it. Rows need columns.
-    if ((nColunas == 0 && nLinhas > 0) || quint64(nLinhas) * nColunas > quint64(conteudo.size() - l.posicao()))
+    if ((nColunas == 0 && nLinhas > 0) || quint64(nLinhas) * nColunas > quint64(corpo - l.posicao()))
         throw ErroPacote(QStringLiteral("Pacote danificado: fim inesperado dos dados."));
-    p.linhas.reserve(qsizetype(nLinhas));
-    for (quint32 r = 0; r < nLinhas; ++r) {
-        QList<db::Valor> linha;
-        linha.reserve(qsizetype(nColunas));
-        for (quint32 c = 0; c < nColunas; ++c) {
-            linha.append(l.valor());
-            verificaValor(p.colunas[int(c)], linha.constLast());
-        }
-        p.linhas.append(std::move(linha));
-    }
+    reserva(nLinhas);
+    for (quint32 r = 0; r < nLinhas; ++r)
+        linha([&](quint32 c) {
+            db::Valor v = l.valor();
+            verificaValor(p.colunas[int(c)], v);
+            return v;
+        }, nColunas);
     if (!l.fim())
         throw ErroPacote(QStringLiteral("Pacote danificado: dados além do fim da tabela."));
+}
+
+} // namespace
+
+Pacote Pacote::desserializa(const QByteArray &dados)
+{
+    Pacote p;
+    lePacote(
+        dados, p, [&p](quint32 n) { p.linhas.reserve(qsizetype(n)); },
+        [&p](auto valor, quint32 colunas) {
+            QList<db::Valor> linha;
+            linha.reserve(qsizetype(colunas));
+            for (quint32 c = 0; c < colunas; ++c)
+                linha.append(valor(c));
+            p.linhas.append(std::move(linha));
+        });
     return p;
+}
+
+qint64 Pacote::verifica(const QByteArray &dados)
+{
+    Pacote p;
+    qint64 linhas = 0;
+    lePacote(
+        dados, p, [](quint32) {},
+        [&linhas](auto valor, quint32 colunas) {
+            for (quint32 c = 0; c < colunas; ++c)
+                valor(c);
+            ++linhas;
+        });
+    return linhas;
 }
 
 void Pacote::grava(const QString &arquivo) const

@@ -100,6 +100,9 @@ public:
     // count (rows without columns included).
     QByteArray serializa() const;
     static Pacote desserializa(const QByteArray &dados);
+    // Everything desserializa checks, keeping nothing: the row count, or
+    // ErroPacote as desserializa would throw it.
+    static qint64 verifica(const QByteArray &dados);
 
     // The packet to a file (replaced only once fully written) and back.
     // File errors throw ErroPacote naming the file.

@@ -209,6 +209,7 @@ void TestPacote::tabelaVoltaIgual()
     QCOMPARE(lido.tabela, p.tabela);
     QCOMPARE(lido.colunas, p.colunas);
     QVERIFY(lido == p);
+    QCOMPARE(Pacote::verifica(p.serializa()), p.quantidade());
     // Null stays apart from the empty text.
     QVERIFY(lido.linhas[1][1].ehTexto());
     QVERIFY(lido.linhas[1][2].ehNulo());
@@ -315,7 +316,10 @@ void TestPacote::pacoteTruncadoRecusado()
 {
     const QByteArray dados = exemplo().serializa();
     for (qsizetype n = 0; n < dados.size(); ++n)
+    {
         QVERIFY_THROWS_EXCEPTION(ErroPacote, Pacote::desserializa(dados.left(n)));
+        QVERIFY_THROWS_EXCEPTION(ErroPacote, Pacote::verifica(dados.left(n)));
+    }
 }
 
 void TestPacote::byteAlteradoRecusado()
@@ -325,6 +329,7 @@ void TestPacote::byteAlteradoRecusado()
         QByteArray alterado = dados;
         alterado[i] = char(alterado[i] ^ 0x10);
         QVERIFY_THROWS_EXCEPTION(ErroPacote, Pacote::desserializa(alterado));
+        QVERIFY_THROWS_EXCEPTION(ErroPacote, Pacote::verifica(alterado));
     }
 }
 
@@ -342,6 +347,7 @@ void TestPacote::outrosDadosRecusados()
 {
     QFETCH(QByteArray, dados);
     QVERIFY_THROWS_EXCEPTION(ErroPacote, Pacote::desserializa(dados));
+    QVERIFY_THROWS_EXCEPTION(ErroPacote, Pacote::verifica(dados));
 }
 
 void TestPacote::linhaIncompletaNaoSeGrava()
@@ -417,6 +423,8 @@ void TestPacote::pacoteHostilRecusado()
     } catch (const ErroPacote &e) {
         QVERIFY(!e.mensagem().isEmpty());
     }
+    // The restore's check before anything is touched refuses it as well.
+    QVERIFY_THROWS_EXCEPTION(ErroPacote, Pacote::verifica(dados));
 }
 
 void TestPacote::decimaisNosLimitesAceitos()

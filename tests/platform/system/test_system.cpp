@@ -1,6 +1,7 @@
 // Program folder, machine address, restart marker, developer run and the
 // single instance (with real helper processes).
 #include "platform/system/ExecucaoDesenvolvedor.h"
+#include "platform/system/FusoHorario.h"
 #include "platform/system/InstanciaUnica.h"
 #include "platform/system/MarcadorReinicio.h"
 #include "platform/system/PastaPrograma.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
 
 #include <csignal>
@@ -94,6 +96,7 @@ private slots:
     void ehEstaMaquina_data();
     void ehEstaMaquina();
 
+    void fusoHorarioLidoUmaVez();
     void marcadorReinicio();
     void marcadorReinicioBootAtualReal();
 
@@ -220,6 +223,41 @@ void TestSystem::ehEstaMaquina()
     QFETCH(QString, ipServidor);
     QFETCH(bool, esta);
     QCOMPARE(vek::sys::ehEstaMaquina(ipServidor, QStringLiteral("192.168.0.10")), esta);
+}
+
+// Local times keep their zone when the zone is named once for the process;
+// a zone already chosen stays.
+void TestSystem::fusoHorarioLidoUmaVez()
+{
+    if (!QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        QSKIP("no /etc/localtime on this machine");
+    const QByteArray antes = qgetenv("TZ");
+    const bool tinha = qEnvironmentVariableIsSet("TZ");
+    auto offsets = [] {
+        QList<int> r;
+        for (const QDateTime &d : {QDateTime(QDate(2024, 1, 15), QTime(12, 0)), QDateTime(QDate(2024, 7, 15), QTime(12, 0)),
+                                   QDateTime(QDate(1999, 10, 10), QTime(0, 30))})
+            r << d.offsetFromUtc();
+        return r;
+    };
+    qunsetenv("TZ");
+    tzset();
+    const QList<int> semTz = offsets();
+    const QByteArray zona = QTimeZone::systemTimeZoneId();
+    vek::sys::leFusoHorarioUmaVez();
+    QCOMPARE(qgetenv("TZ"), QByteArray(":/etc/localtime"));
+    QCOMPARE(offsets(), semTz);
+    QCOMPARE(QTimeZone::systemTimeZoneId(), zona);
+
+    qputenv("TZ", "America/Sao_Paulo");
+    vek::sys::leFusoHorarioUmaVez();
+    QCOMPARE(qgetenv("TZ"), QByteArray("America/Sao_Paulo"));
+
+    if (tinha)
+        qputenv("TZ", antes);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 void TestSystem::marcadorReinicio()
