@@ -23,6 +23,9 @@ void gravaChecksums(db::Transacao &t, const QString &tabela, const QString &sele
         QList<int> indices;
         for (const QString &c : colunasChave)
             indices << q.indice(c);
+        // A row that came in with its right digest (a backup of this
+        // program's own rows) needs no rewriting.
+        const int gravado = q.indice(QStringLiteral("URXCRC"));
         QStringList partes;
         QList<db::Valor> chaveLinha;
         while (q.proxima()) {
@@ -32,8 +35,11 @@ void gravaChecksums(db::Transacao &t, const QString &tabela, const QString &sele
                 chaveLinha << q.valor(i);
                 partes << chaveLinha.last().texto();
             }
-            if (restauradas.contains(chave(partes)))
-                digests.append({chaveLinha, TURXUtils::CalculaURXCRC(TURXLinha::daConsulta(q))});
+            if (!restauradas.contains(chave(partes)))
+                continue;
+            QString digest = TURXUtils::CalculaURXCRC(TURXLinha::daConsulta(q));
+            if (gravado < 0 || q.valor(gravado).texto() != digest)
+                digests.append({chaveLinha, std::move(digest)});
         }
     }
     const auto atualizacao = db::LoteComandos::atualizacao(t, tabela, {QStringLiteral("URXCRC")}, colunasChave);

@@ -51,8 +51,9 @@ inline QSet<QString> notasValidas(TdmPrincipal &dm)
 // Stamps the checksum of every restored row (`restauradas` holds chave() of
 // each one's key columns), taken on the row as the base now holds it: the
 // table read back once by `selecao` (its columns as the stores' checksum
-// reads them), the digests written by key after the reading ends. Rows not
-// restored keep theirs. Errors reach the caller.
+// reads them), the digests written by key after the reading ends; a row
+// whose URXCRC (when `selecao` reads it) already holds its digest is left as
+// it is. Rows not restored keep theirs. Errors reach the caller.
 void gravaChecksums(db::Transacao &t, const QString &tabela, const QString &selecao,
                     const QStringList &colunasChave, const QSet<QString> &restauradas);
 

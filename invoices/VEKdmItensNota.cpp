@@ -202,9 +202,9 @@ TdmItensNota::TdmItensNota(TdmPrincipal *dm)
     cdsItens_Nota.declara({.nome = "URXCRC", .obrigatorio = false});
 
     cdsItens_NotaHASH.defineProvedor(prv);
-    cdsItens_NotaHASH.defineSql(QStringLiteral(
-        "SELECT IT.* FROM NF_ITENS_NOTA IT WHERE IT.NUMERO_NOTA = :NUMERO_NOTA AND IT.SERIE_NOTA = :SERIE_NOTA "
-        "ORDER BY IT.NUMERO_NOTA, IT.SERIE_NOTA, IT.ITEM_NOTA"));
+    cdsItens_NotaHASH.defineSql(SelecaoURXCRC() +
+                                QStringLiteral(" WHERE IT.NUMERO_NOTA = :NUMERO_NOTA AND IT.SERIE_NOTA = :SERIE_NOTA "
+                                               "ORDER BY IT.NUMERO_NOTA, IT.SERIE_NOTA, IT.ITEM_NOTA"));
 
     // The backup takes every item (not whatever the working set last loaded).
     m_registroBackup = std::make_unique<backup::RegistroTabela>(backup::TabelaBackup{
@@ -599,7 +599,10 @@ bool TdmItensNota::RestauraItensNota(const LinhasPacote &linhas)
     // The table's rows are one step of the restore's unit, written in blocks
     // of rows; their checksums are taken once all are in.
     UnidadeTrabalho u(dm());
-    const auto insercao = db::LoteComandos::insercao(u.transacao(), QStringLiteral("NF_ITENS_NOTA"), colunasItem());
+    // Each item comes in with the digest it brings: when the row as stored
+    // matches it, the checksum pass below leaves the row alone.
+    const auto insercao = db::LoteComandos::insercao(u.transacao(), QStringLiteral("NF_ITENS_NOTA"),
+                                                     colunasItem() << QStringLiteral("URXCRC"));
     QSet<QString> restauradas;
     qint64 feitas = 0;
     for (const LinhaPacote &l : linhas) {
@@ -615,6 +618,8 @@ bool TdmItensNota::RestauraItensNota(const LinhasPacote &linhas)
         QList<db::Valor> valores;
         for (auto &[c, v] : valoresItem(item))
             valores << std::move(v);
+        // Only what has a digest's form: anything else could not be right.
+        valores << (item.URXCRC().size() == 40 ? db::Valor(item.URXCRC()) : db::Valor());
         try {
             insercao->adiciona(std::move(valores));
         } catch (const std::exception &e) {
@@ -630,7 +635,7 @@ bool TdmItensNota::RestauraItensNota(const LinhasPacote &linhas)
         VEK_LOG_ERRO("{CA77DFB0-E365-4F4F-A97D-35AA2AC982A1}", e);
         throw;
     }
-    r::gravaChecksums(u.transacao(), QStringLiteral("NF_ITENS_NOTA"), QStringLiteral("SELECT IT.* FROM NF_ITENS_NOTA IT"),
+    r::gravaChecksums(u.transacao(), QStringLiteral("NF_ITENS_NOTA"), SelecaoURXCRC(),
                       {QStringLiteral("SQ_NOTA_FISCAL"), QStringLiteral("ITEM_NOTA")}, restauradas);
     u.confirma();
     return true;

@@ -84,6 +84,9 @@ public:
     bool CarregaItensTemporarios();
     // Dados/cds_ITENS.xml in the program folder.
     static QString ArquivoTemporario();
+    // The items' columns as their checksum reads them ("SELECT ... FROM
+    // NF_ITENS_NOTA IT", for a WHERE to follow).
+    static QString SelecaoURXCRC() { return QStringLiteral("SELECT IT.* FROM NF_ITENS_NOTA IT"); }
 
     // Restore from a backup packet: an item goes in when no such item
     // exists, its number is not empty and its invoice exists and is not a

@@ -255,10 +255,9 @@ TdmNotaFiscal::TdmNotaFiscal(TdmPrincipal *dm, dataset::ConjuntoDados *cdsStatus
     cdsNotaFiscal.aposRolar = [this](dataset::ConjuntoDados &) { rolou(); };
 
     cdsNotaFiscalHASH.defineProvedor(prv);
-    cdsNotaFiscalHASH.defineSql(QStringLiteral("SELECT NF.%1 FROM NOTA_FISCAL NF "
-                                               "WHERE NF.NUMERO_NOTA = :NUMERO_NOTA AND NF.SERIE_NOTA = :SERIE_NOTA "
-                                               "ORDER BY NF.NUMERO_NOTA")
-                                    .arg(nomesColunas().join(QStringLiteral(", NF."))));
+    cdsNotaFiscalHASH.defineSql(SelecaoURXCRC() +
+                                QStringLiteral(" WHERE NF.NUMERO_NOTA = :NUMERO_NOTA AND NF.SERIE_NOTA = :SERIE_NOTA "
+                                               "ORDER BY NF.NUMERO_NOTA"));
 
     cdsNotaFiscalExportarXML.defineProvedor(prv);
     cdsNotaFiscalExportarXML.defineSql(QStringLiteral(
@@ -795,6 +794,11 @@ bool TdmNotaFiscal::CarregaNotaHash(const QString &numero, const QString &serie)
     return !cdsNotaFiscalHASH.vazio();
 }
 
+QString TdmNotaFiscal::SelecaoURXCRC()
+{
+    return QStringLiteral("SELECT NF.%1 FROM NOTA_FISCAL NF").arg(nomesColunas().join(QStringLiteral(", NF.")));
+}
+
 void TdmNotaFiscal::GravaURXCRCNota(const QString &numero, const QString &serie)
 {
     try {
@@ -1120,9 +1124,8 @@ bool TdmNotaFiscal::RestauraNotasFiscais(const LinhasPacote &linhas)
         falhou(e);
         throw;
     }
-    r::gravaChecksums(u.transacao(), QStringLiteral("NOTA_FISCAL"),
-                      QStringLiteral("SELECT NF.%1 FROM NOTA_FISCAL NF").arg(nomesColunas().join(QStringLiteral(", NF."))),
-                      {QStringLiteral("SQ_NOTA_FISCAL")}, restauradas);
+    r::gravaChecksums(u.transacao(), QStringLiteral("NOTA_FISCAL"), SelecaoURXCRC(), {QStringLiteral("SQ_NOTA_FISCAL")},
+                      restauradas);
     u.confirma();
     return true;
 }

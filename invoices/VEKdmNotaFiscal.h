@@ -147,6 +147,9 @@ public:
     // The checksum text of a placeholder header: 30 fixed hex digits, "-",
     // the number (never a computed checksum, which has 40 digits).
     static QString URXCRCInvalida(const QString &numero);
+    // The headers' columns as their checksum reads them ("SELECT ... FROM
+    // NOTA_FISCAL NF", for a WHERE to follow).
+    static QString SelecaoURXCRC();
 
     // Appends to cdsNotaFiscal (left in insert state) a draft copied from the
     // current emitter's invoice of that number under the new key, opens the

@@ -18,6 +18,10 @@
 #include "core/VEKDatamodulePrincipal.h"
 #include "core/VEKdmParamentros.h"
 #include "core/VEKdmUsuarios.h"
+#include "core/UnidadeTrabalho.h"
+#include "invoices/ChavesRestauracao.h"
+#include "invoices/VEKdmItensNota.h"
+#include "invoices/VEKdmNotaFiscal.h"
 #include "platform/db/AmbienteFirebird.h"
 #include "platform/db/Conexao.h"
 #include "platform/dialogs/Dialogos.h"
@@ -76,6 +80,36 @@ void preenche(const QString &banco, int n)
                          copia.arg(QStringLiteral("NF_TRANSPORTADOR"), QStringLiteral("DESC_TRANSPORTADOR"))));
 }
 
+// As a year of the program's own invoices holds them: every header and item
+// with its checksum, every header with its parties' names.
+void carimba(const QString &banco)
+{
+    namespace r = vek::restauracao;
+    {
+        // The program writes its whole numbers through its objects: zero
+        // where the fill above left null.
+        auto c = db::Conexao::abre({banco});
+        auto t = c->iniciaTransacao();
+        c->executaDireto(QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE T VARCHAR(63); DECLARE C VARCHAR(63); BEGIN "
+            "FOR SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF "
+            "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+            "WHERE RF.RDB$RELATION_NAME IN ('NOTA_FISCAL', 'NF_ITENS_NOTA') AND F.RDB$FIELD_TYPE IN (7, 8, 16) "
+            "AND COALESCE(F.RDB$FIELD_SCALE, 0) = 0 INTO :T, :C DO "
+            "EXECUTE STATEMENT 'UPDATE ' || T || ' SET ' || C || ' = 0 WHERE ' || C || ' IS NULL'; END"), *t);
+        t->commit();
+    }
+    ModulosDados m;
+    dmNotaFiscal()->AtualizaPartesNotas();
+    UnidadeTrabalho u(m.dm);
+    r::gravaChecksums(u.transacao(), QStringLiteral("NOTA_FISCAL"), TdmNotaFiscal::SelecaoURXCRC(),
+                      {QStringLiteral("SQ_NOTA_FISCAL")},
+                      r::leChaves(m.dm, QStringLiteral("SELECT SQ_NOTA_FISCAL FROM NOTA_FISCAL")));
+    r::gravaChecksums(u.transacao(), QStringLiteral("NF_ITENS_NOTA"), TdmItensNota::SelecaoURXCRC(),
+                      {QStringLiteral("SQ_NOTA_FISCAL"), QStringLiteral("ITEM_NOTA")},
+                      r::leChaves(m.dm, QStringLiteral("SELECT SQ_NOTA_FISCAL, ITEM_NOTA FROM NF_ITENS_NOTA")));
+    u.confirma();
+}
 
 qint64 roda(const QString &programa, const QStringList &args)
 {
@@ -116,6 +150,10 @@ int main(int argc, char **argv)
     const db::ParametrosConexao administrador{banco, usuarioAdministradorBanco(), senhaAdministradorBanco(), {}};
     db::defineEscritaForcada(administrador, false);
     preenche(banco, n);
+    carimba(banco);
+    // The old row versions of those updates collected now, as a database in
+    // use has them collected by the time of its backup.
+    roda(QStringLiteral("gfix"), {QStringLiteral("-sweep"), banco});
     db::defineEscritaForcada(administrador, true);
     std::printf("%d notas geradas em %.1f s\n", n, t.elapsed() / 1000.0);
 

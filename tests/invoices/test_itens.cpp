@@ -200,7 +200,8 @@ private slots:
     }
 
     // An item is restored with its exact amounts when its invoice exists and
-    // is valid, and gets a fresh checksum.
+    // is valid, and gets a fresh checksum whatever digest it brings (one of
+    // a digest's form but wrong, one longer than the column).
     void restauracao()
     {
         AmbienteNotas a;
@@ -215,7 +216,8 @@ private slots:
         };
         packet::Pacote pacote;
         pacote.tabela = "NF_ITENS_NOTA";
-        const LinhasPacote linhas{linha(sq, "000000070", 1, "ADULTERADO"), linha(substituta, "000000071", 1, ""),
+        const LinhasPacote linhas{linha(sq, "000000070", 1, "ADULTERADO"), linha(sq, "000000070", 3, QString(40, 'A')),
+                                  linha(sq, "000000070", 4, QString(300, 'F')), linha(substituta, "000000071", 1, ""),
                                   linha(DadosTeste::novoGuid(), "000000072", 1, ""), linha(sq, "", 2, "")};
         for (const auto &[nome, valor] : linhas[0].pares())
             pacote.colunas.append({.nome = nome, .tipo = db::Tipo::VarChar});
@@ -237,10 +239,13 @@ private slots:
         QVERIFY(registro.has_value());
         QVERIFY(registro->restaura(arquivo));
 
-        QCOMPARE(a.conta("NF_ITENS_NOTA"), 1);
-        QCOMPARE(a.valor("SELECT QUANTIDADE_ITEM FROM NF_ITENS_NOTA").decimal(4).escalado, 25000);
-        QCOMPARE(a.valor("SELECT VLR_UNIT_ITEM FROM NF_ITENS_NOTA").decimal(4).escalado, 31234);
-        QVERIFY(a.crcValido("SELECT * FROM NF_ITENS_NOTA WHERE SQ_NOTA_FISCAL = :SQ", {{"SQ", sq}}));
+        QCOMPARE(a.conta("NF_ITENS_NOTA"), 3);
+        QCOMPARE(a.valor("SELECT QUANTIDADE_ITEM FROM NF_ITENS_NOTA WHERE ITEM_NOTA = 1").decimal(4).escalado, 25000);
+        QCOMPARE(a.valor("SELECT VLR_UNIT_ITEM FROM NF_ITENS_NOTA WHERE ITEM_NOTA = 1").decimal(4).escalado, 31234);
+        for (int item : {1, 3, 4})
+            QVERIFY2(a.crcValido("SELECT * FROM NF_ITENS_NOTA WHERE SQ_NOTA_FISCAL = :SQ AND ITEM_NOTA = :I",
+                                 {{"SQ", sq}, {"I", item}}),
+                     qPrintable(QString::number(item)));
     }
 };
 
