@@ -157,26 +157,18 @@ bool RealizaRestauracao(const QString &arquivo)
         // packet change nothing.
         QHash<QString, qint64> linhas;
         try {
+            // Each table's transform undone in memory and its packet checked
+            // whole as it comes out of the archive; the plain file written once.
             const auto extracao = vek::zip::extraiConhecidas(
-                arquivo, senhaArquivoBackup().toLatin1(), nomes, pasta, [](qint64 feitos, qint64 total) {
-                    vek::backup::InformaProgresso(vek::backup::kEtapaArquivo, feitos, total);
+                arquivo, senhaArquivoBackup().toLatin1(), nomes, pasta,
+                [](qint64 feitos, qint64 total) { vek::backup::InformaProgresso(vek::backup::kEtapaArquivo, feitos, total); },
+                [&linhas](const QString &nome, QByteArray conteudo) {
+                    TransformaBytesBackupNoLugar(conteudo);
+                    linhas.insert(nome, vek::packet::Pacote::verifica(conteudo));
+                    return conteudo;
                 });
             if (extracao.extraidas.size() != nomes.size())
                 throw vek::zip::ErroZip(QStringLiteral("o arquivo não contém as %1 tabelas do backup").arg(nomes.size()));
-            for (const QString &nome : nomes) {
-                // One reading: the transform undone in memory, the packet
-                // checked whole, the plain file written back once.
-                const QString caminho = QDir(pasta).filePath(nome);
-                QFile arquivoTabela(caminho);
-                if (!arquivoTabela.open(QIODevice::ReadOnly))
-                    throw vek::packet::ErroPacote(QStringLiteral("Não foi possível ler %1").arg(caminho));
-                const QByteArray plano = TransformaBytesBackup(arquivoTabela.readAll());
-                arquivoTabela.close();
-                linhas.insert(nome, vek::packet::Pacote::verifica(plano));
-                if (!arquivoTabela.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                    arquivoTabela.write(plano) != plano.size() || !arquivoTabela.flush())
-                    throw vek::packet::ErroPacote(QStringLiteral("Não foi possível gravar %1").arg(caminho));
-            }
         } catch (const std::exception &e) {
             VEK_LOG_ERRO("{A41F7C2E-93B8-4D5A-8E06-2C7B19F5D3E8}", e);
             dialogs::MessageDlg(kMensagemCorrompido, dialogs::Tipo::Erro, dialogs::Ok);

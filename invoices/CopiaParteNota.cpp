@@ -9,6 +9,7 @@
 #include "log/Log.h"
 #include "platform/db/Consulta.h"
 #include "platform/db/LoteComandos.h"
+#include <array>
 #include <stdexcept>
 
 using namespace vek;
@@ -53,9 +54,17 @@ QHash<QString, db::Valor> valoresCopia(const TdmCopiaParte::Membro &m, const TNo
                                p.CodTipoComplemento4(), p.CodTipoComplemento5(), p.CodTipoComplemento6()};
     const QString descricoes[] = {p.DescComplemento1(), p.DescComplemento2(), p.DescComplemento3(),
                                   p.DescComplemento4(), p.DescComplemento5(), p.DescComplemento6()};
+    // The names made once: a restore builds these values for every row.
+    static const auto nomes = [] {
+        std::array<std::pair<QString, QString>, 6> r;
+        for (int i = 0; i < 6; ++i)
+            r[size_t(i)] = {QStringLiteral("COD_TIPO_COMPLEMENTO%1").arg(i + 1),
+                            QStringLiteral("DESC_COMPLEMENTO%1").arg(i + 1)};
+        return r;
+    }();
     for (int i = 0; i < 6; ++i) {
-        v.insert(QStringLiteral("COD_TIPO_COMPLEMENTO%1").arg(i + 1), codigos[i]);
-        v.insert(QStringLiteral("DESC_COMPLEMENTO%1").arg(i + 1), descricoes[i]);
+        v.insert(nomes[size_t(i)].first, codigos[i]);
+        v.insert(nomes[size_t(i)].second, descricoes[i]);
     }
     v.insert(QStringLiteral("BAIRRO"), p.Bairro());
     v.insert(QStringLiteral("DISTRITO"), p.Distrito());

@@ -186,6 +186,8 @@ struct Consulta::Impl {
     QStringList posicoes; // parameter name of each '?'
     QSet<QString> conhecidos; // the same names, for statements with many
     QHash<QString, Valor> valores;
+    std::vector<Valor> porPosicao; // definePosicao's values
+    std::vector<char> temPosicao;  // which positions have one
     IStatement *stmt = nullptr;
     IMessageMetadata *saidaMeta = nullptr;
     IResultSet *cursor = nullptr;
@@ -485,6 +487,19 @@ Consulta &Consulta::define(const QString &nome, const Valor &valor)
     return *this;
 }
 
+Consulta &Consulta::definePosicao(qsizetype i, Valor valor)
+{
+    if (i < 0 || i >= d->posicoes.size())
+        throw Erro(QStringLiteral("Parâmetro desconhecido: posição %1").arg(i + 1));
+    if (d->porPosicao.empty()) {
+        d->porPosicao.resize(size_t(d->posicoes.size()));
+        d->temPosicao.assign(size_t(d->posicoes.size()), 0);
+    }
+    d->porPosicao[size_t(i)] = std::move(valor);
+    d->temPosicao[size_t(i)] = 1;
+    return *this;
+}
+
 void Consulta::executa()
 {
     d->fechaCursor();
@@ -507,11 +522,17 @@ void Consulta::executa()
             std::vector<const Valor *> valores(n);
             std::vector<QByteArray> textos(n);
             for (unsigned i = 0; i < n; ++i) {
-                const QString &nome = d->posicoes[int(i)];
-                auto it = d->valores.constFind(nome);
-                if (it == d->valores.constEnd())
-                    throw Erro(QStringLiteral("Parâmetro sem valor: %1").arg(nome));
-                const Valor &v = *it;
+                const Valor *pv = nullptr;
+                if (i < d->temPosicao.size() && d->temPosicao[i]) {
+                    pv = &d->porPosicao[i];
+                } else {
+                    const QString &nome = d->posicoes[int(i)];
+                    auto it = d->valores.constFind(nome);
+                    if (it == d->valores.constEnd())
+                        throw Erro(QStringLiteral("Parâmetro sem valor: %1").arg(nome));
+                    pv = &*it;
+                }
+                const Valor &v = *pv;
                 valores[i] = &v;
                 const unsigned tipoDescrito = descrita->getType(&s, i) & ~1u;
                 auto &a = assinatura[i]; // type, subtype, length, scale, charset

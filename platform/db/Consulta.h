@@ -39,6 +39,10 @@ public:
     QStringList nomesParametros() const; // distinct, upper case, in order
     // Binds every occurrence of :nome (case-insensitive). Unknown names throw.
     Consulta &define(const QString &nome, const Valor &valor);
+    // The value of the i-th parameter (0-based, in the statement's order)
+    // with no name to look up: for statements bound wholly by position and
+    // run for many rows. Out of range throws.
+    Consulta &definePosicao(qsizetype i, Valor valor);
 
     // Runs the statement. A SELECT opens its cursor (read with proxima());
     // a statement with RETURNING gives its one row the same way.

@@ -101,10 +101,10 @@ void LoteComandos::executa(const QList<QList<Valor>> &linhas)
                                                  .arg(entradas.join(QStringLiteral(", ")), corpo.join(QLatin1Char(' '))),
                                              Consulta::Posicional{});
     }
-    int posicao = 1;
+    qsizetype posicao = 0;
     for (const QList<Valor> &linha : linhas)
         for (qsizetype i = 0; i < n; ++i)
-            m_bloco->define(QString::number(posicao++), i < linha.size() ? linha[i] : Valor());
+            m_bloco->definePosicao(posicao++, i < linha.size() ? linha[i] : Valor());
     try {
         m_bloco->executa();
     } catch (const std::exception &) {

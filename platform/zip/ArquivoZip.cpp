@@ -255,7 +255,7 @@ void escreveArquivo(const QString &destino, const QStringList &arquivos, const O
 }
 
 Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const QStringList &nomes,
-                          const QString &pasta, const Progresso &progresso)
+                          const QString &pasta, const Progresso &progresso, const Tratamento &trata)
 {
     // Progress in bytes of the archive: the compressed share of what is out.
     const qint64 tamanhoArquivo = QFileInfo(arquivo).size();
@@ -293,6 +293,9 @@ Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const
         }
         quint64 total = 0;
         bool erro = false;
+        QByteArray conteudo; // the whole entry, when it is to be treated
+        if (trata)
+            conteudo.reserve(qsizetype(std::min<quint64>(info.uncompressedSize, quint64(1) << 28)));
         for (;;) {
             const QByteArray bloco = entrada.read(1 << 16);
             // A wrong password "opens" and then fails here: the error must be
@@ -304,7 +307,13 @@ Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const
             if (bloco.isEmpty())
                 break;
             total += quint64(bloco.size());
-            if (total > info.uncompressedSize || destino.write(bloco) != bloco.size()) {
+            if (total > info.uncompressedSize) {
+                erro = true;
+                break;
+            }
+            if (trata)
+                conteudo.append(bloco);
+            else if (destino.write(bloco) != bloco.size()) {
                 erro = true;
                 break;
             }
@@ -318,6 +327,24 @@ Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const
             destino.close();
             destino.remove();
             desfaz(QStringLiteral("a entrada %1 está danificada ou a senha não confere").arg(info.name));
+        }
+        if (trata) {
+            QByteArray saida;
+            try {
+                saida = trata(info.name, std::move(conteudo));
+            } catch (...) {
+                destino.close();
+                destino.remove();
+                for (const QString &nome : std::as_const(r.extraidas))
+                    QFile::remove(QDir(pasta).filePath(nome));
+                zip.close();
+                throw;
+            }
+            if (destino.write(saida) != saida.size()) {
+                destino.close();
+                destino.remove();
+                desfaz(QStringLiteral("não foi possível gravar %1").arg(destino.fileName()));
+            }
         }
         const bool gravado = destino.flush() && destino.error() == QFile::NoError;
         destino.close();

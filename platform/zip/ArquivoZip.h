@@ -54,13 +54,19 @@ struct Extracao {
     QStringList ignoradas; // entries of the archive that are not known names
 };
 
+// What becomes of an entry's whole content before it is written (its name,
+// its bytes): the bytes to write instead. May throw, which ends the
+// extraction as an error does.
+using Tratamento = std::function<QByteArray(const QString &nome, QByteArray conteudo)>;
+
 // Extracts the entries whose stored name is exactly one of `nomes` into
-// `pasta` (which must exist) under that name. Throws ErroZip when the file is
-// not a readable archive, when the password does not open a known entry, or
-// when an entry's data is damaged (CRC or size); files already written by
-// this call are removed then.
+// `pasta` (which must exist) under that name; with `trata`, each entry's
+// content goes through it in memory first (one writing of the file). Throws
+// ErroZip when the file is not a readable archive, when the password does not
+// open a known entry, or when an entry's data is damaged (CRC or size); files
+// already written by this call are removed then, and when `trata` throws.
 Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const QStringList &nomes,
-                          const QString &pasta, const Progresso &progresso = {});
+                          const QString &pasta, const Progresso &progresso = {}, const Tratamento &trata = {});
 
 // The archive's comment (ISO-8859-1), empty when it cannot be read.
 QString comentario(const QString &arquivo);

@@ -104,6 +104,26 @@ private slots:
         t->rollback();
     }
 
+    // Values bound by position, alone or beside names; a position beyond the
+    // statement's is refused.
+    void definePosicao()
+    {
+        auto c = Conexao::cria({novoBanco()});
+        auto t = c->iniciaTransacao();
+        Consulta soma(*t, "SELECT CAST(? AS INTEGER) + CAST(? AS INTEGER) FROM RDB$DATABASE", Consulta::Posicional{});
+        soma.definePosicao(0, 2).definePosicao(1, 3);
+        soma.executa();
+        QVERIFY(soma.proxima());
+        QCOMPARE(soma.valor(0).inteiro(), 5);
+        QVERIFY_THROWS_EXCEPTION(Erro, soma.definePosicao(2, 1));
+        QVERIFY_THROWS_EXCEPTION(Erro, soma.definePosicao(-1, 1));
+        Consulta junta(*t, "SELECT CAST(:A AS VARCHAR(5)) || CAST(:B AS VARCHAR(5)) FROM RDB$DATABASE");
+        junta.define("A", QStringLiteral("x")).definePosicao(1, QStringLiteral("ý"));
+        junta.executa();
+        QVERIFY(junta.proxima());
+        QCOMPARE(junta.valor(0).texto(), QStringLiteral("xý"));
+    }
+
     void parametros_data()
     {
         QTest::addColumn<QString>("sql");

@@ -98,6 +98,24 @@ private slots:
         QCOMPARE(le(destino.filePath("Emitente.xml")), a);
         QCOMPARE(le(destino.filePath("Produtos.xml")), b);
         QCOMPARE(le(destino.filePath("Vazio.xml")), QByteArray());
+
+        // Each entry's content through the caller's treatment, written as it
+        // comes out; a treatment that throws leaves no file behind.
+        QTemporaryDir tratados;
+        const Extracao t = extraiConhecidas(arquivo, kSenha, {"Emitente.xml", "Produtos.xml"}, tratados.path(), {},
+                                            [](const QString &nome, QByteArray c) { return nome.toLatin1() + ":" + c; });
+        QCOMPARE(t.extraidas, (QStringList{"Emitente.xml", "Produtos.xml"}));
+        QCOMPARE(le(tratados.filePath("Emitente.xml")), "Emitente.xml:" + a);
+        QCOMPARE(le(tratados.filePath("Produtos.xml")), "Produtos.xml:" + b);
+        QTemporaryDir recusados;
+        auto recusa = [](const QString &nome, QByteArray c) {
+            if (nome == "Produtos.xml")
+                throw std::runtime_error("recusado");
+            return c;
+        };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, extraiConhecidas(arquivo, kSenha, {"Emitente.xml", "Produtos.xml"},
+                                                                      recusados.path(), {}, recusa));
+        QCOMPARE(QDir(recusados.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{});
     }
 
     // Only exact known names come out, into the caller's folder; names with
