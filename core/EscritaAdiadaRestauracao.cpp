@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -19,10 +20,15 @@
 
 namespace {
 
-// The restore's own page cache (8 KiB pages: 128 MiB, for the run only): a
-// year's indexes stay in it instead of going through the system per page.
-constexpr int kPaginasCache = 16384;
 
+
+// Bytes of memory of this machine; 0 when unknown.
+qint64 memoriaFisica()
+{
+    const long paginas = sysconf(_SC_PHYS_PAGES);
+    const long tamanho = sysconf(_SC_PAGESIZE);
+    return paginas > 0 && tamanho > 0 ? qint64(paginas) * qint64(tamanho) : 0;
+}
 
 [[noreturn]] void falha(const QString &texto)
 {
@@ -141,7 +147,7 @@ TEscritaAdiadaRestauracao::TEscritaAdiadaRestauracao(TdmPrincipal &dm, const QSt
         gravaInteiro(caminhoNota(m_banco), textoNota({vek::sys::MarcadorReinicio::idBoot(), m_forcadaAntes}));
         m_ativa = true;
         vek::db::defineEscritaForcada(credenciaisAdministrador(m_banco), false);
-        m_dm.ReabreConexao(kPaginasCache);
+        m_dm.ReabreConexao(paginasCache(memoriaFisica()));
     } catch (...) {
         // Back as it was: the setting, the files, the connection.
         try {
@@ -236,4 +242,10 @@ void TEscritaAdiadaRestauracao::RecuperaInterrompida(const QString &caminhoBanco
     sincroniza(banco);
     QFile::remove(copia);
     QFile::remove(nota);
+}
+
+int TEscritaAdiadaRestauracao::paginasCache(qint64 memoriaFisica)
+{
+    // An eighth of the machine's memory in 8 KiB pages, from 128 MiB to 512 MiB.
+    return int(std::clamp<qint64>(memoriaFisica / 8 / 8192, 16384, 65536));
 }

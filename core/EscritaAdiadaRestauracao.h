@@ -56,6 +56,10 @@ public:
     // The same, for a given boot id (tests play a restart with it).
     static void RecuperaInterrompida(const QString &caminhoBanco, const QString &idBootAtual);
 
+    // The restore's own page cache, for the run only: a year of invoices
+    // (their rows are read back and their indexes grow) stays in it instead
+    // of going through the system page by page, within what the machine has.
+    static int paginasCache(qint64 memoriaFisica);
     static QString caminhoNota(const QString &caminhoBanco);
     static QString caminhoCopia(const QString &caminhoBanco);
 

@@ -145,6 +145,25 @@ private slots:
         QCOMPARE(notas(banco), 0);
     }
 
+    // The restore's cache follows the machine's memory within its bounds.
+    void paginasCache_data()
+    {
+        QTest::addColumn<qint64>("memoria");
+        QTest::addColumn<int>("paginas");
+        const qint64 gib = qint64(1) << 30;
+        QTest::newRow("desconhecida") << qint64(0) << 16384;
+        QTest::newRow("1 GiB") << gib << 16384;
+        QTest::newRow("2 GiB") << 2 * gib << 32768;
+        QTest::newRow("4 GiB") << 4 * gib << 65536;
+        QTest::newRow("64 GiB") << 64 * gib << 65536;
+    }
+    void paginasCache()
+    {
+        QFETCH(qint64, memoria);
+        QFETCH(int, paginas);
+        QCOMPARE(TEscritaAdiadaRestauracao::paginasCache(memoria), paginas);
+    }
+
     void recuperaInterrompida_data()
     {
         QTest::addColumn<bool>("comNota");
