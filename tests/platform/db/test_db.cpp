@@ -475,22 +475,26 @@ private slots:
             }
             terminou = true;
         });
-        // The other transaction must be waiting on the lock, not done: the
-        // engine counts a record wait as it starts waiting.
+        // The other transaction must be waiting on the lock, not done: its
+        // UPDATE of one row by key still running, seen twice in a row (the
+        // engine's record-wait count of a waiting statement is not always
+        // visible while it waits).
         auto esperando = [&] {
             auto t = a->iniciaTransacao();
-            Consulta q(*t, "SELECT COUNT(*) FROM MON$ATTACHMENTS A JOIN MON$RECORD_STATS R "
-                           "ON R.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                           "AND R.MON$RECORD_WAITS > 0");
+            Consulta q(*t, "SELECT COUNT(*) FROM MON$STATEMENTS S WHERE S.MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                           "AND S.MON$STATE = 1 AND S.MON$SQL_TEXT CONTAINING 'PEQUENO = -7'");
             q.executa();
             q.proxima();
             return q.valor(0).inteiro() > 0;
         };
+        int vistas = 0;
         QDeadlineTimer prazoEspera(30000);
-        while (!esperando() && !terminou.load() && !prazoEspera.hasExpired())
+        while (vistas < 2 && !terminou.load() && !prazoEspera.hasExpired()) {
+            vistas = esperando() ? vistas + 1 : 0;
             QTest::qWait(10);
+        }
         QVERIFY(!terminou.load()); // waiting on the lock
-        QVERIFY(esperando());
+        QCOMPARE(vistas, 2);
         ta->commit();
         QDeadlineTimer prazo(30000);
         while (!terminou.load() && !prazo.hasExpired())
