@@ -280,7 +280,9 @@ private:
 
 class Leitor {
 public:
-    Leitor(const char *dados, qsizetype tamanho) : m_d(dados), m_tamanho(tamanho) {}
+    Leitor(const char *dados, qsizetype tamanho, qsizetype posicao = 0) : m_d(dados), m_tamanho(tamanho), m_pos(posicao)
+    {
+    }
 
     bool fim() const { return m_pos == m_tamanho; }
     qsizetype posicao() const { return m_pos; }
@@ -323,6 +325,17 @@ public:
         qFromLittleEndian<quint16>(m_d + m_pos, qsizetype(n), s.data());
         m_pos += qsizetype(n) * 2;
         return s;
+    }
+    // A text not wanted passes by with its length checked and nothing made.
+    bool pulaTexto()
+    {
+        exige(1);
+        if (quint8(m_d[m_pos]) != Texto)
+            return false;
+        ++m_pos;
+        const quint32 n = inteiro<quint32>();
+        pula(qsizetype(n) * 2);
+        return true;
     }
     db::Valor valor()
     {
@@ -393,7 +406,7 @@ private:
 
     const char *m_d;
     qsizetype m_tamanho;
-    qsizetype m_pos = 0;
+    qsizetype m_pos;
 };
 
 } // namespace
@@ -556,28 +569,23 @@ QByteArray EscritorPacote::termina()
     return r;
 }
 
-namespace {
-
-// Reads a whole packet, checking everything; each row's values go to
-// `linha` (given the row count first, through `reserva`), or nowhere.
-template <class Reserva, class Linha>
-void lePacote(const QByteArray &dados, Pacote &p, Reserva reserva, Linha linha)
+LeitorPacote::LeitorPacote(QByteArray dados) : m_dados(std::move(dados))
 {
-    if (dados.size() < qsizetype(sizeof kCabecalho) + 4
-        || std::memcmp(dados.constData(), kCabecalho, sizeof kCabecalho) != 0)
+    if (m_dados.size() < qsizetype(sizeof kCabecalho) + 4
+        || std::memcmp(m_dados.constData(), kCabecalho, sizeof kCabecalho) != 0)
         throw ErroPacote(QStringLiteral("Os dados não são um pacote de tabela."));
-    const qsizetype corpo = dados.size() - 4;
-    const quint32 crcGravado = qFromLittleEndian<quint32>(dados.constData() + corpo);
-    if (crc32(dados.constData(), corpo) != crcGravado)
+    m_corpo = m_dados.size() - 4;
+    const quint32 crcGravado = qFromLittleEndian<quint32>(m_dados.constData() + m_corpo);
+    if (crc32(m_dados.constData(), m_corpo) != crcGravado)
         throw ErroPacote(QStringLiteral("Pacote danificado: a soma de verificação não confere."));
 
-    Leitor l(dados.constData(), corpo);
+    Leitor l(m_dados.constData(), m_corpo);
     l.pula(sizeof kCabecalho);
     const quint16 versao = l.inteiro<quint16>();
     if (versao != kVersao)
         throw ErroPacote(QStringLiteral("Versão de pacote não suportada (%1).").arg(versao));
 
-    p.tabela = l.texto();
+    m_tabela = l.texto();
     const quint32 nColunas = l.inteiro<quint32>();
     for (quint32 i = 0; i < nColunas; ++i) {
         ColunaPacote c;
@@ -590,53 +598,63 @@ void lePacote(const QByteArray &dados, Pacote &p, Reserva reserva, Linha linha)
             throw ErroPacote(QStringLiteral("Pacote danificado: descrição de coluna inválida."));
         c.anulavel = anulavel == 1;
         verificaColuna(c);
-        p.colunas.append(c);
+        m_colunas.append(c);
     }
-    const quint32 nLinhas = l.inteiro<quint32>();
+    m_linhas = l.inteiro<quint32>();
     // Every value takes at least its tag byte: a count beyond the bytes left
     // is damage, and must not reserve memory for it. Rows need columns.
-    if ((nColunas == 0 && nLinhas > 0) || quint64(nLinhas) * nColunas > quint64(corpo - l.posicao()))
+    if ((nColunas == 0 && m_linhas > 0) || quint64(m_linhas) * nColunas > quint64(m_corpo - l.posicao()))
         throw ErroPacote(QStringLiteral("Pacote danificado: fim inesperado dos dados."));
-    reserva(nLinhas);
-    for (quint32 r = 0; r < nLinhas; ++r)
-        linha([&](quint32 c) {
-            db::Valor v = l.valor();
-            verificaValor(p.colunas[int(c)], v);
-            return v;
-        }, nColunas);
-    if (!l.fim())
+    m_posicao = l.posicao();
+    if (m_linhas == 0 && !l.fim())
         throw ErroPacote(QStringLiteral("Pacote danificado: dados além do fim da tabela."));
 }
 
-} // namespace
+bool LeitorPacote::proxima(QList<db::Valor> &linha, const QList<bool> &quais)
+{
+    if (m_lidas == m_linhas)
+        return false;
+    Leitor l(m_dados.constData(), m_corpo, m_posicao);
+    const qsizetype n = m_colunas.size();
+    linha.resize(n);
+    for (qsizetype c = 0; c < n; ++c) {
+        const bool quer = quais.isEmpty() || quais.value(c);
+        if (!quer && l.pulaTexto()) {
+            linha[c] = db::Valor();
+            continue;
+        }
+        db::Valor v = l.valor();
+        verificaValor(m_colunas[c], v);
+        linha[c] = quer ? std::move(v) : db::Valor();
+    }
+    m_posicao = l.posicao();
+    if (++m_lidas == m_linhas && !l.fim())
+        throw ErroPacote(QStringLiteral("Pacote danificado: dados além do fim da tabela."));
+    return true;
+}
 
 Pacote Pacote::desserializa(const QByteArray &dados)
 {
+    LeitorPacote leitor(dados);
     Pacote p;
-    lePacote(
-        dados, p, [&p](quint32 n) { p.linhas.reserve(qsizetype(n)); },
-        [&p](auto valor, quint32 colunas) {
-            QList<db::Valor> linha;
-            linha.reserve(qsizetype(colunas));
-            for (quint32 c = 0; c < colunas; ++c)
-                linha.append(valor(c));
-            p.linhas.append(std::move(linha));
-        });
+    p.tabela = leitor.tabela();
+    p.colunas = leitor.colunas();
+    p.linhas.reserve(qsizetype(leitor.quantidade()));
+    QList<db::Valor> linha;
+    while (leitor.proxima(linha)) {
+        p.linhas.append(std::move(linha));
+        linha = {};
+    }
     return p;
 }
 
 qint64 Pacote::verifica(const QByteArray &dados)
 {
-    Pacote p;
-    qint64 linhas = 0;
-    lePacote(
-        dados, p, [](quint32) {},
-        [&linhas](auto valor, quint32 colunas) {
-            for (quint32 c = 0; c < colunas; ++c)
-                valor(c);
-            ++linhas;
-        });
-    return linhas;
+    LeitorPacote leitor(dados);
+    QList<db::Valor> linha;
+    while (leitor.proxima(linha)) {
+    }
+    return leitor.quantidade();
 }
 
 void Pacote::grava(const QString &arquivo) const

@@ -112,6 +112,30 @@ public:
     bool operator==(const Pacote &) const = default;
 };
 
+// Reads a packet's rows one at a time, checking everything desserializa
+// checks: the header, version, columns and CRC at once (ErroPacote), each
+// row as it is read, and the end of the data with the last row.
+class LeitorPacote {
+public:
+    explicit LeitorPacote(QByteArray dados);
+    const QString &tabela() const { return m_tabela; }
+    const QList<ColunaPacote> &colunas() const { return m_colunas; }
+    qint64 quantidade() const { return m_linhas; }
+    // The next row into `linha` (one value per column); false after the
+    // last. With `quais` (a flag per column), the columns not asked for come
+    // as null.
+    bool proxima(QList<db::Valor> &linha, const QList<bool> &quais = {});
+
+private:
+    QByteArray m_dados;
+    qsizetype m_corpo = 0;
+    QString m_tabela;
+    QList<ColunaPacote> m_colunas;
+    qint64 m_linhas = 0;
+    qint64 m_lidas = 0;
+    qsizetype m_posicao = 0;
+};
+
 // Writes a packet row by row, without holding its rows: the bytes come out
 // as Pacote::serializa gives them for the same table, columns and rows. For
 // large tables read straight from a query.

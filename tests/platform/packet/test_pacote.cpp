@@ -210,6 +210,20 @@ void TestPacote::tabelaVoltaIgual()
     QCOMPARE(lido.colunas, p.colunas);
     QVERIFY(lido == p);
     QCOMPARE(Pacote::verifica(p.serializa()), p.quantidade());
+    // Row by row, and with only some columns asked for: the others null.
+    vek::packet::LeitorPacote leitor(p.serializa());
+    QCOMPARE(leitor.colunas(), p.colunas);
+    QList<bool> quais(p.colunas.size(), false);
+    quais[1] = true;
+    QList<db::Valor> linha;
+    int n = 0;
+    while (leitor.proxima(linha, quais)) {
+        QCOMPARE(linha.size(), p.colunas.size());
+        for (int c = 0; c < linha.size(); ++c)
+            QVERIFY(c == 1 ? identicos(linha[c], p.linhas[n][c]) : linha[c].ehNulo());
+        ++n;
+    }
+    QCOMPARE(n, p.quantidade());
     // Null stays apart from the empty text.
     QVERIFY(lido.linhas[1][1].ehTexto());
     QVERIFY(lido.linhas[1][2].ehNulo());
