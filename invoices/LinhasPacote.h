@@ -5,12 +5,14 @@
 // over) or rows already read.
 #include "platform/db/Valor.h"
 #include "platform/packet/Pacote.h"
+#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -55,29 +57,111 @@ public:
     }
 
 private:
+    friend class LinhasPacote; // reads a packet's rows into one row in turn
     std::shared_ptr<const Indices> m_indices;
     QList<vek::db::Valor> m_valores;
 };
 
-using LinhasPacote = QList<LinhaPacote>;
+// The rows a restore walks: rows given in memory (small callers and tests),
+// or a packet's bytes read one row at a time as they are walked, so that a
+// year of invoices is never held whole.
+class LinhasPacote {
+public:
+    LinhasPacote() = default;
+    LinhasPacote(std::initializer_list<LinhaPacote> linhas) : m_linhas(linhas) {}
+    // The header, columns and CRC checked at once; a damaged row raises
+    // vek::packet::ErroPacote when the walk reaches it.
+    static LinhasPacote dePacote(QByteArray dados)
+    {
+        LinhasPacote r;
+        vek::packet::LeitorPacote leitor(dados);
+        auto indices = std::make_shared<LinhaPacote::Indices>();
+        // Names as Pacote::registro gives them (a repeated name: the last wins).
+        for (qsizetype c = 0; c < leitor.colunas().size(); ++c)
+            indices->insert(leitor.colunas()[c].nome.toUpper(), c);
+        r.m_indices = std::move(indices);
+        r.m_quantidade = leitor.quantidade();
+        r.m_dados = std::move(dados);
+        return r;
+    }
+
+    qsizetype size() const { return m_indices ? m_quantidade : m_linhas.size(); }
+    // Rows given in memory only.
+    const LinhaPacote &operator[](qsizetype i) const { return m_linhas[i]; }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = LinhaPacote;
+        using difference_type = qsizetype;
+        using pointer = const LinhaPacote *;
+        using reference = const LinhaPacote &;
+
+        const LinhaPacote &operator*() const { return m_leitor ? m_atual : (*m_lista)[m_i]; }
+        const LinhaPacote *operator->() const { return &**this; }
+        const_iterator &operator++()
+        {
+            ++m_i;
+            if (m_leitor)
+                le();
+            return *this;
+        }
+        bool operator==(const const_iterator &o) const { return m_i == o.m_i; }
+
+    private:
+        friend class LinhasPacote;
+        void le()
+        {
+            // The row's list is reused when nobody kept it.
+            if (!m_leitor->proxima(m_atual.m_valores))
+                m_atual = LinhaPacote();
+        }
+        const QList<LinhaPacote> *m_lista = nullptr;
+        std::shared_ptr<vek::packet::LeitorPacote> m_leitor;
+        LinhaPacote m_atual;
+        qsizetype m_i = 0;
+    };
+
+    const_iterator begin() const
+    {
+        const_iterator it;
+        if (m_indices) {
+            it.m_leitor = std::make_shared<vek::packet::LeitorPacote>(m_dados);
+            it.m_atual = LinhaPacote(m_indices, {});
+            if (m_quantidade > 0)
+                it.le();
+        } else {
+            it.m_lista = &m_linhas;
+        }
+        return it;
+    }
+    const_iterator end() const
+    {
+        const_iterator it;
+        it.m_lista = &m_linhas;
+        it.m_i = size();
+        return it;
+    }
+
+private:
+    QList<LinhaPacote> m_linhas;
+    QByteArray m_dados;
+    std::shared_ptr<const LinhaPacote::Indices> m_indices; // set for a packet's bytes
+    qsizetype m_quantidade = 0;
+};
 
 inline vek::db::Valor valorPacote(const LinhaPacote &linha, const char *coluna)
 {
     return linha.value(QLatin1String(coluna));
 }
 
-// Every row of a packet file (platform/packet); a damaged file raises
-// vek::packet::ErroPacote.
+// Every row of a packet file (platform/packet), read as walked; a damaged
+// file raises vek::packet::ErroPacote.
 inline LinhasPacote lePacote(const QString &arquivo)
 {
-    vek::packet::Pacote pacote = vek::packet::Pacote::le(arquivo);
-    // Names as Pacote::registro gives them (a repeated name: the last wins).
-    auto indices = std::make_shared<LinhaPacote::Indices>();
-    for (qsizetype c = 0; c < pacote.colunas.size(); ++c)
-        indices->insert(pacote.colunas[c].nome.toUpper(), c);
-    LinhasPacote linhas;
-    linhas.reserve(pacote.quantidade());
-    for (QList<vek::db::Valor> &valores : pacote.linhas)
-        linhas.append(LinhaPacote(indices, std::move(valores)));
-    return linhas;
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw vek::packet::ErroPacote(
+            QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(arquivo, f.errorString()));
+    return LinhasPacote::dePacote(f.readAll());
 }
