@@ -24,6 +24,8 @@
 #include "platform/db/LoteComandos.h"
 #include "platform/dialogs/Dialogos.h"
 #include "platform/text/FormatoBr.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <stdexcept>
 
@@ -1074,7 +1076,64 @@ void TdmNotaFiscal::ExcluiNotaCompleta(const QString &sqNotaFiscal)
     }
 }
 
-bool TdmNotaFiscal::RestauraNotasFiscais(const LinhasPacote &linhas)
+namespace {
+
+// What the packets of the party copies beside `arquivoPacote` say of each
+// header, as AtualizaPartesNotas would copy it from their tables. Only a
+// help: a packet missing or unreadable gives nothing (the check before the
+// restore has refused a damaged one already).
+TdmNotaFiscal::PartesNotas partesDosPacotes(const QString &arquivoPacote)
+{
+    namespace r = vek::restauracao;
+    TdmNotaFiscal::PartesNotas partes;
+    const QDir pasta = QFileInfo(arquivoPacote).absoluteDir();
+    const std::pair<TdmCopiaParte *, int> membros[] = {
+        {dmRemetente(), 0}, {dmDestinatario(), 2}, {dmTransportador(), 4}};
+    for (const auto &[modulo, primeira] : membros) {
+        if (!modulo)
+            continue;
+        const QString arquivo = pasta.filePath(modulo->membro().entradaBackup + QStringLiteral(".xml"));
+        QFile f(arquivo);
+        if (!f.exists() || !f.open(QIODevice::ReadOnly))
+            continue;
+        try {
+            packet::LeitorPacote leitor(f.readAll());
+            auto indice = [&](const QString &nome) {
+                for (qsizetype c = 0; c < leitor.colunas().size(); ++c)
+                    if (leitor.colunas()[c].nome.compare(nome, Qt::CaseInsensitive) == 0)
+                        return c;
+                return qsizetype(-1);
+            };
+            const qsizetype sq = indice(QStringLiteral("SQ_NOTA_FISCAL"));
+            const qsizetype nome = indice(modulo->membro().colunaNome);
+            const qsizetype documento = indice(QStringLiteral("CPF_CNPJ"));
+            if (sq < 0 || nome < 0 || documento < 0)
+                continue;
+            QList<bool> quais(leitor.colunas().size(), false);
+            quais[sq] = quais[nome] = quais[documento] = true;
+            QList<db::Valor> linha;
+            while (leitor.proxima(linha, quais)) {
+                auto &copias = partes[r::chave({linha[sq].texto()})];
+                copias[size_t(primeira)] = linha[nome];
+                copias[size_t(primeira) + 1] = linha[documento];
+            }
+        } catch (const std::exception &e) {
+            VEK_LOG_ERRO("{9D2B7E14-5C3A-4F8E-B061-7A4E2C9D5F31}", e);
+        }
+    }
+    return partes;
+}
+
+} // namespace
+
+bool TdmNotaFiscal::RestauraNotasFiscais(const QString &arquivoPacote)
+{
+    // The headers' packet is read first: a damaged one fails as it always did.
+    const LinhasPacote linhas = lePacote(arquivoPacote);
+    return RestauraNotasFiscais(linhas, partesDosPacotes(arquivoPacote));
+}
+
+bool TdmNotaFiscal::RestauraNotasFiscais(const LinhasPacote &linhas, const PartesNotas &partes)
 {
     namespace r = vek::restauracao;
     // The numbers in use (status other than 7) per emitter and the keys
@@ -1086,7 +1145,21 @@ bool TdmNotaFiscal::RestauraNotasFiscais(const LinhasPacote &linhas)
     // back only them), written in blocks of rows; their checksums are taken
     // once all are in.
     UnidadeTrabalho u(dm());
-    const auto insercao = db::LoteComandos::insercao(u.transacao(), QStringLiteral("NOTA_FISCAL"), nomesColunas());
+    // The party copies given go in with the header when they fit its columns
+    // (anything else is left to the fill after the copies).
+    QStringList colunas = nomesColunas();
+    QList<int> tamanhosCopias;
+    if (!partes.isEmpty()) {
+        QStringList copias;
+        for (const CopiaParte &c : kCopias)
+            copias << QLatin1String(c.coluna);
+        db::Consulta q(u.transacao(), QStringLiteral("SELECT %1 FROM NOTA_FISCAL WHERE 1 = 0")
+                                          .arg(copias.join(QStringLiteral(", "))));
+        for (const db::Coluna &c : q.colunas())
+            tamanhosCopias << c.tamanho;
+        colunas += copias;
+    }
+    const auto insercao = db::LoteComandos::insercao(u.transacao(), QStringLiteral("NOTA_FISCAL"), colunas);
     QSet<QString> restauradas;
     QStringList numerosInseridos; // of the rows given to the batch, for its error
     auto falhou = [&](const std::exception &e) {
@@ -1107,8 +1180,17 @@ bool TdmNotaFiscal::RestauraNotasFiscais(const LinhasPacote &linhas)
         if (chaves.contains(r::chave({sq})))
             continue;
         numerosInseridos << numero;
+        QList<db::Valor> valores = valoresInsercao(nota, sq);
+        if (!tamanhosCopias.isEmpty()) {
+            const auto copias = partes.value(r::chave({sq}));
+            for (size_t i = 0; i < copias.size(); ++i) {
+                const db::Valor &v = copias[i];
+                const bool cabe = v.ehTexto() && v.texto().size() <= tamanhosCopias.value(int(i));
+                valores << (cabe ? v : db::Valor());
+            }
+        }
         try {
-            insercao->adiciona(valoresInsercao(nota, sq));
+            insercao->adiciona(std::move(valores));
         } catch (const std::exception &e) {
             falhou(e);
             throw;

@@ -17,6 +17,7 @@
 // The module registers NOTA_FISCAL for the backup ("Nota_Fiscal": every row)
 // with its restore.
 #include "LinhasPacote.h"
+#include <array>
 #include "core/Money.h"
 #include "platform/dataset/ConjuntoDados.h"
 #include <QString>
@@ -165,8 +166,15 @@ public:
     // key unless its emitter already has a valid invoice of that number or
     // the key exists; its checksum is then recomputed. Errors reach the
     // caller. True.
-    bool RestauraNotasFiscais(const LinhasPacote &linhas);
-    bool RestauraNotasFiscais(const QString &arquivoPacote) { return RestauraNotasFiscais(lePacote(arquivoPacote)); }
+    // The six party copies of each header by chave({key}), in the order
+    // DESC_REMETENTE, REMETENTE_CPF_CNPJ, DESC_DESTINATARIO, ...
+    using PartesNotas = QHash<QString, std::array<vek::db::Valor, 6>>;
+    bool RestauraNotasFiscais(const LinhasPacote &linhas, const PartesNotas &partes = {});
+    // From a backup's folder: the party copies' packets beside this one give
+    // each header its parties' names as it goes in, so the fill that follows
+    // the copies (AtualizaPartesNotas, which stays the rule) finds them right
+    // instead of rewriting every header.
+    bool RestauraNotasFiscais(const QString &arquivoPacote);
 
     // The emitter unit's fields of the current row (a new draft).
     void PreencheDadosEmitente();

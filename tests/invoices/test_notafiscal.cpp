@@ -578,6 +578,52 @@ private slots:
         QVERIFY(exportado.indice("DATA_CANCELAMENTO_ONLINE") >= 0);
     }
 
+    // Restored from a backup's folder, a header takes its parties' names
+    // from the copies' packet beside it (never from its own packet); a name
+    // wider than the header's column is left for the fill after the copies.
+    void restauracaoComCopiasAoLado()
+    {
+        AmbienteNotas a;
+        const QString pasta = a.p.pasta() + "/bkp";
+        QVERIFY(QDir().mkpath(pasta));
+        auto grava = [&](const QString &arquivo, const LinhasPacote &linhas) {
+            packet::Pacote pacote;
+            for (const auto &[nome, v] : linhas[0].pares())
+                pacote.colunas.append({.nome = nome, .tipo = v.ehInteiro() ? db::Tipo::Integer : db::Tipo::VarChar});
+            for (const LinhaPacote &l : linhas) {
+                QList<db::Valor> v;
+                for (const auto &c : pacote.colunas)
+                    v << l.value(c.nome);
+                pacote.linhas << v;
+            }
+            pacote.grava(pasta + "/" + arquivo);
+        };
+        const QString curto = DadosTeste::novoGuid();
+        const QString largo = DadosTeste::novoGuid();
+        auto cabecalho = [&](const QString &sq, const QString &numero) {
+            return LinhaPacote{{"SQ_NOTA_FISCAL", sq}, {"NUMERO_NOTA", numero}, {"SERIE_NOTA", "1"},
+                               {"COD_EMITENTE", a.emi}, {"COD_STATUS", 5}, {"DESC_REMETENTE", "DO CABEÇALHO"}};
+        };
+        grava("Nota_Fiscal.xml", {cabecalho(curto, "000000090"), cabecalho(largo, "000000091")});
+        auto copia = [&](const QString &sq, const QString &numero, const QString &nome) {
+            return LinhaPacote{{"SQ_NOTA_FISCAL", sq}, {"NUMERO_NOTA", numero}, {"SERIE_NOTA", "1"},
+                               {"DESC_REMETENTE", nome}, {"CPF_CNPJ", "11444777000161"}};
+        };
+        grava("RemententeNF.xml", {copia(curto, "000000090", "REMETENTE DO PACOTE"),
+                                   copia(largo, "000000091", QString(600, u'N'))});
+
+        const auto registro = backup::TabelaRegistrada("Nota_Fiscal");
+        QVERIFY(registro.has_value());
+        QVERIFY(registro->restaura(pasta + "/Nota_Fiscal.xml"));
+        QCOMPARE(a.cabecalho(curto, "DESC_REMETENTE").texto(), QStringLiteral("REMETENTE DO PACOTE"));
+        QCOMPARE(a.cabecalho(curto, "REMETENTE_CPF_CNPJ").texto(), QStringLiteral("11444777000161"));
+        QVERIFY(a.cabecalho(curto, "DESC_DESTINATARIO").ehNulo());
+        QVERIFY(a.cabecalho(largo, "DESC_REMETENTE").ehNulo());
+        QCOMPARE(a.cabecalho(largo, "REMETENTE_CPF_CNPJ").texto(), QStringLiteral("11444777000161"));
+        QVERIFY(crcNota(a, curto));
+        QVERIFY(crcNota(a, largo));
+    }
+
     void filtros_data()
     {
         QTest::addColumn<int>("modo");
