@@ -132,7 +132,8 @@ QString TEscritaAdiadaRestauracao::ArquivoDaConexao(const TdmPrincipal &dm)
     return info.absoluteFilePath();
 }
 
-TEscritaAdiadaRestauracao::TEscritaAdiadaRestauracao(TdmPrincipal &dm, const QString &caminhoBanco)
+TEscritaAdiadaRestauracao::TEscritaAdiadaRestauracao(TdmPrincipal &dm, const QString &caminhoBanco,
+                                                     qint64 bytesRestaurados)
     : m_dm(dm), m_banco(QFileInfo(caminhoBanco).absoluteFilePath())
 {
     m_trava = std::make_unique<TTravaCompactacao>(m_banco);
@@ -147,7 +148,7 @@ TEscritaAdiadaRestauracao::TEscritaAdiadaRestauracao(TdmPrincipal &dm, const QSt
         gravaInteiro(caminhoNota(m_banco), textoNota({vek::sys::MarcadorReinicio::idBoot(), m_forcadaAntes}));
         m_ativa = true;
         vek::db::defineEscritaForcada(credenciaisAdministrador(m_banco), false);
-        m_dm.ReabreConexao(paginasCache(memoriaFisica()));
+        m_dm.ReabreConexao(paginasCache(memoriaFisica(), bytesRestaurados));
     } catch (...) {
         // Back as it was: the setting, the files, the connection.
         try {
@@ -244,8 +245,9 @@ void TEscritaAdiadaRestauracao::RecuperaInterrompida(const QString &caminhoBanco
     QFile::remove(nota);
 }
 
-int TEscritaAdiadaRestauracao::paginasCache(qint64 memoriaFisica)
+int TEscritaAdiadaRestauracao::paginasCache(qint64 memoriaFisica, qint64 bytesRestaurados)
 {
-    // An eighth of the machine's memory in 8 KiB pages, from 128 MiB to 512 MiB.
-    return int(std::clamp<qint64>(memoriaFisica / 8 / 8192, 16384, 65536));
+    constexpr qint64 kPagina = 8192;
+    const qint64 desejadas = std::clamp<qint64>(2 * bytesRestaurados / kPagina, 16384, 65536);
+    return int(std::max<qint64>(16384, std::min(desejadas, memoriaFisica / 8 / kPagina)));
 }

@@ -31,10 +31,10 @@ class TTravaCompactacao;
 
 class TEscritaAdiadaRestauracao {
 public:
-    // Starts the run on the database file the connection opens. Throws
-    // std::runtime_error when a step fails; the connection is open again
-    // then, with nothing changed.
-    TEscritaAdiadaRestauracao(TdmPrincipal &dm, const QString &caminhoBanco);
+    // Starts the run on the database file the connection opens, for
+    // `bytesRestaurados` of table files. Throws std::runtime_error when a
+    // step fails; the connection is open again then, with nothing changed.
+    TEscritaAdiadaRestauracao(TdmPrincipal &dm, const QString &caminhoBanco, qint64 bytesRestaurados = 0);
     // termina() when it has not run; never throws (logs).
     ~TEscritaAdiadaRestauracao();
     TEscritaAdiadaRestauracao(const TEscritaAdiadaRestauracao &) = delete;
@@ -56,10 +56,12 @@ public:
     // The same, for a given boot id (tests play a restart with it).
     static void RecuperaInterrompida(const QString &caminhoBanco, const QString &idBootAtual);
 
-    // The restore's own page cache, for the run only: a year of invoices
-    // (their rows are read back and their indexes grow) stays in it instead
-    // of going through the system page by page, within what the machine has.
-    static int paginasCache(qint64 memoriaFisica);
+    // The restore's own page cache in 8 KiB pages, for the run only: what is
+    // restored (its rows are read back and their indexes grow) stays in it
+    // instead of going through the system page by page. Twice the table
+    // files' bytes, from 128 MiB up to 512 MiB and an eighth of the
+    // machine's memory (the engine clears the whole cache when it opens).
+    static int paginasCache(qint64 memoriaFisica, qint64 bytesRestaurados);
     static QString caminhoNota(const QString &caminhoBanco);
     static QString caminhoCopia(const QString &caminhoBanco);
 

@@ -156,14 +156,16 @@ bool RealizaRestauracao(const QString &arquivo)
         // a wrong password, a damaged entry, a missing table or an unreadable
         // packet change nothing.
         QHash<QString, qint64> linhas;
+        qint64 bytes = 0; // of the plain table files
         try {
             // Each table's transform undone in memory and its packet checked
             // whole as it comes out of the archive; the plain file written once.
             const auto extracao = vek::zip::extraiConhecidas(
                 arquivo, senhaArquivoBackup().toLatin1(), nomes, pasta,
                 [](qint64 feitos, qint64 total) { vek::backup::InformaProgresso(vek::backup::kEtapaArquivo, feitos, total); },
-                [&linhas](const QString &nome, QByteArray conteudo) {
+                [&linhas, &bytes](const QString &nome, QByteArray conteudo) {
                     TransformaBytesBackupNoLugar(conteudo);
+                    bytes += conteudo.size();
                     linhas.insert(nome, vek::packet::Pacote::verifica(conteudo));
                     return conteudo;
                 });
@@ -180,7 +182,7 @@ bool RealizaRestauracao(const QString &arquivo)
         std::optional<TEscritaAdiadaRestauracao> escrita;
         if (const QString banco = TEscritaAdiadaRestauracao::ArquivoDaConexao(*dmPrincipal()); !banco.isEmpty()) {
             try {
-                escrita.emplace(*dmPrincipal(), banco);
+                escrita.emplace(*dmPrincipal(), banco, bytes);
             } catch (const std::exception &e) {
                 VEK_LOG_ERRO("{3B6E0F4A-8C21-4D7E-9A55-1F2C7D9E4B80}", e);
             }

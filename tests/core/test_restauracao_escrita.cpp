@@ -145,23 +145,28 @@ private slots:
         QCOMPARE(notas(banco), 0);
     }
 
-    // The restore's cache follows the machine's memory within its bounds.
+    // The restore's cache follows what is restored, within its bounds and
+    // the machine's memory.
     void paginasCache_data()
     {
         QTest::addColumn<qint64>("memoria");
+        QTest::addColumn<qint64>("bytes");
         QTest::addColumn<int>("paginas");
         const qint64 gib = qint64(1) << 30;
-        QTest::newRow("desconhecida") << qint64(0) << 16384;
-        QTest::newRow("1 GiB") << gib << 16384;
-        QTest::newRow("2 GiB") << 2 * gib << 32768;
-        QTest::newRow("4 GiB") << 4 * gib << 65536;
-        QTest::newRow("64 GiB") << 64 * gib << 65536;
+        const qint64 mib = qint64(1) << 20;
+        QTest::newRow("pouco") << 16 * gib << 10 * mib << 16384;
+        QTest::newRow("128 MiB de tabelas") << 16 * gib << 128 * mib << 32768;
+        QTest::newRow("muito") << 16 * gib << 2 * gib << 65536;
+        QTest::newRow("memória de 2 GiB") << 2 * gib << 2 * gib << 32768;
+        QTest::newRow("memória de 1 GiB") << gib << 2 * gib << 16384;
+        QTest::newRow("memória desconhecida") << qint64(0) << 2 * gib << 16384;
     }
     void paginasCache()
     {
         QFETCH(qint64, memoria);
+        QFETCH(qint64, bytes);
         QFETCH(int, paginas);
-        QCOMPARE(TEscritaAdiadaRestauracao::paginasCache(memoria), paginas);
+        QCOMPARE(TEscritaAdiadaRestauracao::paginasCache(memoria, bytes), paginas);
     }
 
     void recuperaInterrompida_data()
