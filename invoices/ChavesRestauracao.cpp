@@ -8,6 +8,37 @@
 
 namespace vek::restauracao {
 
+namespace {
+// Kept for one transaction, known by its object, its number and the file.
+struct LeituraNotasValidas {
+    QString banco;
+    const db::Transacao *objeto = nullptr;
+    qint64 transacao = 0; // 0: none kept
+    QSet<QString> chaves;
+};
+LeituraNotasValidas &leituraNotasValidas()
+{
+    static LeituraNotasValidas l;
+    return l;
+}
+} // namespace
+
+QSet<QString> notasValidas(TdmPrincipal &dm)
+{
+    db::Transacao *t = dm.TransacaoAtual();
+    const QString banco = dm.MainConnection().banco();
+    LeituraNotasValidas &l = leituraNotasValidas();
+    if (t && l.transacao != 0 && l.objeto == t && l.transacao == t->numero() && l.banco == banco)
+        return l.chaves;
+    QSet<QString> chaves =
+        leChaves(dm, QStringLiteral("SELECT NUMERO_NOTA, SQ_NOTA_FISCAL FROM NOTA_FISCAL WHERE COD_STATUS <> 7"));
+    if (t)
+        l = {banco, t, t->numero(), chaves};
+    return chaves;
+}
+
+void esqueceNotasValidas() { leituraNotasValidas() = {}; }
+
 void gravaChecksums(db::Transacao &t, const QString &tabela, const QString &selecao,
                     const QStringList &colunasChave, const QSet<QString> &restauradas)
 {

@@ -42,11 +42,12 @@ inline QSet<QString> leChaves(TdmPrincipal &dm, const QString &sql)
     return r;
 }
 
-// The valid headers (status other than 7) as chave({number, key}).
-inline QSet<QString> notasValidas(TdmPrincipal &dm)
-{
-    return leChaves(dm, QStringLiteral("SELECT NUMERO_NOTA, SQ_NOTA_FISCAL FROM NOTA_FISCAL WHERE COD_STATUS <> 7"));
-}
+// The valid headers (status other than 7) as chave({number, key}). Inside
+// a unit of work they are read once: the tables a restore brings after the
+// headers all ask for them, and only the headers' restore changes them,
+// which forgets the reading (esqueceNotasValidas).
+QSet<QString> notasValidas(TdmPrincipal &dm);
+void esqueceNotasValidas();
 
 // Stamps the checksum of every restored row (`restauradas` holds chave() of
 // each one's key columns), taken on the row as the base now holds it: the

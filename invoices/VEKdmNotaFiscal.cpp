@@ -1136,6 +1136,8 @@ bool TdmNotaFiscal::RestauraNotasFiscais(const QString &arquivoPacote)
 bool TdmNotaFiscal::RestauraNotasFiscais(const LinhasPacote &linhas, const PartesNotas &partes)
 {
     namespace r = vek::restauracao;
+    // The valid headers change here: a reading kept before is no longer true.
+    r::esqueceNotasValidas();
     // The numbers in use (status other than 7) per emitter and the keys
     // present, read once.
     QSet<QString> numeros = r::leChaves(

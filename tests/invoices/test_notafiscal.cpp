@@ -6,6 +6,8 @@
 // range cancellation reaching the invoices.
 #include "AmbienteNotas.h"
 #include "core/BackupTabelas.h"
+#include "core/UnidadeTrabalho.h"
+#include "invoices/ChavesRestauracao.h"
 #include "core/URXRegistroConjunto.h"
 #include <QFile>
 #include <QRegularExpression>
@@ -576,6 +578,38 @@ private slots:
         const packet::Pacote exportado = registro->exporta();
         QCOMPARE(exportado.quantidade(), 5);
         QVERIFY(exportado.indice("DATA_CANCELAMENTO_ONLINE") >= 0);
+    }
+
+    // Within a unit of work the valid headers are read once; the headers'
+    // restore forgets the reading; outside a unit each call reads afresh.
+    void notasValidasLidasUmaVez()
+    {
+        namespace r = vek::restauracao;
+        AmbienteNotas a;
+        const QString sq1 = a.d->nota({.codEmitente = a.emi, .numero = "000000095"});
+        const QString sq2 = DadosTeste::novoGuid();
+        {
+            UnidadeTrabalho u(a.dm);
+            QVERIFY(r::notasValidas(a.dm).contains(r::chave({"000000095", sq1})));
+            db::Consulta q(u.transacao(), "UPDATE NOTA_FISCAL SET COD_STATUS = 7 WHERE SQ_NOTA_FISCAL = :SQ");
+            q.define("SQ", sq1);
+            q.executa();
+            QVERIFY(r::notasValidas(a.dm).contains(r::chave({"000000095", sq1}))); // the reading kept
+            packet::Pacote pacote;
+            for (const char *c : {"SQ_NOTA_FISCAL", "NUMERO_NOTA", "SERIE_NOTA", "COD_EMITENTE"})
+                pacote.colunas.append({.nome = QLatin1String(c), .tipo = db::Tipo::VarChar});
+            pacote.colunas.append({.nome = "COD_STATUS", .tipo = db::Tipo::Integer});
+            pacote.linhas << QList<db::Valor>{sq2, "000000096", "1", a.emi, 5};
+            const QString arquivo = a.p.pasta() + "/Nota_Fiscal.xml";
+            pacote.grava(arquivo);
+            QVERIFY(backup::TabelaRegistrada("Nota_Fiscal")->restaura(arquivo));
+            const QSet<QString> depois = r::notasValidas(a.dm);
+            QVERIFY(depois.contains(r::chave({"000000096", sq2})));
+            QVERIFY(!depois.contains(r::chave({"000000095", sq1})));
+            u.confirma();
+        }
+        const QString sq3 = a.d->nota({.codEmitente = a.emi, .numero = "000000097"});
+        QVERIFY(r::notasValidas(a.dm).contains(r::chave({"000000097", sq3})));
     }
 
     // Restored from a backup's folder, a header takes its parties' names
