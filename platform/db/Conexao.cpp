@@ -1,4 +1,5 @@
 #include "Conexao.h"
+#include "platform/system/SinaisEncerramento.h"
 #include "Consulta.h"
 #include "Interno.h"
 #include "platform/text/Win1252.h"
@@ -56,6 +57,13 @@ IAttachment *conecta(const ParametrosConexao &p, bool criar, int tamanhoPagina,
         }
         IProvider *prov = master()->getDispatcher();
         const QByteArray banco = bytes(p.banco);
+        // The client puts its own SIGTERM/SIGINT handler in at its first
+        // attach, even one that fails; its shutdown thread then races the
+        // program's own orderly exit and may crash it. The program's
+        // handlers go back in at once.
+        struct Reafirma {
+            ~Reafirma() { vek::sys::reafirmaSinaisEncerramento(); }
+        } reafirma;
         IAttachment *att = criar ? prov->createDatabase(&s, banco.constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s))
                                  : prov->attachDatabase(&s, banco.constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
         prov->release();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -37,6 +38,21 @@ extern "C" void trataSinal(int sinal)
     errno = erroAntes;
 }
 
+bool poeTratadores()
+{
+    struct sigaction acao {};
+    acao.sa_handler = trataSinal;
+    sigemptyset(&acao.sa_mask);
+    acao.sa_flags = SA_RESTART;
+    for (int s : {SIGTERM, SIGINT}) {
+        if (::sigaction(s, &acao, nullptr) != 0)
+            return false;
+    }
+    return true;
+}
+
+std::atomic<bool> g_instalados{false};
+
 } // namespace
 
 bool instalaSinaisEncerramento()
@@ -44,17 +60,27 @@ bool instalaSinaisEncerramento()
     static const bool ok = [] {
         if (::pipe2(g_canal, O_CLOEXEC | O_NONBLOCK) != 0)
             return false;
-        struct sigaction acao {};
-        acao.sa_handler = trataSinal;
-        sigemptyset(&acao.sa_mask);
-        acao.sa_flags = SA_RESTART;
-        for (int s : {SIGTERM, SIGINT}) {
-            if (::sigaction(s, &acao, nullptr) != 0)
-                return false;
-        }
-        return true;
+        const bool postos = poeTratadores();
+        g_instalados = postos;
+        return postos;
     }();
     return ok;
+}
+
+bool sinaisEncerramentoNoLugar()
+{
+    for (int s : {SIGTERM, SIGINT}) {
+        struct sigaction atual {};
+        if (::sigaction(s, nullptr, &atual) != 0 || atual.sa_handler != trataSinal)
+            return false;
+    }
+    return true;
+}
+
+void reafirmaSinaisEncerramento()
+{
+    if (g_instalados)
+        poeTratadores();
 }
 
 bool atendeSinaisEncerramento()

@@ -20,6 +20,11 @@ namespace vek::sys {
 // it ends itself on request (atendeSinaisEncerramento, AvisoEncerramento) a
 // signal ends the process as it does by default.
 bool instalaSinaisEncerramento();
+// Puts the handlers back when they were installed (another library may have
+// put its own in since); nothing otherwise.
+void reafirmaSinaisEncerramento();
+// Whether SIGTERM and SIGINT reach the program's own handler now.
+bool sinaisEncerramentoNoLugar();
 // The program ends itself at a safe point once encerramentoPedido() holds:
 // from now on a stop signal is only noted. Installs the handlers too.
 bool atendeSinaisEncerramento();

@@ -4,6 +4,7 @@
 #include "platform/db/Consulta.h"
 #include "platform/db/LoteComandos.h"
 #include "platform/db/Script.h"
+#include "platform/system/SinaisEncerramento.h"
 #include "ServidorFirebird.h"
 #include <QProcess>
 #include <QTemporaryDir>
@@ -102,6 +103,17 @@ private slots:
         QVERIFY(falhou);
         QCOMPARE(lote->linhaComErro(), 5);
         t->rollback();
+    }
+
+    // The client's own stop-signal handler, put in at an attach (even one
+    // that fails), never stays: the program's handles SIGTERM and SIGINT.
+    void sinaisFicamComOPrograma()
+    {
+        QVERIFY(vek::sys::instalaSinaisEncerramento());
+        QVERIFY_THROWS_EXCEPTION(Erro, Conexao::abre({m_pasta.filePath("nao_existe.fdb")}));
+        QVERIFY(vek::sys::sinaisEncerramentoNoLugar());
+        auto c = Conexao::cria({novoBanco()});
+        QVERIFY(vek::sys::sinaisEncerramentoNoLugar());
     }
 
     // Values bound by position, alone or beside names; a position beyond the
