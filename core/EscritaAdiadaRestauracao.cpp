@@ -11,16 +11,14 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <unistd.h>
 
 namespace {
-
-
 
 // Bytes of memory of this machine; 0 when unknown.
 qint64 memoriaFisica()
