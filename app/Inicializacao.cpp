@@ -2,6 +2,7 @@
 #include "core/ui/VEKProgressoAtualizacao.h"
 #include "LigacoesPrograma.h"
 #include "MenusPrincipal.h"
+#include "PreparoTexto.h"
 #include "ModulosPrograma.h"
 #include "core/EncerraPrograma.h"
 #include "core/Localidade.h"
@@ -119,6 +120,7 @@ int executaPrograma(QApplication &app)
         TfrmLogin::LeLoginRoteirizadoEntradaPadrao();
     // Moments of the start for the start-up benchmark (VEK_BENCH_DETALHE).
     sys::marcaTempo("p_instancia");
+    PreparoTexto preparoTexto(QApplication::font());
     // Without the registration check every registration typed is refused;
     // the program still starts (the message says so).
     inscricao::carregaBibliotecaInscricao();
@@ -137,6 +139,7 @@ int executaPrograma(QApplication &app)
         m.usuarios = std::make_unique<TdmUsuarios>(m.principal.get());
         defineDmUsuarios(m.usuarios.get());
         sys::marcaTempo("p_dmusuarios");
+        preparoTexto.aguarda();
         m.janela = std::make_unique<TfrmPrincipalVEK>(*m.principal, nullptr, TfrmPrincipalVEK::Montagem::AposLogin);
         sys::marcaTempo("p_janela");
         m.janela->PreparaCriacao();

@@ -1,5 +1,7 @@
 // Baseline of the start-up benchmark: the least a windowed program on this
-// database does (engine configuration, one attachment, one window shown).
+// database does (engine configuration, the program's attachment, one window
+// shown).
+#include "core/SenhaBanco.h"
 #include "platform/db/AmbienteFirebird.h"
 #include "platform/db/Conexao.h"
 #include "platform/system/MarcasTempo.h"
@@ -15,7 +17,8 @@ int main(int argc, char **argv)
     const QString pasta = qEnvironmentVariable("VEKOFFLINE_HOME");
     vek::db::configuraFirebird(pasta);
     vek::sys::marcaTempo("b_conf");
-    auto c = vek::db::Conexao::abre({pasta + "/Dados/VEKOFFLINE.GDB"});
+    // The program's attach: as the administrator, with the password setting.
+    auto c = vek::db::Conexao::abre(credenciaisAdministrador(pasta + "/Dados/VEKOFFLINE.GDB"));
     vek::sys::marcaTempo("b_conexao");
     QMainWindow w;
     w.setWindowTitle("base");
