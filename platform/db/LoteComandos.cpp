@@ -4,6 +4,11 @@
 #include "Consulta.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace vek::db {
 
@@ -26,12 +31,82 @@ QStringList nomes(const QString &prefixo, qsizetype n)
 
 } // namespace
 
+// One block at a time on a thread of its own. A block is handed over only
+// once the one before has ended; the error of a block is given back to the
+// caller at the next hand-over or wait.
+class LoteComandos::AoLado {
+public:
+    explicit AoLado(std::function<void(const QList<QList<Valor>> &)> executa)
+        : m_executa(std::move(executa)), m_thread([this] { trabalha(); })
+    {
+    }
+    ~AoLado()
+    {
+        {
+            std::lock_guard<std::mutex> trava(m_mutex);
+            m_fim = true;
+        }
+        m_mudou.notify_all();
+        m_thread.join();
+    }
+
+    void entrega(QList<QList<Valor>> linhas)
+    {
+        aguarda();
+        {
+            std::lock_guard<std::mutex> trava(m_mutex);
+            m_bloco = std::move(linhas);
+        }
+        m_mudou.notify_all();
+    }
+
+    // Waits until no block is running; raises the error of the last one.
+    void aguarda()
+    {
+        std::unique_lock<std::mutex> trava(m_mutex);
+        m_mudou.wait(trava, [this] { return !m_bloco; });
+        if (m_erro)
+            std::rethrow_exception(std::exchange(m_erro, nullptr));
+    }
+
+private:
+    void trabalha()
+    {
+        std::unique_lock<std::mutex> trava(m_mutex);
+        for (;;) {
+            m_mudou.wait(trava, [this] { return m_fim || m_bloco; });
+            if (!m_bloco)
+                return;
+            trava.unlock();
+            std::exception_ptr erro;
+            try {
+                m_executa(*m_bloco);
+            } catch (...) {
+                erro = std::current_exception();
+            }
+            trava.lock();
+            m_erro = erro;
+            m_bloco.reset();
+            m_mudou.notify_all();
+        }
+    }
+
+    std::function<void(const QList<QList<Valor>> &)> m_executa;
+    std::mutex m_mutex;
+    std::condition_variable m_mudou;
+    std::optional<QList<QList<Valor>>> m_bloco; // the block running or about to
+    std::exception_ptr m_erro;
+    bool m_fim = false;
+    std::thread m_thread; // last: started once the rest is in place
+};
+
 LoteComandos::LoteComandos(Transacao &t, Comando comando, QStringList tipos, int linhasPorBloco)
     : m_t(t), m_comando(std::move(comando)), m_tipos(std::move(tipos)), m_porBloco(std::max(1, linhasPorBloco))
 {
 }
 
-LoteComandos::~LoteComandos() = default;
+// The block still running ends before the statements and the rows go.
+LoteComandos::~LoteComandos() { m_aoLado.reset(); }
 
 std::unique_ptr<LoteComandos> LoteComandos::insercao(Transacao &t, const QString &tabela, const QStringList &colunas)
 {
@@ -66,15 +141,24 @@ std::unique_ptr<LoteComandos> LoteComandos::atualizacao(Transacao &t, const QStr
 void LoteComandos::adiciona(QList<Valor> valores)
 {
     m_pendentes.append(std::move(valores));
-    if (m_pendentes.size() >= m_porBloco) {
-        const QList<QList<Valor>> linhas = std::move(m_pendentes);
-        m_pendentes.clear();
+    if (m_pendentes.size() < m_porBloco)
+        return;
+    QList<QList<Valor>> linhas = std::move(m_pendentes);
+    m_pendentes.clear();
+    if (!m_aoLado) {
+        // The first block runs here: its statement is prepared on the
+        // caller's thread, where the statements of its attachment are kept.
         executa(linhas);
+        m_aoLado = std::make_unique<AoLado>([this](const QList<QList<Valor>> &l) { executa(l); });
+        return;
     }
+    m_aoLado->entrega(std::move(linhas));
 }
 
 void LoteComandos::termina()
 {
+    if (m_aoLado)
+        m_aoLado->aguarda();
     const QList<QList<Valor>> linhas = std::move(m_pendentes);
     m_pendentes.clear();
     if (linhas.size() == m_porBloco)

@@ -7,6 +7,13 @@
 //
 // A block that fails is run again row by row with the one-row statement, so
 // the error raised is the failing row's own and linhaComErro() names it.
+//
+// A full block runs on a thread of the batch's own while the caller gathers
+// the next: the engine's work and the caller's overlap. The engine takes the
+// calls on one attachment in turn. Until termina() returns the rows added
+// may not be in the table yet, and a block's error reaches the caller at a
+// later adiciona() or at termina(). The batch waits for its block before it
+// goes, so its transaction may be ended right after.
 #include "Valor.h"
 
 #include <QList>
@@ -49,6 +56,7 @@ public:
     qint64 linhaComErro() const { return m_linhaComErro; }
 
 private:
+    class AoLado;
     void executa(const QList<QList<Valor>> &linhas);
     void executaUmaAUma(const QList<QList<Valor>> &linhas);
 
@@ -59,6 +67,7 @@ private:
     std::unique_ptr<Consulta> m_bloco; // a full block, prepared once
     std::unique_ptr<Consulta> m_linha; // one row, prepared when needed
     QList<QList<Valor>> m_pendentes;
+    std::unique_ptr<AoLado> m_aoLado; // runs the full blocks
     qint64 m_executadas = 0; // rows of the blocks already run
     qint64 m_linhaComErro = -1;
 };

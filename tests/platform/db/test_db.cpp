@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -103,6 +104,58 @@ private slots:
         QVERIFY(falhou);
         QCOMPARE(lote->linhaComErro(), 5);
         t->rollback();
+    }
+
+    // Blocks after the first run beside the caller: a failing row in a later
+    // block still raises its own error (at a later row or at the end) and
+    // is named by its place among all rows; a caller that gives up with a
+    // block running leaves nothing behind once its unit is rolled back.
+    void loteComandosAoLado_data()
+    {
+        QTest::addColumn<int>("repetida"); // the row that repeats the first row's key; -1 none
+        QTest::addColumn<bool>("desiste"); // the caller stops after that many rows
+        const int porBloco = 360 / 3;
+        QTest::newRow("segundo bloco") << porBloco + 5 << false;
+        QTest::newRow("terceiro bloco, última linha") << 3 * porBloco - 1 << false;
+        QTest::newRow("desiste no meio") << -1 << true;
+    }
+    void loteComandosAoLado()
+    {
+        QFETCH(int, repetida);
+        QFETCH(bool, desiste);
+        auto c = criaComTabela();
+        const int porBloco = 360 / 3;
+        const int total = porBloco * 5 + 3;
+        auto t = c->iniciaTransacao();
+        qint64 erroEm = -2;
+        {
+            auto lote = LoteComandos::insercao(*t, "T", {"ID", "VARIAVEL", "VALOR"});
+            try {
+                for (int i = 0; i < total; ++i) {
+                    if (desiste && i == 2 * porBloco + 1)
+                        throw std::runtime_error("desistiu");
+                    lote->adiciona({i == repetida ? 10 : 10 + i, QStringLiteral("X"), Decimal{0, 4}});
+                }
+                lote->termina();
+            } catch (const Erro &e) {
+                QVERIFY2(e.contem(gds::unique_key_violation) || QString::fromUtf8(e.what()).contains("PRIMARY"),
+                         e.what());
+                erroEm = lote->linhaComErro();
+            } catch (const std::runtime_error &) {
+                QVERIFY(desiste);
+            }
+        }
+        if (repetida >= 0) {
+            QCOMPARE(erroEm, qint64(repetida));
+        } else if (!desiste) {
+            QCOMPARE(erroEm, qint64(-2));
+        }
+        t->rollback();
+        auto l = c->iniciaTransacao();
+        Consulta q(*l, "SELECT COUNT(*) FROM T");
+        q.executa();
+        QVERIFY(q.proxima());
+        QCOMPARE(q.valor(0).inteiro(), 0);
     }
 
     // The client's own stop-signal handler, put in at an attach (even one
