@@ -34,6 +34,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 
 namespace dialogs = vek::dialogs;
@@ -157,16 +158,19 @@ bool RealizaRestauracao(const QString &arquivo)
         // packet change nothing.
         QHash<QString, qint64> linhas;
         qint64 bytes = 0; // of the plain table files
+        std::mutex guarda;
         try {
             // Each table's transform undone in memory and its packet checked
             // whole as it comes out of the archive; the plain file written once.
             const auto extracao = vek::zip::extraiConhecidas(
                 arquivo, senhaArquivoBackup().toLatin1(), nomes, pasta,
                 [](qint64 feitos, qint64 total) { vek::backup::InformaProgresso(vek::backup::kEtapaArquivo, feitos, total); },
-                [&linhas, &bytes](const QString &nome, QByteArray conteudo) {
+                [&linhas, &bytes, &guarda](const QString &nome, QByteArray conteudo) {
                     TransformaBytesBackupNoLugar(conteudo);
+                    const qint64 quantas = vek::packet::Pacote::verifica(conteudo);
+                    std::lock_guard<std::mutex> trava(guarda); // tables come out side by side
                     bytes += conteudo.size();
-                    linhas.insert(nome, vek::packet::Pacote::verifica(conteudo));
+                    linhas.insert(nome, quantas);
                     return conteudo;
                 });
             if (extracao.extraidas.size() != nomes.size())

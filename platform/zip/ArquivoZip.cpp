@@ -17,6 +17,9 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -254,111 +257,221 @@ void escreveArquivo(const QString &destino, const QStringList &arquivos, const O
     descartaAntecipadas();
 }
 
+namespace {
+
+// A known entry of an archive: its place among the entries and its sizes.
+struct EntradaConhecida {
+    int indice = 0;
+    QString nome;
+    quint64 comprimido = 0;
+    quint64 original = 0;
+};
+
+// How one entry's extraction ended: nothing, the message of a damaged or
+// unwritable entry, or the treatment's own error.
+struct FalhaEntrada {
+    QString mensagem;
+    std::exception_ptr erro;
+    bool interrompida = false; // stopped because another entry failed
+    bool houve() const { return interrompida || !mensagem.isEmpty() || erro; }
+};
+
+// Extracts one entry on an archive opened for it alone (the zip library's
+// handles are not shared between threads). `lidos` hears the entry's
+// compressed share of what is out.
+FalhaEntrada extraiEntrada(const QString &arquivo, const char *senha, const EntradaConhecida &e, const QString &pasta,
+                           const Tratamento &trata, std::atomic<qint64> &lidos, const std::function<bool()> &parar)
+{
+    QuaZip zip(arquivo);
+    if (!zip.open(QuaZip::mdUnzip))
+        return {QStringLiteral("%1 não é um arquivo zip legível").arg(arquivo), nullptr};
+    bool achou = zip.goToFirstFile();
+    for (int i = 0; achou && i < e.indice; ++i)
+        achou = zip.goToNextFile();
+    QuaZipFileInfo64 info;
+    if (!achou || !zip.getCurrentFileInfo(&info) || info.name != e.nome)
+        return {QStringLiteral("entrada ilegível em %1").arg(arquivo), nullptr};
+    QuaZipFile entrada(&zip);
+    if (!entrada.open(QIODevice::ReadOnly, senha))
+        return {QStringLiteral("não foi possível abrir %1 (erro %2)").arg(e.nome).arg(entrada.getZipError()), nullptr};
+    // Beside its name until every entry is whole; not forced to the disk:
+    // the caller reads it at once from a private folder.
+    const QString final = QDir(pasta).filePath(e.nome);
+    QFile destino(final + QStringLiteral(".parcial"));
+    if (!destino.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {QStringLiteral("não foi possível gravar %1").arg(destino.fileName()), nullptr};
+    auto falha = [&](const QString &m) {
+        destino.close();
+        destino.remove();
+        return FalhaEntrada{m, nullptr};
+    };
+    const QString danificada = QStringLiteral("a entrada %1 está danificada ou a senha não confere").arg(e.nome);
+    quint64 total = 0;
+    bool erro = false;
+    QByteArray conteudo; // the whole entry, when it is to be treated
+    if (trata)
+        conteudo.reserve(qsizetype(std::min<quint64>(e.original, quint64(1) << 28)));
+    for (;;) {
+        if (parar()) {
+            destino.close();
+            destino.remove();
+            return {QString(), nullptr, true};
+        }
+        const QByteArray bloco = entrada.read(1 << 16);
+        // A wrong password "opens" and then fails here: the error must be
+        // read before close() resets it.
+        if (entrada.getZipError() != UNZ_OK) {
+            erro = true;
+            break;
+        }
+        if (bloco.isEmpty())
+            break;
+        total += quint64(bloco.size());
+        if (total > e.original) {
+            erro = true;
+            break;
+        }
+        if (trata)
+            conteudo.append(bloco);
+        else if (destino.write(bloco) != bloco.size())
+            return falha(QStringLiteral("não foi possível gravar %1").arg(destino.fileName()));
+        lidos = qint64(double(total) * double(e.comprimido) / double(std::max<quint64>(1, e.original)));
+    }
+    entrada.close();
+    if (erro || entrada.getZipError() != UNZ_OK || total != e.original)
+        return falha(danificada);
+    if (trata) {
+        QByteArray saida;
+        try {
+            saida = trata(e.nome, std::move(conteudo));
+        } catch (...) {
+            destino.close();
+            destino.remove();
+            return {QString(), std::current_exception()};
+        }
+        if (destino.write(saida) != saida.size())
+            return falha(QStringLiteral("não foi possível gravar %1").arg(destino.fileName()));
+    }
+    const bool gravado = destino.flush() && destino.error() == QFile::NoError;
+    destino.close();
+    if (!gravado)
+        return falha(QStringLiteral("não foi possível gravar %1").arg(final));
+    return {};
+}
+
+} // namespace
+
 Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const QStringList &nomes,
                           const QString &pasta, const Progresso &progresso, const Tratamento &trata)
 {
-    // Progress in bytes of the archive: the compressed share of what is out.
-    const qint64 tamanhoArquivo = QFileInfo(arquivo).size();
-    qint64 anteriores = 0;
+    // The known entries first, in the archive's order.
     Extracao r;
-    QuaZip zip(arquivo);
-    if (!zip.open(QuaZip::mdUnzip))
-        throw ErroZip(QStringLiteral("%1 não é um arquivo zip legível").arg(arquivo));
-    auto desfaz = [&](const QString &m) {
+    std::vector<EntradaConhecida> conhecidas;
+    {
+        QuaZip zip(arquivo);
+        if (!zip.open(QuaZip::mdUnzip))
+            throw ErroZip(QStringLiteral("%1 não é um arquivo zip legível").arg(arquivo));
+        int indice = 0;
+        QStringList tomadas;
+        for (bool mais = zip.goToFirstFile(); mais; mais = zip.goToNextFile(), ++indice) {
+            QuaZipFileInfo64 info;
+            if (!zip.getCurrentFileInfo(&info)) {
+                zip.close();
+                throw ErroZip(QStringLiteral("entrada ilegível em %1").arg(arquivo));
+            }
+            // Exact known names only: "../x", "/x" and "a/x" are never known.
+            if (!nomes.contains(info.name) || tomadas.contains(info.name)) {
+                r.ignoradas << info.name;
+                continue;
+            }
+            tomadas << info.name;
+            conhecidas.push_back({indice, info.name, info.compressedSize, info.uncompressedSize});
+        }
+        const bool inteiro = zip.getZipError() == UNZ_OK;
+        zip.close();
+        if (!inteiro)
+            throw ErroZip(QStringLiteral("%1 está danificado").arg(arquivo));
+    }
+
+    // Then each on a thread of its own, a few at a time: the entries are
+    // independent, and inflating, deciphering and treating them keep a core
+    // busy each. The caller's thread hears the progress.
+    const qsizetype n = qsizetype(conhecidas.size());
+    std::vector<FalhaEntrada> falhas(size_t(n), FalhaEntrada{});
+    std::unique_ptr<std::atomic<qint64>[]> lidos(new std::atomic<qint64>[size_t(std::max<qsizetype>(n, 1))]);
+    for (qsizetype i = 0; i < n; ++i)
+        lidos[size_t(i)] = 0;
+    std::atomic<qsizetype> proxima{0};
+    // The first entry, in the archive's order, that failed: those after it
+    // stop at their next block, those before it go on, so the failure
+    // raised is always the first in that order.
+    std::atomic<qsizetype> primeiraFalha{n};
+    std::atomic<int> terminados{0};
+    const char *s = senha.isEmpty() ? nullptr : senha.constData();
+    auto trabalha = [&] {
+        for (qsizetype i = proxima++; i < n; i = proxima++) {
+            FalhaEntrada &f = falhas[size_t(i)];
+            f = extraiEntrada(arquivo, s, conhecidas[size_t(i)], pasta, trata, lidos[size_t(i)],
+                              [&primeiraFalha, i] { return primeiraFalha < i; });
+            if (f.houve() && !f.interrompida) {
+                qsizetype antes = primeiraFalha;
+                while (i < antes && !primeiraFalha.compare_exchange_weak(antes, i)) {
+                }
+            }
+        }
+        ++terminados;
+    };
+    const qsizetype ajudantes =
+        std::clamp<qsizetype>(std::min<qsizetype>(n, qsizetype(std::thread::hardware_concurrency())) - 1, 0, 3);
+    std::vector<std::thread> threads;
+    for (qsizetype i = 0; i < ajudantes; ++i)
+        threads.emplace_back(trabalha);
+    if (!progresso) {
+        trabalha();
+    } else {
+        // This thread reports while the others work; with no other, it works.
+        if (threads.empty())
+            threads.emplace_back(trabalha);
+        const qint64 tamanhoArquivo = QFileInfo(arquivo).size();
+        auto informa = [&] {
+            qint64 soma = 0;
+            for (qsizetype i = 0; i < n; ++i)
+                soma += lidos[size_t(i)];
+            progresso(soma, tamanhoArquivo);
+        };
+        while (terminados < int(threads.size())) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            informa();
+        }
+        informa();
+    }
+    for (std::thread &t : threads)
+        t.join();
+
+    // The first failure in the archive's order is the one raised, and
+    // nothing this call wrote stays. Else every entry takes its name.
+    auto parcial = [&](const EntradaConhecida &e) { return QDir(pasta).filePath(e.nome) + QStringLiteral(".parcial"); };
+    auto desfaz = [&](const std::function<void()> &lanca) {
+        for (const EntradaConhecida &e : conhecidas)
+            QFile::remove(parcial(e));
         for (const QString &nome : std::as_const(r.extraidas))
             QFile::remove(QDir(pasta).filePath(nome));
-        zip.close();
-        throw ErroZip(m);
+        lanca();
     };
-    for (bool mais = zip.goToFirstFile(); mais; mais = zip.goToNextFile()) {
-        QuaZipFileInfo64 info;
-        if (!zip.getCurrentFileInfo(&info))
-            desfaz(QStringLiteral("entrada ilegível em %1").arg(arquivo));
-        // Exact known names only: "../x", "/x" and "a/x" are never known.
-        if (!nomes.contains(info.name) || r.extraidas.contains(info.name)) {
-            r.ignoradas << info.name;
-            continue;
-        }
-        QuaZipFile entrada(&zip);
-        const char *s = senha.isEmpty() ? nullptr : senha.constData();
-        if (!entrada.open(QIODevice::ReadOnly, s))
-            desfaz(QStringLiteral("não foi possível abrir %1 (erro %2)").arg(info.name).arg(entrada.getZipError()));
-        // Beside its name until whole, then renamed; not forced to the disk:
-        // the caller reads it at once from a private folder.
-        const QString final = QDir(pasta).filePath(info.name);
-        QFile destino(final + QStringLiteral(".parcial"));
-        if (!destino.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            entrada.close();
-            desfaz(QStringLiteral("não foi possível gravar %1").arg(destino.fileName()));
-        }
-        quint64 total = 0;
-        bool erro = false;
-        QByteArray conteudo; // the whole entry, when it is to be treated
-        if (trata)
-            conteudo.reserve(qsizetype(std::min<quint64>(info.uncompressedSize, quint64(1) << 28)));
-        for (;;) {
-            const QByteArray bloco = entrada.read(1 << 16);
-            // A wrong password "opens" and then fails here: the error must be
-            // read before close() resets it.
-            if (entrada.getZipError() != UNZ_OK) {
-                erro = true;
-                break;
-            }
-            if (bloco.isEmpty())
-                break;
-            total += quint64(bloco.size());
-            if (total > info.uncompressedSize) {
-                erro = true;
-                break;
-            }
-            if (trata)
-                conteudo.append(bloco);
-            else if (destino.write(bloco) != bloco.size()) {
-                erro = true;
-                break;
-            }
-            if (progresso)
-                progresso(anteriores + qint64(double(total) * double(info.compressedSize) /
-                                              double(std::max<quint64>(1, info.uncompressedSize))),
-                          tamanhoArquivo);
-        }
-        entrada.close();
-        if (erro || entrada.getZipError() != UNZ_OK || total != info.uncompressedSize) {
-            destino.close();
-            destino.remove();
-            desfaz(QStringLiteral("a entrada %1 está danificada ou a senha não confere").arg(info.name));
-        }
-        if (trata) {
-            QByteArray saida;
-            try {
-                saida = trata(info.name, std::move(conteudo));
-            } catch (...) {
-                destino.close();
-                destino.remove();
-                for (const QString &nome : std::as_const(r.extraidas))
-                    QFile::remove(QDir(pasta).filePath(nome));
-                zip.close();
-                throw;
-            }
-            if (destino.write(saida) != saida.size()) {
-                destino.close();
-                destino.remove();
-                desfaz(QStringLiteral("não foi possível gravar %1").arg(destino.fileName()));
-            }
-        }
-        const bool gravado = destino.flush() && destino.error() == QFile::NoError;
-        destino.close();
+    for (const FalhaEntrada &f : falhas)
+        if (f.houve() && !f.interrompida)
+            desfaz([&f] {
+                if (f.erro)
+                    std::rethrow_exception(f.erro);
+                throw ErroZip(f.mensagem);
+            });
+    for (const EntradaConhecida &e : conhecidas) {
+        const QString final = QDir(pasta).filePath(e.nome);
         QFile::remove(final);
-        if (!gravado || !QFile::rename(destino.fileName(), final)) {
-            destino.remove();
-            desfaz(QStringLiteral("não foi possível gravar %1").arg(final));
-        }
-        r.extraidas << info.name;
-        anteriores += qint64(info.compressedSize);
+        if (!QFile::rename(parcial(e), final))
+            desfaz([&final] { throw ErroZip(QStringLiteral("não foi possível gravar %1").arg(final)); });
+        r.extraidas << e.nome;
     }
-    if (zip.getZipError() != UNZ_OK)
-        desfaz(QStringLiteral("%1 está danificado").arg(arquivo));
-    zip.close();
     return r;
 }
 

@@ -56,15 +56,20 @@ struct Extracao {
 
 // What becomes of an entry's whole content before it is written (its name,
 // its bytes): the bytes to write instead. May throw, which ends the
-// extraction as an error does.
+// extraction as an error does. Called on the extraction's own threads,
+// several entries at once: what it shares must be guarded.
 using Tratamento = std::function<QByteArray(const QString &nome, QByteArray conteudo)>;
 
 // Extracts the entries whose stored name is exactly one of `nomes` into
 // `pasta` (which must exist) under that name; with `trata`, each entry's
 // content goes through it in memory first (one writing of the file). Throws
 // ErroZip when the file is not a readable archive, when the password does not
-// open a known entry, or when an entry's data is damaged (CRC or size); files
-// already written by this call are removed then, and when `trata` throws.
+// open a known entry, or when an entry's data is damaged (CRC or size); no
+// file of this call is left then, nor when `trata` throws, and the folder's
+// files are as they were.
+// The entries are extracted side by side on a few threads; the first failure
+// in the archive's order is the one raised. `progresso` is heard on the
+// caller's thread.
 Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const QStringList &nomes,
                           const QString &pasta, const Progresso &progresso = {}, const Tratamento &trata = {});
 

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QThread>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -116,6 +118,69 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, extraiConhecidas(arquivo, kSenha, {"Emitente.xml", "Produtos.xml"},
                                                                       recusados.path(), {}, recusa));
         QCOMPARE(QDir(recusados.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{});
+    }
+
+    // Many entries come out side by side: each whole and under its name, the
+    // treatment called once per entry (from other threads), the progress
+    // heard on the caller's thread and growing. When the treatment refuses
+    // two entries, the first of them in the archive's order is the error
+    // raised, whatever the timing; nothing the call wrote stays, and a file
+    // that was in the folder before under a known name stays as it was.
+    void variasLadoALado()
+    {
+        QTemporaryDir origem, destino;
+        QStringList arquivos, nomes;
+        QList<QByteArray> dados;
+        for (int i = 0; i < 8; ++i) {
+            nomes << QStringLiteral("T%1.xml").arg(i);
+            dados << dadosVariados(200000 + i * 37000, quint32(10 + i));
+            arquivos << escreve(origem.path(), nomes.last(), dados.last());
+        }
+        const QString arquivo = origem.filePath("BKP.vek");
+        escreveArquivo(arquivo, arquivos, {kSenha, {}, 3});
+
+        QMutex guarda;
+        QStringList tratadas;
+        QList<qint64> passos;
+        const Qt::HANDLE chamador = QThread::currentThreadId();
+        bool progressoNoChamador = true;
+        const Extracao e = extraiConhecidas(
+            arquivo, kSenha, nomes, destino.path(),
+            [&](qint64 feitos, qint64) {
+                progressoNoChamador = progressoNoChamador && QThread::currentThreadId() == chamador;
+                passos << feitos;
+            },
+            [&](const QString &nome, QByteArray c) {
+                QMutexLocker trava(&guarda);
+                tratadas << nome;
+                return c;
+            });
+        QCOMPARE(e.extraidas, nomes);
+        for (int i = 0; i < nomes.size(); ++i)
+            QCOMPARE(le(destino.filePath(nomes[i])), dados[i]);
+        tratadas.sort();
+        QCOMPARE(tratadas, nomes);
+        QVERIFY(progressoNoChamador);
+        QVERIFY(!passos.isEmpty());
+        QVERIFY(std::is_sorted(passos.cbegin(), passos.cend()));
+
+        for (int vez = 0; vez < 5; ++vez) {
+            QTemporaryDir recusados;
+            escreve(recusados.path(), "T7.xml", "de antes");
+            auto recusa = [](const QString &nome, QByteArray c) {
+                if (nome == "T2.xml" || nome == "T5.xml")
+                    throw std::runtime_error(nome.toStdString());
+                return c;
+            };
+            try {
+                extraiConhecidas(arquivo, kSenha, nomes, recusados.path(), {}, recusa);
+                QFAIL("a recusa não chegou");
+            } catch (const std::runtime_error &erro) {
+                QCOMPARE(QByteArray(erro.what()), QByteArray("T2.xml"));
+            }
+            QCOMPARE(QDir(recusados.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"T7.xml"});
+            QCOMPARE(le(recusados.filePath("T7.xml")), QByteArray("de antes"));
+        }
     }
 
     // Only exact known names come out, into the caller's folder; names with
