@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace vek::db {
 
@@ -36,7 +37,7 @@ QStringList nomes(const QString &prefixo, qsizetype n)
 // caller at the next hand-over or wait.
 class LoteComandos::AoLado {
 public:
-    explicit AoLado(std::function<void(const QList<QList<Valor>> &)> executa)
+    explicit AoLado(std::function<void(QList<QList<Valor>> &)> executa)
         : m_executa(std::move(executa)), m_thread([this] { trabalha(); })
     {
     }
@@ -84,6 +85,9 @@ private:
             } catch (...) {
                 erro = std::current_exception();
             }
+            // The rows are freed here, off the caller's thread.
+            QList<QList<Valor>> feitas = std::move(*m_bloco);
+            feitas = {};
             trava.lock();
             m_erro = erro;
             m_bloco.reset();
@@ -91,7 +95,7 @@ private:
         }
     }
 
-    std::function<void(const QList<QList<Valor>> &)> m_executa;
+    std::function<void(QList<QList<Valor>> &)> m_executa;
     std::mutex m_mutex;
     std::condition_variable m_mudou;
     std::optional<QList<QList<Valor>>> m_bloco; // the block running or about to
@@ -141,33 +145,44 @@ std::unique_ptr<LoteComandos> LoteComandos::atualizacao(Transacao &t, const QStr
 void LoteComandos::adiciona(QList<Valor> valores)
 {
     m_pendentes.append(std::move(valores));
-    if (m_pendentes.size() < m_porBloco)
-        return;
-    QList<QList<Valor>> linhas = std::move(m_pendentes);
-    m_pendentes.clear();
-    if (!m_aoLado) {
+    if (!m_bloco) {
         // The first block runs here: its statement is prepared on the
         // caller's thread, where the statements of its attachment are kept.
-        executa(linhas);
-        m_aoLado = std::make_unique<AoLado>([this](const QList<QList<Valor>> &l) { executa(l); });
+        if (m_pendentes.size() >= m_porBloco) {
+            QList<QList<Valor>> linhas = std::exchange(m_pendentes, {});
+            executaBlocos(linhas);
+        }
         return;
     }
-    m_aoLado->entrega(std::move(linhas));
+    // Then several blocks at a time to the batch's thread: a hand-over costs
+    // two thread wake-ups, worth it only for a few hundred rows.
+    if (m_pendentes.size() < m_porBloco * blocosPorEntrega())
+        return;
+    if (!m_aoLado)
+        m_aoLado = std::make_unique<AoLado>([this](QList<QList<Valor>> &l) { executaBlocos(l); });
+    m_aoLado->entrega(std::exchange(m_pendentes, {}));
 }
+
+int LoteComandos::blocosPorEntrega() const { return std::max(1, 256 / m_porBloco); }
 
 void LoteComandos::termina()
 {
     if (m_aoLado)
         m_aoLado->aguarda();
-    const QList<QList<Valor>> linhas = std::move(m_pendentes);
-    m_pendentes.clear();
-    if (linhas.size() == m_porBloco)
-        executa(linhas);
-    else if (!linhas.isEmpty())
-        executaUmaAUma(linhas); // a short tail: no block of its own size is prepared
+    QList<QList<Valor>> linhas = std::exchange(m_pendentes, {});
+    executaBlocos(linhas);
 }
 
-void LoteComandos::executa(const QList<QList<Valor>> &linhas)
+void LoteComandos::executaBlocos(QList<QList<Valor>> &linhas)
+{
+    qsizetype de = 0;
+    for (; de + m_porBloco <= linhas.size(); de += m_porBloco)
+        executa(linhas, de);
+    // A short tail: no block of its own size is prepared.
+    executaUmaAUma(linhas, de);
+}
+
+void LoteComandos::executa(QList<QList<Valor>> &linhas, qsizetype de)
 {
     const qsizetype n = m_tipos.size();
     if (!m_bloco) {
@@ -185,27 +200,34 @@ void LoteComandos::executa(const QList<QList<Valor>> &linhas)
                                                  .arg(entradas.join(QStringLiteral(", ")), corpo.join(QLatin1Char(' '))),
                                              Consulta::Posicional{});
     }
+    // The values stay in the rows: a failing block runs them again one by one.
     qsizetype posicao = 0;
-    for (const QList<Valor> &linha : linhas)
+    for (qsizetype r = de; r < de + m_porBloco; ++r) {
+        const QList<Valor> &linha = linhas[r];
         for (qsizetype i = 0; i < n; ++i)
             m_bloco->definePosicao(posicao++, i < linha.size() ? linha[i] : Valor());
+    }
     try {
         m_bloco->executa();
     } catch (const std::exception &) {
         // Nothing of the block stayed: the rows again one by one, so the
         // error is the failing row's.
-        executaUmaAUma(linhas);
+        executaUmaAUma(linhas, de, de + m_porBloco);
         return;
     }
-    m_executadas += linhas.size();
+    m_executadas += m_porBloco;
 }
 
-void LoteComandos::executaUmaAUma(const QList<QList<Valor>> &linhas)
+void LoteComandos::executaUmaAUma(const QList<QList<Valor>> &linhas, qsizetype de, qsizetype ate)
 {
+    ate = ate < 0 ? linhas.size() : std::min(ate, linhas.size());
+    if (de >= ate)
+        return;
     const QStringList nomesLinha = nomes(QStringLiteral("L"), m_tipos.size());
     if (!m_linha)
         m_linha = std::make_unique<Consulta>(m_t, m_comando(nomesLinha));
-    for (const QList<Valor> &linha : linhas) {
+    for (qsizetype r = de; r < ate; ++r) {
+        const QList<Valor> &linha = linhas[r];
         for (qsizetype i = 0; i < nomesLinha.size(); ++i)
             m_linha->define(nomesLinha[i], i < linha.size() ? linha[i] : Valor());
         try {

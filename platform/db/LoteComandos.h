@@ -8,8 +8,9 @@
 // A block that fails is run again row by row with the one-row statement, so
 // the error raised is the failing row's own and linhaComErro() names it.
 //
-// A full block runs on a thread of the batch's own while the caller gathers
-// the next: the engine's work and the caller's overlap. The engine takes the
+// After the first, full blocks run a few at a time on a thread of the
+// batch's own while the caller gathers the next: the engine's work and the
+// caller's overlap. The engine takes the
 // calls on one attachment in turn. Until termina() returns the rows added
 // may not be in the table yet, and a block's error reaches the caller at a
 // later adiciona() or at termina(). The batch waits for its block before it
@@ -57,8 +58,10 @@ public:
 
 private:
     class AoLado;
-    void executa(const QList<QList<Valor>> &linhas);
-    void executaUmaAUma(const QList<QList<Valor>> &linhas);
+    int blocosPorEntrega() const;
+    void executaBlocos(QList<QList<Valor>> &linhas); // full blocks, then the rest one by one
+    void executa(QList<QList<Valor>> &linhas, qsizetype de); // one block from row `de`
+    void executaUmaAUma(const QList<QList<Valor>> &linhas, qsizetype de, qsizetype ate = -1);
 
     Transacao &m_t;
     Comando m_comando;
