@@ -37,7 +37,7 @@ QStringList nomes(const QString &prefixo, qsizetype n)
 // caller at the next hand-over or wait.
 class LoteComandos::AoLado {
 public:
-    explicit AoLado(std::function<void(QList<QList<Valor>> &)> executa)
+    explicit AoLado(std::function<void(const QList<QList<Valor>> &)> executa)
         : m_executa(std::move(executa)), m_thread([this] { trabalha(); })
     {
     }
@@ -95,7 +95,7 @@ private:
         }
     }
 
-    std::function<void(QList<QList<Valor>> &)> m_executa;
+    std::function<void(const QList<QList<Valor>> &)> m_executa;
     std::mutex m_mutex;
     std::condition_variable m_mudou;
     std::optional<QList<QList<Valor>>> m_bloco; // the block running or about to
@@ -149,8 +149,7 @@ void LoteComandos::adiciona(QList<Valor> valores)
         // The first block runs here: its statement is prepared on the
         // caller's thread, where the statements of its attachment are kept.
         if (m_pendentes.size() >= m_porBloco) {
-            QList<QList<Valor>> linhas = std::exchange(m_pendentes, {});
-            executaBlocos(linhas);
+            executaBlocos(std::exchange(m_pendentes, {}));
         }
         return;
     }
@@ -159,7 +158,7 @@ void LoteComandos::adiciona(QList<Valor> valores)
     if (m_pendentes.size() < m_porBloco * blocosPorEntrega())
         return;
     if (!m_aoLado)
-        m_aoLado = std::make_unique<AoLado>([this](QList<QList<Valor>> &l) { executaBlocos(l); });
+        m_aoLado = std::make_unique<AoLado>([this](const QList<QList<Valor>> &l) { executaBlocos(l); });
     m_aoLado->entrega(std::exchange(m_pendentes, {}));
 }
 
@@ -169,11 +168,10 @@ void LoteComandos::termina()
 {
     if (m_aoLado)
         m_aoLado->aguarda();
-    QList<QList<Valor>> linhas = std::exchange(m_pendentes, {});
-    executaBlocos(linhas);
+    executaBlocos(std::exchange(m_pendentes, {}));
 }
 
-void LoteComandos::executaBlocos(QList<QList<Valor>> &linhas)
+void LoteComandos::executaBlocos(const QList<QList<Valor>> &linhas)
 {
     qsizetype de = 0;
     for (; de + m_porBloco <= linhas.size(); de += m_porBloco)
@@ -182,7 +180,7 @@ void LoteComandos::executaBlocos(QList<QList<Valor>> &linhas)
     executaUmaAUma(linhas, de);
 }
 
-void LoteComandos::executa(QList<QList<Valor>> &linhas, qsizetype de)
+void LoteComandos::executa(const QList<QList<Valor>> &linhas, qsizetype de)
 {
     const qsizetype n = m_tipos.size();
     if (!m_bloco) {
@@ -200,7 +198,8 @@ void LoteComandos::executa(QList<QList<Valor>> &linhas, qsizetype de)
                                                  .arg(entradas.join(QStringLiteral(", ")), corpo.join(QLatin1Char(' '))),
                                              Consulta::Posicional{});
     }
-    // The values stay in the rows: a failing block runs them again one by one.
+    // The values are copied, not taken: a failing block runs its rows again
+    // one by one.
     qsizetype posicao = 0;
     for (qsizetype r = de; r < de + m_porBloco; ++r) {
         const QList<Valor> &linha = linhas[r];

@@ -10,11 +10,11 @@
 //
 // After the first, full blocks run a few at a time on a thread of the
 // batch's own while the caller gathers the next: the engine's work and the
-// caller's overlap. The engine takes the
-// calls on one attachment in turn. Until termina() returns the rows added
-// may not be in the table yet, and a block's error reaches the caller at a
-// later adiciona() or at termina(). The batch waits for its block before it
-// goes, so its transaction may be ended right after.
+// caller's overlap (the engine takes the calls on one attachment in turn).
+// Until termina() returns the rows added may not be in the table yet, and a
+// block's error reaches the caller at a later adiciona() or at termina().
+// The batch waits for its blocks before it goes, so its transaction may be
+// ended right after.
 #include "Valor.h"
 
 #include <QList>
@@ -59,8 +59,8 @@ public:
 private:
     class AoLado;
     int blocosPorEntrega() const;
-    void executaBlocos(QList<QList<Valor>> &linhas); // full blocks, then the rest one by one
-    void executa(QList<QList<Valor>> &linhas, qsizetype de); // one block from row `de`
+    void executaBlocos(const QList<QList<Valor>> &linhas); // full blocks, then the rest one by one
+    void executa(const QList<QList<Valor>> &linhas, qsizetype de); // one block from row `de`
     void executaUmaAUma(const QList<QList<Valor>> &linhas, qsizetype de, qsizetype ate = -1);
 
     Transacao &m_t;
