@@ -439,11 +439,21 @@ Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const
                 soma += lidos[size_t(i)];
             progresso(soma, tamanhoArquivo);
         };
-        while (terminados < int(threads.size())) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        try {
+            while (terminados < int(threads.size())) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                informa();
+            }
             informa();
+        } catch (...) {
+            // The listener gave up: every entry stops, nothing stays.
+            primeiraFalha = -1;
+            for (std::thread &t : threads)
+                t.join();
+            for (const EntradaConhecida &e : conhecidas)
+                QFile::remove(QDir(pasta).filePath(e.nome) + QStringLiteral(".parcial"));
+            throw;
         }
-        informa();
     }
     for (std::thread &t : threads)
         t.join();

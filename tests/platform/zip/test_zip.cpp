@@ -126,6 +126,7 @@ private slots:
     // two entries, the first of them in the archive's order is the error
     // raised, whatever the timing; nothing the call wrote stays, and a file
     // that was in the folder before under a known name stays as it was.
+    // A progress listener that throws stops it all the same.
     void variasLadoALado()
     {
         QTemporaryDir origem, destino;
@@ -181,6 +182,14 @@ private slots:
             QCOMPARE(QDir(recusados.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"T7.xml"});
             QCOMPARE(le(recusados.filePath("T7.xml")), QByteArray("de antes"));
         }
+
+        // A listener that gives up (a stop asked while the progress shows)
+        // ends the extraction with its own error, and nothing stays.
+        QTemporaryDir interrompidos;
+        auto desiste = [](qint64, qint64) { throw std::runtime_error("parou"); };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 extraiConhecidas(arquivo, kSenha, nomes, interrompidos.path(), desiste, {}));
+        QCOMPARE(QDir(interrompidos.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{});
     }
 
     // Only exact known names come out, into the caller's folder; names with
