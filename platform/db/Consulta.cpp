@@ -210,6 +210,11 @@ struct Consulta::Impl {
     IMessageMetadata *descrita = nullptr;
     IMessageMetadata *entrada = nullptr;
     std::vector<std::array<unsigned, 5>> assinatura; // type, subtype, length, scale, charset
+    std::vector<std::array<unsigned, 5>> descritos;  // the same, as the statement describes them
+    // Scratch of one run, kept so a statement run per row allocates nothing.
+    std::vector<std::array<unsigned, 5>> assinaturaExecucao;
+    std::vector<const Valor *> valoresExecucao;
+    std::vector<qsizetype> tamanhosExecucao;
     std::vector<std::array<unsigned, 3>> posicoesEntrada; // type, offset, null offset
     unsigned tamanhoEntrada = 0;
 
@@ -222,6 +227,7 @@ struct Consulta::Impl {
     {
         if (entrada) { entrada->release(); entrada = nullptr; }
         if (descrita) { descrita->release(); descrita = nullptr; }
+        descritos.clear();
         assinatura.clear();
         posicoesEntrada.clear();
     }
@@ -515,12 +521,24 @@ void Consulta::executa()
             if (!d->descrita)
                 d->descrita = d->stmt->getInputMetadata(&s);
             IMessageMetadata *descrita = d->descrita;
+            // The statement's own description of each parameter, read once.
+            if (d->descritos.size() != n) {
+                d->descritos.assign(n, {0, 0, 0, 0, 0});
+                for (unsigned i = 0; i < n; ++i)
+                    d->descritos[i] = {descrita->getType(&s, i) & ~1u, unsigned(descrita->getSubType(&s, i)),
+                                       descrita->getLength(&s, i), unsigned(descrita->getScale(&s, i)),
+                                       descrita->getCharSet(&s, i)};
+            }
             // Each value's place in the message: its kind, and for texts a
             // length of at least the parameter's own, so texts of other
-            // lengths still fit the same message.
-            std::vector<std::array<unsigned, 5>> assinatura(n);
-            std::vector<const Valor *> valores(n);
-            std::vector<QByteArray> textos(n);
+            // lengths still fit the same message. Texts are written straight
+            // into the message; only byte strings are kept aside.
+            std::vector<std::array<unsigned, 5>> &assinatura = d->assinaturaExecucao;
+            assinatura.assign(n, {0, 0, 0, 0, 0});
+            std::vector<const Valor *> &valores = d->valoresExecucao;
+            valores.assign(n, nullptr);
+            std::vector<qsizetype> &tamanhos = d->tamanhosExecucao; // of each text, in bytes
+            tamanhos.assign(n, 0);
             for (unsigned i = 0; i < n; ++i) {
                 const Valor *pv = nullptr;
                 if (i < d->temPosicao.size() && d->temPosicao[i]) {
@@ -534,19 +552,18 @@ void Consulta::executa()
                 }
                 const Valor &v = *pv;
                 valores[i] = &v;
-                const unsigned tipoDescrito = descrita->getType(&s, i) & ~1u;
+                const auto &descrito = d->descritos[i];
+                const unsigned tipoDescrito = descrito[0];
                 auto &a = assinatura[i]; // type, subtype, length, scale, charset
-                a = {0, 0, 0, 0, 0};
                 if (v.ehNulo()) {
-                    a = {tipoDescrito | 1, unsigned(descrita->getSubType(&s, i)), descrita->getLength(&s, i),
-                         unsigned(descrita->getScale(&s, i)), descrita->getCharSet(&s, i)};
+                    a = {tipoDescrito | 1, descrito[1], descrito[2], descrito[3], descrito[4]};
                 } else if (tipoDescrito == SQL_BLOB) {
-                    a = {SQL_BLOB | 1, unsigned(descrita->getSubType(&s, i)), unsigned(sizeof(ISC_QUAD)), 0, 0};
+                    a = {SQL_BLOB | 1, descrito[1], unsigned(sizeof(ISC_QUAD)), 0, 0};
                 } else if (v.ehTexto() || v.ehBinario()) {
-                    textos[i] = v.ehTexto() ? vek::text::paraWin1252(v.texto()) : v.binario();
-                    unsigned tamanho = unsigned(std::max<qsizetype>(1, textos[i].size()));
+                    tamanhos[i] = v.ehTexto() ? vek::text::tamanhoWin1252(v.texto()) : v.binario().size();
+                    unsigned tamanho = unsigned(std::max<qsizetype>(1, tamanhos[i]));
                     if (tipoDescrito == SQL_TEXT || tipoDescrito == SQL_VARYING)
-                        tamanho = std::max(tamanho, std::min(descrita->getLength(&s, i), 32765u));
+                        tamanho = std::max(tamanho, std::min(descrito[2], 32765u));
                     a = {SQL_VARYING | 1, 0, tamanho, 0, unsigned(v.ehTexto() ? kCsWin1252 : kCsOctets)};
                 } else if (v.ehInteiro()) {
                     a = {SQL_INT64 | 1, 0, unsigned(sizeof(qint64)), 0, 0};
@@ -586,7 +603,7 @@ void Consulta::executa()
                 d->entrada = construtor->getMetadata(&s);
                 construtor->release();
                 construtor = nullptr;
-                d->assinatura = std::move(assinatura);
+                d->assinatura = assinatura;
                 d->tamanhoEntrada = d->entrada->getMessageLength(&s);
                 d->posicoesEntrada.assign(n, {0, 0, 0});
                 for (unsigned i = 0; i < n; ++i)
@@ -609,9 +626,13 @@ void Consulta::executa()
                     const ISC_QUAD id = d->criaBlob(dados);
                     std::memcpy(p, &id, sizeof id);
                 } else if (tipo == SQL_VARYING) {
-                    const auto len = static_cast<unsigned short>(textos[i].size());
+                    // Within the length the message was built for.
+                    const auto len = static_cast<unsigned short>(tamanhos[i]);
                     std::memcpy(p, &len, 2);
-                    std::memcpy(p + 2, textos[i].constData(), len);
+                    if (v.ehTexto())
+                        vek::text::escreveWin1252(v.texto(), reinterpret_cast<char *>(p + 2));
+                    else
+                        std::memcpy(p + 2, v.binario().constData(), len);
                 } else if (tipo == SQL_INT64) {
                     const qint64 x = v.ehDecimal() ? v.comoDecimal().escalado : v.inteiro();
                     std::memcpy(p, &x, sizeof x);

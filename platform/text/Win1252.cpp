@@ -30,10 +30,8 @@ char byteDe(char32_t c)
 
 } // namespace
 
-QByteArray paraWin1252(const QString &texto)
+qsizetype escreveWin1252(const QString &texto, char *destino)
 {
-    QByteArray saida(texto.size(), Qt::Uninitialized);
-    char *destino = saida.data();
     qsizetype n = 0;
     const auto *p = reinterpret_cast<const char16_t *>(texto.utf16());
     const qsizetype tamanho = texto.size();
@@ -51,7 +49,26 @@ QByteArray paraWin1252(const QString &texto)
             c = 0xFFFD;
         destino[n++] = byteDe(c);
     }
-    saida.truncate(n);
+    return n;
+}
+
+qsizetype tamanhoWin1252(const QString &texto)
+{
+    const auto *p = reinterpret_cast<const char16_t *>(texto.utf16());
+    const qsizetype tamanho = texto.size();
+    qsizetype n = tamanho;
+    for (qsizetype i = 0; i + 1 < tamanho; ++i)
+        if (QChar::isHighSurrogate(p[i]) && QChar::isLowSurrogate(p[i + 1])) {
+            --n;
+            ++i;
+        }
+    return n;
+}
+
+QByteArray paraWin1252(const QString &texto)
+{
+    QByteArray saida(texto.size(), Qt::Uninitialized);
+    saida.truncate(escreveWin1252(texto, saida.data()));
     return saida;
 }
 

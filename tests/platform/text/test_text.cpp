@@ -95,6 +95,12 @@ void TestText::win1252_codifica()
     QFETCH(QString, texto);
     QFETCH(QByteArray, bytes);
     QCOMPARE(paraWin1252(texto), bytes);
+    // The length told ahead is the length written (a pair of surrogates is
+    // one byte, a lone one too).
+    QCOMPARE(tamanhoWin1252(texto), bytes.size());
+    QByteArray escrito(bytes.size() + 1, '#');
+    QCOMPARE(escreveWin1252(texto, escrito.data()), bytes.size());
+    QCOMPARE(escrito, bytes + '#');
 }
 
 void TestText::formataNumero_data()
