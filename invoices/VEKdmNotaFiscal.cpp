@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <future>
 #include <stdexcept>
 
 using namespace vek;
@@ -1078,47 +1079,76 @@ void TdmNotaFiscal::ExcluiNotaCompleta(const QString &sqNotaFiscal)
 
 namespace {
 
+// One copy packet's name and document per invoice key, or why it could not
+// be read.
+struct PartesDeUmPacote {
+    QHash<QString, std::pair<db::Valor, db::Valor>> porChave;
+    QString erro;
+};
+
+PartesDeUmPacote leParteDoPacote(const QString &arquivo, const QString &colunaNome)
+{
+    namespace r = vek::restauracao;
+    PartesDeUmPacote r0;
+    QFile f(arquivo);
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        return r0;
+    try {
+        packet::LeitorPacote leitor(f.readAll());
+        auto indice = [&](const QString &nome) {
+            for (qsizetype c = 0; c < leitor.colunas().size(); ++c)
+                if (leitor.colunas()[c].nome.compare(nome, Qt::CaseInsensitive) == 0)
+                    return c;
+            return qsizetype(-1);
+        };
+        const qsizetype sq = indice(QStringLiteral("SQ_NOTA_FISCAL"));
+        const qsizetype nome = indice(colunaNome);
+        const qsizetype documento = indice(QStringLiteral("CPF_CNPJ"));
+        if (sq < 0 || nome < 0 || documento < 0)
+            return r0;
+        QList<bool> quais(leitor.colunas().size(), false);
+        quais[sq] = quais[nome] = quais[documento] = true;
+        r0.porChave.reserve(leitor.quantidade());
+        QList<db::Valor> linha;
+        while (leitor.proxima(linha, quais))
+            r0.porChave.insert(r::chave({linha[sq].texto()}), {linha[nome], linha[documento]});
+    } catch (const std::exception &e) {
+        r0.porChave.clear();
+        r0.erro = QString::fromUtf8(e.what());
+    }
+    return r0;
+}
+
 // What the packets of the party copies beside `arquivoPacote` say of each
 // header, as AtualizaPartesNotas would copy it from their tables. Only a
 // help: a packet missing or unreadable gives nothing (the check before the
 // restore has refused a damaged one already).
 TdmNotaFiscal::PartesNotas partesDosPacotes(const QString &arquivoPacote)
 {
-    namespace r = vek::restauracao;
     TdmNotaFiscal::PartesNotas partes;
     const QDir pasta = QFileInfo(arquivoPacote).absoluteDir();
     const std::pair<TdmCopiaParte *, int> membros[] = {
         {dmRemetente(), 0}, {dmDestinatario(), 2}, {dmTransportador(), 4}};
+    // The three packets are read side by side; their names go in here.
+    std::vector<std::pair<std::future<PartesDeUmPacote>, int>> leituras;
     for (const auto &[modulo, primeira] : membros) {
         if (!modulo)
             continue;
-        const QString arquivo = pasta.filePath(modulo->membro().entradaBackup + QStringLiteral(".xml"));
-        QFile f(arquivo);
-        if (!f.exists() || !f.open(QIODevice::ReadOnly))
-            continue;
-        try {
-            packet::LeitorPacote leitor(f.readAll());
-            auto indice = [&](const QString &nome) {
-                for (qsizetype c = 0; c < leitor.colunas().size(); ++c)
-                    if (leitor.colunas()[c].nome.compare(nome, Qt::CaseInsensitive) == 0)
-                        return c;
-                return qsizetype(-1);
-            };
-            const qsizetype sq = indice(QStringLiteral("SQ_NOTA_FISCAL"));
-            const qsizetype nome = indice(modulo->membro().colunaNome);
-            const qsizetype documento = indice(QStringLiteral("CPF_CNPJ"));
-            if (sq < 0 || nome < 0 || documento < 0)
-                continue;
-            QList<bool> quais(leitor.colunas().size(), false);
-            quais[sq] = quais[nome] = quais[documento] = true;
-            QList<db::Valor> linha;
-            while (leitor.proxima(linha, quais)) {
-                auto &copias = partes[r::chave({linha[sq].texto()})];
-                copias[size_t(primeira)] = linha[nome];
-                copias[size_t(primeira) + 1] = linha[documento];
-            }
-        } catch (const std::exception &e) {
-            VEK_LOG_ERRO("{9D2B7E14-5C3A-4F8E-B061-7A4E2C9D5F31}", e);
+        leituras.emplace_back(std::async(std::launch::async, leParteDoPacote,
+                                         pasta.filePath(modulo->membro().entradaBackup + QStringLiteral(".xml")),
+                                         modulo->membro().colunaNome),
+                              primeira);
+    }
+    for (auto &[leitura, primeira] : leituras) {
+        const PartesDeUmPacote lidas = leitura.get();
+        if (!lidas.erro.isEmpty())
+            VEK_LOG_ERRO("{9D2B7E14-5C3A-4F8E-B061-7A4E2C9D5F31}", lidas.erro);
+        if (partes.isEmpty())
+            partes.reserve(lidas.porChave.size());
+        for (auto it = lidas.porChave.cbegin(); it != lidas.porChave.cend(); ++it) {
+            auto &copias = partes[it.key()];
+            copias[size_t(primeira)] = it->first;
+            copias[size_t(primeira) + 1] = it->second;
         }
     }
     return partes;
