@@ -4,8 +4,6 @@
 #include "platform/db/Consulta.h"
 #include "platform/db/LoteComandos.h"
 
-#include <deque>
-#include <future>
 #include <utility>
 
 namespace vek::restauracao {
@@ -47,51 +45,20 @@ void gravaChecksums(db::Transacao &t, const QString &tabela, const QString &sele
     if (restauradas.isEmpty())
         return;
     // Each restored row's key values and digest; the cursor is closed before
-    // the first update touches the table it walks. The rows are read here
-    // and their digests computed beside, a few hundred rows at a time.
-    using Digests = QList<std::pair<QList<db::Valor>, QString>>;
-    struct Pedaco {
-        QList<TURXLinha> linhas;
-        QList<QList<db::Valor>> chaves;
-        QStringList gravados; // the digest each row came with
-    };
-    // A row that came in with its right digest (a backup of this program's
-    // own rows) needs no rewriting.
-    auto calcula = [](Pedaco p) {
-        Digests r;
-        for (qsizetype i = 0; i < p.linhas.size(); ++i) {
-            QString digest = TURXUtils::CalculaURXCRC(p.linhas[i]);
-            if (p.gravados[i] != digest)
-                r.append({std::move(p.chaves[i]), std::move(digest)});
-        }
-        return r;
-    };
-    Digests digests;
-    std::deque<std::future<Digests>> emCurso;
-    auto recolhe = [&](std::size_t deixar) {
-        while (emCurso.size() > deixar) {
-            digests += emCurso.front().get();
-            emCurso.pop_front();
-        }
-    };
+    // the first update touches the table it walks.
+    QList<std::pair<QList<db::Valor>, QString>> digests;
+    digests.reserve(restauradas.size());
     {
         db::Consulta q(t, selecao);
         q.executa();
         QList<int> indices;
         for (const QString &c : colunasChave)
             indices << q.indice(c);
+        // A row that came in with its right digest (a backup of this
+        // program's own rows) needs no rewriting.
         const int gravado = q.indice(QStringLiteral("URXCRC"));
         QStringList partes;
         QList<db::Valor> chaveLinha;
-        Pedaco pedaco;
-        auto entrega = [&] {
-            if (pedaco.linhas.isEmpty())
-                return;
-            emCurso.push_back(std::async(std::launch::async, calcula, std::exchange(pedaco, {})));
-            recolhe(4); // a few in flight: the rows read wait in memory no longer
-        };
-        // On an error the chunks still being worked on are waited for as
-        // their futures go.
         while (q.proxima()) {
             partes.clear();
             chaveLinha.clear();
@@ -101,16 +68,11 @@ void gravaChecksums(db::Transacao &t, const QString &tabela, const QString &sele
             }
             if (!restauradas.contains(chave(partes)))
                 continue;
-            pedaco.linhas << TURXLinha::daConsulta(q);
-            pedaco.chaves << chaveLinha;
-            // Without a URXCRC column every row is written: no digest is empty.
-            pedaco.gravados << (gravado < 0 ? QString() : q.valor(gravado).texto());
-            if (pedaco.linhas.size() >= 256)
-                entrega();
+            QString digest = TURXUtils::CalculaURXCRC(TURXLinha::daConsulta(q));
+            if (gravado < 0 || q.valor(gravado).texto() != digest)
+                digests.append({chaveLinha, std::move(digest)});
         }
-        entrega();
     }
-    recolhe(0);
     const auto atualizacao = db::LoteComandos::atualizacao(t, tabela, {QStringLiteral("URXCRC")}, colunasChave);
     for (const auto &[valores, digest] : std::as_const(digests))
         atualizacao->adiciona(QList<db::Valor>{digest} + valores);
