@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 #include <chrono>
@@ -406,7 +408,10 @@ Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const
     // stop at their next block, those before it go on, so the failure
     // raised is always the first in that order.
     std::atomic<qsizetype> primeiraFalha{n};
-    std::atomic<int> terminados{0};
+    // Workers done; the caller's thread is woken by the last of them.
+    std::mutex mutexTerminados;
+    std::condition_variable acabou;
+    int terminados = 0;
     const char *s = senha.isEmpty() ? nullptr : senha.constData();
     auto trabalha = [&] {
         for (qsizetype i = proxima++; i < n; i = proxima++) {
@@ -419,7 +424,11 @@ Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const
                 }
             }
         }
-        ++terminados;
+        {
+            std::lock_guard<std::mutex> trava(mutexTerminados);
+            ++terminados;
+        }
+        acabou.notify_all();
     };
     const qsizetype ajudantes =
         std::clamp<qsizetype>(std::min<qsizetype>(n, qsizetype(std::thread::hardware_concurrency())) - 1, 0, 3);
@@ -440,8 +449,13 @@ Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const
             progresso(soma, tamanhoArquivo);
         };
         try {
-            while (terminados < int(threads.size())) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const int todos = int(threads.size());
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> trava(mutexTerminados);
+                    if (acabou.wait_for(trava, std::chrono::milliseconds(50), [&] { return terminados == todos; }))
+                        break;
+                }
                 informa();
             }
             informa();
