@@ -416,8 +416,13 @@ Extracao extraiConhecidas(const QString &arquivo, const QByteArray &senha, const
     auto trabalha = [&] {
         for (qsizetype i = proxima++; i < n; i = proxima++) {
             FalhaEntrada &f = falhas[size_t(i)];
-            f = extraiEntrada(arquivo, s, conhecidas[size_t(i)], pasta, trata, lidos[size_t(i)],
-                              [&primeiraFalha, i] { return primeiraFalha < i; });
+            try {
+                f = extraiEntrada(arquivo, s, conhecidas[size_t(i)], pasta, trata, lidos[size_t(i)],
+                                  [&primeiraFalha, i] { return primeiraFalha < i; });
+            } catch (...) { // out of memory, say: the caller's, as before
+                f = {QString(), std::current_exception()};
+                QFile::remove(QDir(pasta).filePath(conhecidas[size_t(i)].nome) + QStringLiteral(".parcial"));
+            }
             if (f.houve() && !f.interrompida) {
                 qsizetype antes = primeiraFalha;
                 while (i < antes && !primeiraFalha.compare_exchange_weak(antes, i)) {
