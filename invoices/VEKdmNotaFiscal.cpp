@@ -1089,10 +1089,10 @@ struct PartesDeUmPacote {
 PartesDeUmPacote leParteDoPacote(const QString &arquivo, const QString &colunaNome)
 {
     namespace r = vek::restauracao;
-    PartesDeUmPacote r0;
+    PartesDeUmPacote lidas;
     QFile f(arquivo);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
-        return r0;
+    if (!f.open(QIODevice::ReadOnly))
+        return lidas;
     try {
         packet::LeitorPacote leitor(f.readAll());
         auto indice = [&](const QString &nome) {
@@ -1105,18 +1105,18 @@ PartesDeUmPacote leParteDoPacote(const QString &arquivo, const QString &colunaNo
         const qsizetype nome = indice(colunaNome);
         const qsizetype documento = indice(QStringLiteral("CPF_CNPJ"));
         if (sq < 0 || nome < 0 || documento < 0)
-            return r0;
+            return lidas;
         QList<bool> quais(leitor.colunas().size(), false);
         quais[sq] = quais[nome] = quais[documento] = true;
-        r0.porChave.reserve(leitor.quantidade());
+        lidas.porChave.reserve(leitor.quantidade());
         QList<db::Valor> linha;
         while (leitor.proxima(linha, quais))
-            r0.porChave.insert(r::chave({linha[sq].texto()}), {linha[nome], linha[documento]});
+            lidas.porChave.insert(r::chave({linha[sq].texto()}), {linha[nome], linha[documento]});
     } catch (const std::exception &e) {
-        r0.porChave.clear();
-        r0.erro = QString::fromUtf8(e.what());
+        lidas.porChave.clear();
+        lidas.erro = QString::fromUtf8(e.what());
     }
-    return r0;
+    return lidas;
 }
 
 // What the packets of the party copies beside `arquivoPacote` say of each

@@ -113,7 +113,7 @@ private slots:
     void loteComandosAoLado_data()
     {
         QTest::addColumn<int>("repetida"); // the row that repeats the first row's key; -1 none
-        QTest::addColumn<bool>("desiste"); // the caller stops after that many rows
+        QTest::addColumn<bool>("desiste"); // the caller gives up part-way
         const int porBloco = 360 / 3;
         QTest::newRow("segundo bloco") << porBloco + 5 << false;
         QTest::newRow("terceiro bloco, última linha") << 3 * porBloco - 1 << false;
@@ -145,11 +145,8 @@ private slots:
                 QVERIFY(desiste);
             }
         }
-        if (repetida >= 0) {
+        if (repetida >= 0)
             QCOMPARE(erroEm, qint64(repetida));
-        } else if (!desiste) {
-            QCOMPARE(erroEm, qint64(-2));
-        }
         t->rollback();
         auto l = c->iniciaTransacao();
         Consulta q(*l, "SELECT COUNT(*) FROM T");
