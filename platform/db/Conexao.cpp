@@ -44,6 +44,7 @@ namespace {
 IAttachment *conecta(const ParametrosConexao &p, bool criar, int tamanhoPagina,
                      std::initializer_list<std::pair<unsigned char, int>> extras = {})
 {
+    interno::buscaIcuDireta();
     Status s;
     IXpbBuilder *dpb = nullptr;
     try {

@@ -8,6 +8,10 @@ namespace vek::db::interno {
 
 Firebird::IMaster *master();
 
+// Links the quick look-up of the ICU library into every program that
+// attaches (BuscaIcu.cpp); does nothing.
+void buscaIcuDireta();
+
 // One status object per call: the client's status is not thread-safe and each
 // attachment may live on its own thread.
 struct Status {

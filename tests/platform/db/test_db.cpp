@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <atomic>
+#include <dlfcn.h>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -507,6 +508,30 @@ private slots:
         auto t = c->iniciaTransacao();
         c->executaDireto("ALTER TABLE T ADD NOVA INTEGER", *t);
         t->commit();
+    }
+
+    // The engine's look-up of the ICU library is cut short, not broken: a
+    // name that is no library fails with the loader's message, other
+    // libraries load as before, and the engine's ICU collations work (the
+    // library is found under its real name).
+    void bibliotecaIcu()
+    {
+        dlerror();
+        QVERIFY(dlopen("libicuuc.so.4_19", RTLD_LAZY) == nullptr);
+        const char *erro = dlerror();
+        QVERIFY(erro != nullptr);
+        QVERIFY2(QByteArray(erro).contains("libicuuc.so.4_19"), erro);
+        void *m = dlopen("libm.so.6", RTLD_LAZY);
+        QVERIFY(m != nullptr);
+        dlclose(m);
+
+        auto c = Conexao::cria({novoBanco()});
+        auto t = c->iniciaTransacao();
+        Consulta q(*t, "SELECT CASE WHEN CAST('Ação' AS VARCHAR(10) CHARACTER SET UTF8) COLLATE UNICODE_CI_AI = "
+                       "'ACAO' THEN 1 ELSE 0 END FROM RDB$DATABASE");
+        q.executa();
+        QVERIFY(q.proxima());
+        QCOMPARE(q.valor(0).inteiro(), 1);
     }
 
     // Two claims of one row: the second waits, then gets an update conflict
