@@ -120,7 +120,6 @@ int executaPrograma(QApplication &app)
         TfrmLogin::LeLoginRoteirizadoEntradaPadrao();
     // Moments of the start for the start-up benchmark (VEK_BENCH_DETALHE).
     sys::marcaTempo("p_instancia");
-    PreparoTexto preparoTexto(QApplication::font());
     // Without the registration check every registration typed is refused;
     // the program still starts (the message says so).
     inscricao::carregaBibliotecaInscricao();
@@ -133,17 +132,14 @@ int executaPrograma(QApplication &app)
         m.parametros = std::make_unique<TdmParamentros>();
         defineDmParamentros(m.parametros.get());
         sys::marcaTempo("p_dmparam");
-        m.principal = std::make_unique<TdmPrincipal>();
+        m.principal = std::make_unique<TdmPrincipal>([] { preparaTexto(QApplication::font()); });
         defineDmPrincipal(m.principal.get());
         sys::marcaTempo("p_dmprincipal");
         m.usuarios = std::make_unique<TdmUsuarios>(m.principal.get());
         defineDmUsuarios(m.usuarios.get());
         sys::marcaTempo("p_dmusuarios");
-        preparoTexto.aguarda();
         m.janela = std::make_unique<TfrmPrincipalVEK>(*m.principal, nullptr, TfrmPrincipalVEK::Montagem::AposLogin);
         sys::marcaTempo("p_janela");
-        m.janela->PreparaCriacao();
-        sys::marcaTempo("p_prepara");
         m.janela->EfetuaLogin();
         m.sembrio = std::make_unique<TdmSembrio>(*m.principal);
         defineDmSembrio(m.sembrio.get());

@@ -16,6 +16,7 @@
 #include "platform/system/Rede.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <future>
 
 using namespace vek;
 
@@ -29,7 +30,7 @@ void defineDmPrincipal(TdmPrincipal *dm) { g_dmPrincipal = dm; }
 
 QString TdmPrincipal::CaminhoIni() { return sys::caminhoNaPasta(NomeArquivoIni); }
 
-TdmPrincipal::TdmPrincipal()
+TdmPrincipal::TdmPrincipal(std::function<void()> enquantoConecta) : m_enquantoConecta(std::move(enquantoConecta))
 {
     const QString versao = ConfigApp().Versao();
     DefineFontePadroesIni([versao] { return PadroesIni{sys::pastaPrograma(), sys::ipMaquina(), versao}; });
@@ -57,6 +58,18 @@ TdmPrincipal::~TdmPrincipal()
 std::unique_ptr<db::Conexao> TdmPrincipal::abreConexao(const QString &banco, int paginasCache) const
 {
     return db::Conexao::abre({banco, usuarioAdministradorBanco(), senhaAdministradorBanco(), {}, paginasCache});
+}
+
+std::unique_ptr<db::Conexao> TdmPrincipal::abreConexaoEnquanto(const QString &banco, const std::function<void()> &enquanto) const
+{
+    if (!enquanto)
+        return abreConexao(banco);
+    const db::ParametrosConexao p{banco, usuarioAdministradorBanco(), senhaAdministradorBanco(), {}, 0};
+    // The attachment (or its error) comes back to this thread; should the
+    // work beside it fail, the future still waits for the attach and closes it.
+    auto ligacao = std::async(std::launch::async, [p] { return db::Conexao::abre(p); });
+    enquanto();
+    return ligacao.get();
 }
 
 void TdmPrincipal::ConectaBanco()
@@ -91,7 +104,7 @@ void TdmPrincipal::ConectaBanco()
         if (sys::ehEstaMaquina(ipServidor))
             TEscritaAdiadaRestauracao::RecuperaInterrompida(database);
         try {
-            m_conexao = abreConexao(m_parametroBanco);
+            m_conexao = abreConexaoEnquanto(m_parametroBanco, std::exchange(m_enquantoConecta, {}));
         } catch (const db::Erro &e) {
             // On the server machine a compaction that died leaves the file
             // shut down; none running, it is brought back and opened.

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace vek::dataset { class ConjuntoDados; }
@@ -19,7 +20,9 @@ public:
     // Opens the log, refuses to start while a restart is pending and connects.
     // Ends the program (EncerraPrograma) after showing the message of a
     // pending restart, an unreadable INI or an unreachable database.
-    TdmPrincipal();
+    // `enquantoConecta` runs on this thread while the engine attaches on
+    // another (the engine's first attach of a process takes some 20 ms).
+    explicit TdmPrincipal(std::function<void()> enquantoConecta = {});
     ~TdmPrincipal() override;
 
     // Connection
@@ -133,7 +136,11 @@ public:
 
 private:
     std::unique_ptr<vek::db::Conexao> abreConexao(const QString &banco, int paginasCache = 0) const;
+    // The attach on another thread while `enquanto` runs on this one.
+    std::unique_ptr<vek::db::Conexao> abreConexaoEnquanto(const QString &banco,
+                                                          const std::function<void()> &enquanto) const;
 
+    std::function<void()> m_enquantoConecta;
     std::unique_ptr<TDadosConexao> m_dadosConexao;
     std::unique_ptr<vek::db::Transacao> m_transacao;
     QString m_parametroBanco;

@@ -6,6 +6,7 @@
 #include "platform/dataset/Vinculos.h"
 #include "platform/dialogs/Dialogos.h"
 #include "platform/system/MarcasTempo.h"
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -117,6 +118,22 @@ void TfrmLogin::showEvent(QShowEvent *evento)
     }
 }
 
+bool TfrmLogin::event(QEvent *evento)
+{
+    const bool tratado = QDialog::event(evento);
+    // Once painted the window is there for the user: the rest of the start
+    // runs at the next pass of the loop.
+    if (evento->type() == QEvent::Paint && m_preparo)
+        QTimer::singleShot(0, this, [this] { executaPreparo(); });
+    return tratado;
+}
+
+void TfrmLogin::executaPreparo()
+{
+    if (auto preparo = std::exchange(m_preparo, {}))
+        preparo();
+}
+
 void TfrmLogin::executaRoteiro()
 {
     if (!g_roteiro)
@@ -138,6 +155,7 @@ void TfrmLogin::bbtnSairClick()
 
 void TfrmLogin::lbl1Click()
 {
+    executaPreparo();
     TfrmEsqueciSenha janela(this);
     janela.exec();
 }
@@ -159,6 +177,7 @@ bool TfrmLogin::trocaSenhaProvisoria()
 void TfrmLogin::sbtnEfetuaLoginClick()
 {
     sys::marcaTempo("login_confirmado");
+    executaPreparo();
     if (edtLogin->text().trimmed().isEmpty()) {
         aviso(QStringLiteral("Campo LOGIN de preenchimento obrigatório."));
         edtLogin->setFocus();

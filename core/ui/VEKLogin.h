@@ -4,6 +4,7 @@
 // integrity check failed and the program must end.
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -42,14 +43,22 @@ public:
     // first line, the password on the second (never on the command line).
     static void LeLoginRoteirizadoEntradaPadrao();
 
+    // Work of the start that the window itself does not need: it runs once
+    // the window has painted, while the login is typed, and at the latest
+    // before a login is checked or a forgotten password is asked for.
+    void DefinePreparo(std::function<void()> preparo) { m_preparo = std::move(preparo); }
+
 protected:
     void showEvent(QShowEvent *evento) override;
+    bool event(QEvent *evento) override;
 
 private:
+    void executaPreparo();
     void executaRoteiro();
     bool trocaSenhaProvisoria();
     bool m_loginEfetuado = false;
     bool m_encerramento = false;
     bool m_roteirizado = false;
     QString m_codUsuario;
+    std::function<void()> m_preparo;
 };

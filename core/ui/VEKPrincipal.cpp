@@ -551,6 +551,7 @@ void TfrmPrincipalVEK::EfetuaLogin()
     // Only a developer run logs in by itself: a setting in the database never
     // opens the program without a password.
     if (sys::execucaoDesenvolvedor()) {
+        PreparaCriacao();
         switch (TLoginRN().LoginAutomatico()) {
         case TLoginRN::Resultado::Aceito:
             m_loginAceito = true;
@@ -567,6 +568,7 @@ void TfrmPrincipalVEK::EfetuaLogin()
         return;
     }
     TfrmLogin login(this);
+    login.DefinePreparo([this] { PreparaCriacao(); });
     login.exec();
     if (login.Encerramento())
         throw EncerraPrograma(CodigoSaida::InicioRecusado);

@@ -52,12 +52,10 @@ public:
     // it too.
     void MontaInterface();
 
-    // Creation duties before the login: the Backup folder, the first
-    // configuration, the parameters and, on the server, the temporary
-    // folders of backups and restores.
-    void PreparaCriacao();
     // The login of the start: in a developer run the built-in account logs
     // in by itself, otherwise the login window is shown. Sets LoginAceito.
+    // The duties of the creation (PreparaCriacao) run before any login is
+    // checked: in the login window, once it is on screen.
     // Ends the program (EncerraPrograma) after the message of a failed
     // integrity check of the user row or of the settings. Writes the run's
     // banner into the log in every case.
@@ -134,6 +132,10 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
+    // Creation duties before the login is checked: the Backup folder, the
+    // first configuration, the parameters and, on the server, the temporary
+    // folders of backups and restores.
+    void PreparaCriacao();
     void CriaMenu();
     bool VerificaRegras(const ItemMenuPrincipal &item);
     void ExecutaAcao(const QString &acao);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 using namespace vek;
 
@@ -158,6 +159,37 @@ private slots:
         dm.SetCodUsuarioLogado("7");
         QCOMPARE(dm.CodEmitenteAtual(), QStringLiteral("9999999999"));
         QCOMPARE(dm.CodUsuarioLogado(), QStringLiteral("7"));
+    }
+
+    // The work given to the module runs once, on this thread, while the
+    // engine attaches on another; the attachment then serves this thread.
+    // When the attach fails the work has still run and the refusal is the
+    // usual one.
+    void trabalhoDuranteConexao()
+    {
+        {
+            ProgramaTeste p;
+            dialogs::DialogosRoteirizados roteiro;
+            int vezes = 0;
+            bool nesteThread = false;
+            TdmPrincipal dm([&] {
+                ++vezes;
+                nesteThread = QThread::currentThread() == qApp->thread();
+            });
+            QCOMPARE(vezes, 1);
+            QVERIFY(nesteThread);
+            QVERIFY(conta(dm, "SELECT COUNT(*) FROM PARAMETROS") > 0);
+            QVERIFY(roteiro.mostradas().isEmpty());
+        }
+        ProgramaTeste p;
+        QFile::remove(p.banco());
+        p.escreveIni(sys::ipMaquina(), "1", "/nao/existe/VEKOFFLINE.GDB");
+        dialogs::DialogosRoteirizados roteiro;
+        int vezes = 0;
+        QVERIFY_THROWS_EXCEPTION(EncerraPrograma, TdmPrincipal([&] { ++vezes; }));
+        QCOMPARE(vezes, 1);
+        QCOMPARE(roteiro.mostradas().size(), 1);
+        QVERIFY(roteiro.mostradas()[0].texto.startsWith(QStringLiteral("Erro na abertura da base: ")));
     }
 
     // Only user attachments count (the engine lists its own too).

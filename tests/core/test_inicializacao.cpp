@@ -1,7 +1,6 @@
 #include "ProgramaTeste.h"
 #include "core/EncerraPrograma.h"
 #include "app/Inicializacao.h"
-#include "app/PreparoTexto.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
 #include "platform/dialogs/Dialogos.h"
@@ -333,26 +332,6 @@ private slots:
         QVERIFY2(!log.contains("shutdown"), log.constData());
         if (situacao == QLatin1String("janela"))
             verificaBancoLivre(p.banco());
-    }
-
-    // The fonts are prepared on another thread while this one goes on
-    // building windows: both may lay out text at once, a preparation left
-    // without waiting waits as it goes, and waiting twice is harmless.
-    void preparoTextoAoLadoDasJanelas()
-    {
-        const QString texto = QStringLiteral("Esqueceu sua senha? Clique aqui! ÁÇÕ 0123");
-        const int largura = QFontMetrics(QApplication::font()).horizontalAdvance(texto);
-        for (int i = 0; i < 20; ++i) {
-            PreparoTexto preparo(QApplication::font());
-            QLabel rotulo(texto);
-            rotulo.adjustSize();
-            QCOMPARE(QFontMetrics(rotulo.font()).horizontalAdvance(texto), largura);
-            if (i % 2)
-                preparo.aguarda();
-        }
-        PreparoTexto preparo(QApplication::font());
-        preparo.aguarda();
-        preparo.aguarda();
     }
 
 private:

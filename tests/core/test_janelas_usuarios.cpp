@@ -155,6 +155,39 @@ private slots:
         QVERIFY(w2.Encerramento());
     }
 
+    // The rest of the start runs once the login window has painted, once;
+    // a login confirmed before that (a script) runs it first, ahead of the
+    // check: here it asks for a local login, so the built-in account is
+    // refused.
+    void preparoDoLogin()
+    {
+        AmbienteUsuarios a;
+        a.cria({});
+        {
+            int vezes = 0;
+            TfrmLogin w;
+            w.DefinePreparo([&] { ++vezes; });
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTRY_COMPARE(vezes, 1);
+            w.repaint();
+            QCoreApplication::processEvents();
+            QCOMPARE(vezes, 1);
+        }
+        int vezes = 0;
+        TfrmLogin w;
+        w.DefinePreparo([&] {
+            ++vezes;
+            a.parametros.AtualizaParametro(QStringLiteral("SolicitarLoginLocal"), QStringLiteral("1"));
+        });
+        digita(&w, "edtLogin", "zurido");
+        digita(&w, "edtSenha", "vekoffline");
+        clica(&w, "sbtnEfetuaLogin");
+        QCOMPARE(vezes, 1);
+        QCOMPARE(ultima(a.roteiro), QStringLiteral("LOGIN ou SENHA INVÁLIDO."));
+        QVERIFY(!w.LoginEfetuado());
+    }
+
     // After a reset the login opens the change of the one-time password;
     // only a new password lets the user in.
     void senhaProvisoriaNoLogin()
