@@ -2,9 +2,10 @@
 // ("libicuuc.so.4", "libicuuc.so.4_19", "libicuuc.so.419", ... up to the one
 // installed), each twice. Every miss makes the loader search all its folders
 // and reopen its cache: 30 to 50 ms of every first attach in a process, and
-// more on a busy machine. The program already has ICU in memory (the text
+// more on a busy machine. The program already has ICU in memory (Qt's core
 // library links it), so a name that is not a file beside that ICU is refused
-// at once; every other call goes to the loader unchanged.
+// at once (the engine then takes the same ICU as Qt); every other call goes
+// to the loader unchanged.
 //
 // The definition of dlopen in the executable takes the calls of the engine's
 // plugins (exported by the link option in this folder's CMakeLists.txt).
