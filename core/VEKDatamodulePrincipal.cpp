@@ -64,10 +64,9 @@ std::unique_ptr<db::Conexao> TdmPrincipal::abreConexaoEnquanto(const QString &ba
 {
     if (!enquanto)
         return abreConexao(banco);
-    const db::ParametrosConexao p{banco, usuarioAdministradorBanco(), senhaAdministradorBanco(), {}, 0};
     // The attachment (or its error) comes back to this thread; should the
     // work beside it fail, the future still waits for the attach and closes it.
-    auto ligacao = std::async(std::launch::async, [p] { return db::Conexao::abre(p); });
+    auto ligacao = std::async(std::launch::async, [this, banco] { return abreConexao(banco); });
     enquanto();
     return ligacao.get();
 }
