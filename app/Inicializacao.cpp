@@ -132,14 +132,19 @@ int executaPrograma(QApplication &app)
         m.parametros = std::make_unique<TdmParamentros>();
         defineDmParamentros(m.parametros.get());
         sys::marcaTempo("p_dmparam");
-        m.principal = std::make_unique<TdmPrincipal>([] { preparaTexto(QApplication::font()); });
+        // While the engine attaches: the fonts, then the modules and windows
+        // of the login, none of which reads the database before the login.
+        m.principal = std::make_unique<TdmPrincipal>([&m](TdmPrincipal &dm) {
+            preparaTexto(QApplication::font());
+            m.usuarios = std::make_unique<TdmUsuarios>(&dm);
+            defineDmUsuarios(m.usuarios.get());
+            sys::marcaTempo("p_dmusuarios");
+            m.janela = std::make_unique<TfrmPrincipalVEK>(dm, nullptr, TfrmPrincipalVEK::Montagem::AposLogin);
+            m.janela->PreparaLogin();
+            sys::marcaTempo("p_janela");
+        });
         defineDmPrincipal(m.principal.get());
         sys::marcaTempo("p_dmprincipal");
-        m.usuarios = std::make_unique<TdmUsuarios>(m.principal.get());
-        defineDmUsuarios(m.usuarios.get());
-        sys::marcaTempo("p_dmusuarios");
-        m.janela = std::make_unique<TfrmPrincipalVEK>(*m.principal, nullptr, TfrmPrincipalVEK::Montagem::AposLogin);
-        sys::marcaTempo("p_janela");
         m.janela->EfetuaLogin();
         m.sembrio = std::make_unique<TdmSembrio>(*m.principal);
         defineDmSembrio(m.sembrio.get());

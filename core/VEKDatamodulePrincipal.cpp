@@ -30,7 +30,7 @@ void defineDmPrincipal(TdmPrincipal *dm) { g_dmPrincipal = dm; }
 
 QString TdmPrincipal::CaminhoIni() { return sys::caminhoNaPasta(NomeArquivoIni); }
 
-TdmPrincipal::TdmPrincipal(std::function<void()> enquantoConecta) : m_enquantoConecta(std::move(enquantoConecta))
+TdmPrincipal::TdmPrincipal(std::function<void(TdmPrincipal &)> enquantoConecta) : m_enquantoConecta(std::move(enquantoConecta))
 {
     const QString versao = ConfigApp().Versao();
     DefineFontePadroesIni([versao] { return PadroesIni{sys::pastaPrograma(), sys::ipMaquina(), versao}; });
@@ -103,7 +103,9 @@ void TdmPrincipal::ConectaBanco()
         if (sys::ehEstaMaquina(ipServidor))
             TEscritaAdiadaRestauracao::RecuperaInterrompida(database);
         try {
-            m_conexao = abreConexaoEnquanto(m_parametroBanco, std::exchange(m_enquantoConecta, {}));
+            const auto enquanto = std::exchange(m_enquantoConecta, {});
+            m_conexao = abreConexaoEnquanto(m_parametroBanco,
+                                            enquanto ? std::function<void()>([&] { enquanto(*this); }) : nullptr);
         } catch (const db::Erro &e) {
             // On the server machine a compaction that died leaves the file
             // shut down; none running, it is brought back and opened.

@@ -21,8 +21,9 @@ public:
     // Ends the program (EncerraPrograma) after showing the message of a
     // pending restart, an unreadable INI or an unreachable database.
     // `enquantoConecta` runs on this thread while the engine attaches on
-    // another (the engine's first attach of a process takes some 20 ms).
-    explicit TdmPrincipal(std::function<void()> enquantoConecta = {});
+    // another (the engine's first attach of a process takes some 25 ms); it
+    // is given this module, complete but for its connection.
+    explicit TdmPrincipal(std::function<void(TdmPrincipal &)> enquantoConecta = {});
     ~TdmPrincipal() override;
 
     // Connection
@@ -140,7 +141,7 @@ private:
     std::unique_ptr<vek::db::Conexao> abreConexaoEnquanto(const QString &banco,
                                                           const std::function<void()> &enquanto) const;
 
-    std::function<void()> m_enquantoConecta;
+    std::function<void(TdmPrincipal &)> m_enquantoConecta;
     std::unique_ptr<TDadosConexao> m_dadosConexao;
     std::unique_ptr<vek::db::Transacao> m_transacao;
     QString m_parametroBanco;

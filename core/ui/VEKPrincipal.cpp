@@ -567,12 +567,19 @@ void TfrmPrincipalVEK::EfetuaLogin()
         }
         return;
     }
-    TfrmLogin login(this);
-    login.DefinePreparo([this] { PreparaCriacao(); });
-    login.exec();
-    if (login.Encerramento())
+    PreparaLogin();
+    const std::unique_ptr<TfrmLogin> login = std::move(m_login);
+    login->DefinePreparo([this] { PreparaCriacao(); });
+    login->exec();
+    if (login->Encerramento())
         throw EncerraPrograma(CodigoSaida::InicioRecusado);
-    m_loginAceito = login.LoginEfetuado();
+    m_loginAceito = login->LoginEfetuado();
+}
+
+void TfrmPrincipalVEK::PreparaLogin()
+{
+    if (!m_login && !sys::execucaoDesenvolvedor())
+        m_login = std::make_unique<TfrmLogin>(this);
 }
 
 void TfrmPrincipalVEK::PrimeiraExibicao()

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -16,6 +17,7 @@ class QMenu;
 class QTimer;
 class TdmPrincipal;
 class TPrincipalRN;
+class TfrmLogin;
 struct ItemMenuPrincipal;
 
 // What the first show and the handlers ask other areas; an unset one
@@ -60,6 +62,10 @@ public:
     // integrity check of the user row or of the settings. Writes the run's
     // banner into the log in every case.
     void EfetuaLogin();
+    // Builds the login window ahead, for the next EfetuaLogin to show: the
+    // start does it while the database attaches. A developer run, which logs
+    // in by itself, builds none.
+    void PreparaLogin();
     // Set by the login; the program body enters the message loop only when
     // it is set.
     bool LoginAceito() const { return m_loginAceito; }
@@ -149,6 +155,7 @@ private:
 
     TdmPrincipal &m_dm;
     bool m_loginAceito = false;
+    std::unique_ptr<TfrmLogin> m_login; // built by PreparaLogin, shown by EfetuaLogin
     bool m_saindo = false;
     int m_ticks = 0;
     EstadoBarraStatus m_estado;

@@ -118,17 +118,25 @@ bool InstanciaUnica::adquire()
         return true;
     }
     m_trava = fd;
-    // For whoever looks at the file; the lock alone decides.
+    // For whoever looks at the file; the lock alone decides. Written over
+    // the last run's id and cut after it, never emptied first: emptying a
+    // file written moments ago makes the file system write it out at once.
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-    if (::ftruncate(fd, 0) == 0)
-        (void)!::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
+    struct stat st {};
+    if (::pwrite(fd, pid.constData(), size_t(pid.size()), 0) == pid.size() && ::fstat(fd, &st) == 0
+        && st.st_size > pid.size())
+        (void)!::ftruncate(fd, pid.size());
 
     // We hold the lock, so any socket file left there belongs to a dead process.
     QLocalServer::removeServer(caminhoSocket());
     m_servidor = new QLocalServer(this);
-    m_servidor->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_servidor, &QLocalServer::newConnection, this, &InstanciaUnica::atendeConexao);
-    if (!m_servidor->listen(caminhoSocket()))
+    // The socket is born this user's alone (0700), in a folder nobody else
+    // may write: no temporary folder and rename, as Qt's own option does it.
+    const mode_t mascara = ::umask(077);
+    const bool ouvindo = m_servidor->listen(caminhoSocket());
+    ::umask(mascara);
+    if (!ouvindo)
         qWarning("InstanciaUnica: socket %s: %s", qPrintable(caminhoSocket()),
                  qPrintable(m_servidor->errorString()));
     return true;

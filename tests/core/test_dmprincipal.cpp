@@ -161,10 +161,10 @@ private slots:
         QCOMPARE(dm.CodUsuarioLogado(), QStringLiteral("7"));
     }
 
-    // The work given to the module runs once, on this thread, while the
-    // engine attaches on another; the attachment then serves this thread.
-    // When the attach fails the work has still run and the refusal is the
-    // usual one.
+    // The work given to the module runs once, on this thread and given the
+    // module itself, while the engine attaches on another; the attachment
+    // then serves this thread. When the attach fails the work has still run
+    // and the refusal is the usual one.
     void trabalhoDuranteConexao()
     {
         {
@@ -172,12 +172,15 @@ private slots:
             dialogs::DialogosRoteirizados roteiro;
             int vezes = 0;
             bool nesteThread = false;
-            TdmPrincipal dm([&] {
+            const TdmPrincipal *recebido = nullptr;
+            TdmPrincipal dm([&](TdmPrincipal &d) {
                 ++vezes;
                 nesteThread = QThread::currentThread() == qApp->thread();
+                recebido = &d;
             });
             QCOMPARE(vezes, 1);
             QVERIFY(nesteThread);
+            QCOMPARE(recebido, &dm);
             QVERIFY(conta(dm, "SELECT COUNT(*) FROM PARAMETROS") > 0);
             QVERIFY(roteiro.mostradas().isEmpty());
         }
@@ -186,7 +189,7 @@ private slots:
         p.escreveIni(sys::ipMaquina(), "1", "/nao/existe/VEKOFFLINE.GDB");
         dialogs::DialogosRoteirizados roteiro;
         int vezes = 0;
-        QVERIFY_THROWS_EXCEPTION(EncerraPrograma, TdmPrincipal([&] { ++vezes; }));
+        QVERIFY_THROWS_EXCEPTION(EncerraPrograma, TdmPrincipal([&](TdmPrincipal &) { ++vezes; }));
         QCOMPARE(vezes, 1);
         QCOMPARE(roteiro.mostradas().size(), 1);
         QVERIFY(roteiro.mostradas()[0].texto.startsWith(QStringLiteral("Erro na abertura da base: ")));

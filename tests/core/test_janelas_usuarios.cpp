@@ -188,6 +188,27 @@ private slots:
         QVERIFY(!w.LoginEfetuado());
     }
 
+    // The login window built ahead (the start builds it while the database
+    // attaches) is the one the login shows; built once, gone afterwards.
+    void loginPreparadoAntes()
+    {
+        AmbienteUsuarios a;
+        TfrmPrincipalVEK principal(a.dm, nullptr, TfrmPrincipalVEK::Montagem::AposLogin);
+        principal.PreparaLogin();
+        principal.PreparaLogin();
+        const QList<TfrmLogin *> prontas = principal.findChildren<TfrmLogin *>();
+        QCOMPARE(prontas.size(), 1);
+        QVERIFY(!prontas[0]->isVisible());
+        QWidget *mostrada = nullptr;
+        comJanelaModal("frmLogin", [&](QWidget *j) {
+            mostrada = j;
+            clica(j, "bbtnSair");
+        }, [&] { principal.EfetuaLogin(); });
+        QCOMPARE(mostrada, prontas[0]);
+        QVERIFY(!principal.LoginAceito());
+        QVERIFY(principal.findChildren<TfrmLogin *>().isEmpty());
+    }
+
     // After a reset the login opens the change of the one-time password;
     // only a new password lets the user in.
     void senhaProvisoriaNoLogin()

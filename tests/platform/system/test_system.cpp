@@ -460,7 +460,16 @@ void TestSystem::travaSemDonoNaoBloqueia()
     trava.close();
 
     InstanciaUnica primeira;
-    QVERIFY(primeira.adquire());
+    const mode_t mascara = ::umask(0);
+    const bool adquirida = primeira.adquire();
+    ::umask(mascara);
+    QVERIFY(adquirida);
+    // The file now says who holds it, nothing of what it said before.
+    QVERIFY(trava.open(QIODevice::ReadOnly));
+    QCOMPARE(trava.readAll(), QByteArray::number(qint64(::getpid())) + '\n');
+    // Only this user reaches the socket, whatever the process's mask.
+    const QString socket = InstanciaUnica::caminhoBase() + QStringLiteral(".sock");
+    QCOMPARE(int(QFileInfo(socket).permissions() & 0x0077), 0);
     // And it is really held now: a second one in another process is refused.
     QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
     amb.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
