@@ -73,11 +73,13 @@ std::unique_ptr<db::Conexao> TdmPrincipal::abreConexaoEnquanto(const QString &ba
 
 void TdmPrincipal::ConectaBanco()
 {
-    QString ipServidor, porta, database;
+    QString ipServidor, porta, database, ipLocal;
     db::OpcoesFirebird opcoes;
     try {
         const QString ini = CaminhoIni();
-        m_dadosConexao = std::make_unique<TDadosConexao>(ini, sys::ipMaquina());
+        // One look at the network interfaces serves the whole connect.
+        ipLocal = sys::ipMaquina();
+        m_dadosConexao = std::make_unique<TDadosConexao>(ini, ipLocal);
         ipServidor = GetValoresIni(ini, ChaveIni::SecaoParametros, ChaveIni::IpServidor).trimmed();
         porta = GetValoresIni(ini, ChaveIni::SecaoParametros, ChaveIni::Porta).trimmed();
         database = GetValoresIni(ini, ChaveIni::SecaoCaminhoBanco, ChaveIni::Database).trimmed();
@@ -98,9 +100,10 @@ void TdmPrincipal::ConectaBanco()
         // first attachment.
         db::configuraFirebird(sys::pastaPrograma(), opcoes);
         DesconectaBanco();
-        m_parametroBanco = ParametroConexao(ipServidor, porta, database);
+        m_parametroBanco = ParametroConexao(ipServidor, porta, database, ipLocal);
+        const bool servidor = sys::ehEstaMaquina(ipServidor, ipLocal);
         // On the server machine a restore that did not end leaves its note.
-        if (sys::ehEstaMaquina(ipServidor))
+        if (servidor)
             TEscritaAdiadaRestauracao::RecuperaInterrompida(database);
         try {
             const auto enquanto = std::exchange(m_enquantoConecta, {});
@@ -109,7 +112,7 @@ void TdmPrincipal::ConectaBanco()
         } catch (const db::Erro &e) {
             // On the server machine a compaction that died leaves the file
             // shut down; none running, it is brought back and opened.
-            if (!sys::ehEstaMaquina(ipServidor) || !TCompactacaoBase::PodeSerInterrompida(database, e))
+            if (!servidor || !TCompactacaoBase::PodeSerInterrompida(database, e))
                 throw;
             TCompactacaoBase::RecuperaInterrompida(database);
             m_conexao = abreConexao(m_parametroBanco);
@@ -160,10 +163,16 @@ bool TdmPrincipal::ExistemOutrasConexoes(int *qtde)
 
 QString TdmPrincipal::ParametroConexao(const QString &ipServidor, const QString &porta, const QString &caminhoBanco)
 {
+    return ParametroConexao(ipServidor, porta, caminhoBanco, sys::ipMaquina());
+}
+
+QString TdmPrincipal::ParametroConexao(const QString &ipServidor, const QString &porta, const QString &caminhoBanco,
+                                       const QString &ipLocal)
+{
     // On the server machine (one machine alone included) the file is opened
     // by the embedded engine, with no server running; a terminal goes
     // through the server with the server's own path of the file.
-    if (sys::ehEstaMaquina(ipServidor.trimmed()))
+    if (sys::ehEstaMaquina(ipServidor.trimmed(), ipLocal))
         return caminhoBanco;
     return ipServidor.trimmed() + QLatin1Char('/') + porta.trimmed() + QLatin1Char(':') + caminhoBanco;
 }

@@ -40,6 +40,9 @@ public:
     // server machine (embedded engine), ipServidor/porta:caminhoBanco on a
     // terminal.
     static QString ParametroConexao(const QString &ipServidor, const QString &porta, const QString &caminhoBanco);
+    // The same, with this machine's address already looked up.
+    static QString ParametroConexao(const QString &ipServidor, const QString &porta, const QString &caminhoBanco,
+                                    const QString &ipLocal);
     // Tries a temporary connection opened as ConectaBanco would open it.
     bool TestaConexao(const QString &ipServidor, const QString &porta, const QString &caminhoBanco);
     QString ParametroBanco() const { return m_parametroBanco; }
