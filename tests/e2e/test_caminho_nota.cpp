@@ -178,8 +178,9 @@ void passosLogin(Roteiro &r, const QString &sufixo)
 {
     r.passo(
         u"login"_s + sufixo, u"a janela de login"_s, [] { return janelaVisivel(u"frmLogin"_s) != nullptr; },
-        [] {
+        [sufixo] {
             QWidget *j = janelaVisivel(u"frmLogin"_s);
+            fotografa(j, u"caminho-login"_s + sufixo);
             digita(j, u"edtLogin"_s, kLogin);
             digita(j, u"edtSenha"_s, kSenha);
             clica(j, u"sbtnEfetuaLogin"_s);
