@@ -17,12 +17,42 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <future>
+#include <optional>
 
 using namespace vek;
 
 namespace {
 TdmPrincipal *g_dmPrincipal = nullptr;
 const QString kQuebra = QStringLiteral("\n\r");
+
+// The attach on a thread of its own, started before its target is known:
+// waking another core takes about a millisecond, which the reading of the
+// settings covers. A target never given (the settings failed) ends the
+// thread at once.
+class LigacaoAntecipada {
+public:
+    explicit LigacaoAntecipada(std::function<std::unique_ptr<db::Conexao>(const QString &)> abre)
+    {
+        m_ligacao = std::async(std::launch::async, [abre = std::move(abre), alvo = m_alvo.get_future()]() mutable {
+            return abre(alvo.get());
+        });
+    }
+    // Attaches `banco` there while `enquanto` runs here; the attachment (or
+    // its error) comes back to this thread. Should `enquanto` fail, the
+    // attach is still waited for and closed.
+    std::unique_ptr<db::Conexao> abre(const QString &banco, const std::function<void()> &enquanto)
+    {
+        m_alvo.set_value(banco);
+        enquanto();
+        return m_ligacao.get();
+    }
+
+private:
+    // Destroyed after the promise, whose end releases a thread still waiting
+    // for its target; then this waits for the thread.
+    std::future<std::unique_ptr<db::Conexao>> m_ligacao;
+    std::promise<QString> m_alvo;
+};
 } // namespace
 
 TdmPrincipal *dmPrincipal() { return g_dmPrincipal; }
@@ -60,19 +90,12 @@ std::unique_ptr<db::Conexao> TdmPrincipal::abreConexao(const QString &banco, int
     return db::Conexao::abre({banco, usuarioAdministradorBanco(), senhaAdministradorBanco(), {}, paginasCache});
 }
 
-std::unique_ptr<db::Conexao> TdmPrincipal::abreConexaoEnquanto(const QString &banco, const std::function<void()> &enquanto) const
-{
-    if (!enquanto)
-        return abreConexao(banco);
-    // The attachment (or its error) comes back to this thread; should the
-    // work beside it fail, the future still waits for the attach and closes it.
-    auto ligacao = std::async(std::launch::async, [this, banco] { return abreConexao(banco); });
-    enquanto();
-    return ligacao.get();
-}
-
 void TdmPrincipal::ConectaBanco()
 {
+    // Only work to do beside the attach puts the attach on another thread.
+    std::optional<LigacaoAntecipada> antecipada;
+    if (m_enquantoConecta)
+        antecipada.emplace([this](const QString &banco) { return abreConexao(banco); });
     QString ipServidor, porta, database, ipLocal;
     db::OpcoesFirebird opcoes;
     try {
@@ -106,9 +129,12 @@ void TdmPrincipal::ConectaBanco()
         if (servidor)
             TEscritaAdiadaRestauracao::RecuperaInterrompida(database);
         try {
-            const auto enquanto = std::exchange(m_enquantoConecta, {});
-            m_conexao = abreConexaoEnquanto(m_parametroBanco,
-                                            enquanto ? std::function<void()>([&] { enquanto(*this); }) : nullptr);
+            if (antecipada) {
+                const auto enquanto = std::exchange(m_enquantoConecta, {});
+                m_conexao = antecipada->abre(m_parametroBanco, [&] { enquanto(*this); });
+            } else {
+                m_conexao = abreConexao(m_parametroBanco);
+            }
         } catch (const db::Erro &e) {
             // On the server machine a compaction that died leaves the file
             // shut down; none running, it is brought back and opened.

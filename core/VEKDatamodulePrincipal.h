@@ -140,9 +140,6 @@ public:
 
 private:
     std::unique_ptr<vek::db::Conexao> abreConexao(const QString &banco, int paginasCache = 0) const;
-    // The attach on another thread while `enquanto` runs on this one.
-    std::unique_ptr<vek::db::Conexao> abreConexaoEnquanto(const QString &banco,
-                                                          const std::function<void()> &enquanto) const;
 
     std::function<void(TdmPrincipal &)> m_enquantoConecta;
     std::unique_ptr<TDadosConexao> m_dadosConexao;

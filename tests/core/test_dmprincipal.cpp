@@ -195,6 +195,20 @@ private slots:
         QVERIFY(roteiro.mostradas()[0].texto.startsWith(QStringLiteral("Erro na abertura da base: ")));
     }
 
+    // The attach's thread starts before the settings are read; settings that
+    // fail end it without an attach, and the work beside it never runs.
+    void trabalhoSemConfiguracao()
+    {
+        ProgramaTeste p;
+        QVERIFY(QDir().mkpath(p.ini())); // a folder where the file should be
+        dialogs::DialogosRoteirizados roteiro;
+        int vezes = 0;
+        QVERIFY_THROWS_EXCEPTION(EncerraPrograma, TdmPrincipal([&](TdmPrincipal &) { ++vezes; }));
+        QCOMPARE(vezes, 0);
+        QCOMPARE(roteiro.mostradas().size(), 1);
+        QVERIFY(roteiro.mostradas()[0].texto.startsWith(QStringLiteral("Erro na abertura do arquivo INI : ")));
+    }
+
     // Only user attachments count (the engine lists its own too).
     void outrasConexoes()
     {
