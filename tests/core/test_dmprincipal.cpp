@@ -163,50 +163,57 @@ private slots:
 
     // The work given to the module runs once, on this thread and given the
     // module itself, while the engine attaches on another; the attachment
-    // then serves this thread. When the attach fails the work has still run
-    // and the refusal is the usual one.
+    // then serves this thread.
     void trabalhoDuranteConexao()
     {
-        {
-            ProgramaTeste p;
-            dialogs::DialogosRoteirizados roteiro;
-            int vezes = 0;
-            bool nesteThread = false;
-            const TdmPrincipal *recebido = nullptr;
-            TdmPrincipal dm([&](TdmPrincipal &d) {
-                ++vezes;
-                nesteThread = QThread::currentThread() == qApp->thread();
-                recebido = &d;
-            });
-            QCOMPARE(vezes, 1);
-            QVERIFY(nesteThread);
-            QCOMPARE(recebido, &dm);
-            QVERIFY(conta(dm, "SELECT COUNT(*) FROM PARAMETROS") > 0);
-            QVERIFY(roteiro.mostradas().isEmpty());
-        }
         ProgramaTeste p;
-        QFile::remove(p.banco());
-        p.escreveIni(sys::ipMaquina(), "1", "/nao/existe/VEKOFFLINE.GDB");
         dialogs::DialogosRoteirizados roteiro;
         int vezes = 0;
-        QVERIFY_THROWS_EXCEPTION(EncerraPrograma, TdmPrincipal([&](TdmPrincipal &) { ++vezes; }));
+        bool nesteThread = false;
+        const TdmPrincipal *recebido = nullptr;
+        TdmPrincipal dm([&](TdmPrincipal &d) {
+            ++vezes;
+            nesteThread = QThread::currentThread() == qApp->thread();
+            recebido = &d;
+        });
         QCOMPARE(vezes, 1);
-        QCOMPARE(roteiro.mostradas().size(), 1);
-        QVERIFY(roteiro.mostradas()[0].texto.startsWith(QStringLiteral("Erro na abertura da base: ")));
+        QVERIFY(nesteThread);
+        QCOMPARE(recebido, &dm);
+        QVERIFY(conta(dm, "SELECT COUNT(*) FROM PARAMETROS") > 0);
+        QVERIFY(roteiro.mostradas().isEmpty());
     }
 
-    // The attach's thread starts before the settings are read; settings that
-    // fail end it without an attach, and the work beside it never runs.
-    void trabalhoSemConfiguracao()
+    // With work beside the attach, a start that cannot connect is refused as
+    // usual. The attach's thread starts before the settings are read:
+    // settings that fail end it without an attach and the work never runs;
+    // an attach that fails leaves the work done.
+    void trabalhoSemConexao_data()
     {
+        QTest::addColumn<bool>("iniIlegivel");
+        QTest::addColumn<int>("vezes");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("INI ilegível") << true << 0 << QStringLiteral("Erro na abertura do arquivo INI : ");
+        QTest::newRow("base inexistente") << false << 1 << QStringLiteral("Erro na abertura da base: ");
+    }
+
+    void trabalhoSemConexao()
+    {
+        QFETCH(bool, iniIlegivel);
+        QFETCH(int, vezes);
+        QFETCH(QString, mensagem);
         ProgramaTeste p;
-        QVERIFY(QDir().mkpath(p.ini())); // a folder where the file should be
+        if (iniIlegivel) {
+            QVERIFY(QDir().mkpath(p.ini())); // a folder where the file should be
+        } else {
+            QFile::remove(p.banco());
+            p.escreveIni(sys::ipMaquina(), "1", "/nao/existe/VEKOFFLINE.GDB");
+        }
         dialogs::DialogosRoteirizados roteiro;
-        int vezes = 0;
-        QVERIFY_THROWS_EXCEPTION(EncerraPrograma, TdmPrincipal([&](TdmPrincipal &) { ++vezes; }));
-        QCOMPARE(vezes, 0);
+        int feitas = 0;
+        QVERIFY_THROWS_EXCEPTION(EncerraPrograma, TdmPrincipal([&](TdmPrincipal &) { ++feitas; }));
+        QCOMPARE(feitas, vezes);
         QCOMPARE(roteiro.mostradas().size(), 1);
-        QVERIFY(roteiro.mostradas()[0].texto.startsWith(QStringLiteral("Erro na abertura do arquivo INI : ")));
+        QVERIFY2(roteiro.mostradas()[0].texto.startsWith(mensagem), qPrintable(roteiro.mostradas()[0].texto));
     }
 
     // Only user attachments count (the engine lists its own too).
