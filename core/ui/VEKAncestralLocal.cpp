@@ -344,7 +344,8 @@ bool TURXfrmAncestralVEK::ConfirmaDescarteEdicao()
 {
     if (!EmEdicao())
         return true;
-    return dialogs::MessageDlg(PerguntaDescarteEdicao, dialogs::Tipo::Aviso, dialogs::Sim | dialogs::Nao)
+    // Enter keeps what was typed.
+    return dialogs::MessageDlg(PerguntaDescarteEdicao, dialogs::Tipo::Aviso, dialogs::Sim | dialogs::Nao, dialogs::Nao)
            == dialogs::Sim;
 }
 

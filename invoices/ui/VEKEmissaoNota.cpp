@@ -34,10 +34,13 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -205,6 +208,8 @@ TfrmEmissaoNota::TfrmEmissaoNota(QWidget *parent, EstadoEmissaoNota *estado)
     // Nine captions side by side: compact tabs, none elided.
     pgc1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
     pgc1->setElideMode(Qt::ElideNone);
+    pgc1->installEventFilter(this);
+    pgc1->tabBar()->installEventFilter(this);
     layout->addWidget(pgc1);
     struct Aba {
         const char *nome;
@@ -637,6 +642,8 @@ void TfrmEmissaoNota::dblkcbxNaturezaOperacaoExit()
 
 void TfrmEmissaoNota::ProximaSheet()
 {
+    if (!podeTrocarPagina())
+        return;
     const int n = pgc1->count();
     for (int passo = 1; passo <= n; ++passo) {
         const int i = (pgc1->currentIndex() + passo) % n;
@@ -649,6 +656,8 @@ void TfrmEmissaoNota::ProximaSheet()
 
 void TfrmEmissaoNota::AnteriorSheet()
 {
+    if (!podeTrocarPagina())
+        return;
     const int n = pgc1->count();
     for (int passo = 1; passo <= n; ++passo) {
         const int i = (pgc1->currentIndex() - passo + n) % n;
@@ -732,28 +741,110 @@ void TfrmEmissaoNota::MostraCampo(const QString &campo)
 
 bool TfrmEmissaoNota::ValidaHora() { return validaHora(false); }
 
-bool TfrmEmissaoNota::validaHora(bool saida)
+namespace {
+bool horaAceita(const QString &texto)
 {
     static const QRegularExpression hora(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]$"));
+    return texto.isEmpty() || hora.match(texto).hasMatch();
+}
+const QString kMensagemHora = QStringLiteral("Formato de horas: HH:mm (ex: 03:59)");
+} // namespace
+
+QWidget *TfrmEmissaoNota::paginaDe(QWidget *controle) const
+{
+    for (QWidget *p = controle; p; p = p->parentWidget())
+        if (abas.contains(p))
+            return p;
+    return nullptr;
+}
+
+bool TfrmEmissaoNota::validaHora(bool saida)
+{
     const QString t = jvtmdtHoraSaida->text().trimmed();
-    if (t.isEmpty() || hora.match(t).hasMatch()) {
+    if (horaAceita(t)) {
         m_horaRecusada.clear();
         return true;
     }
     if (saida && t == m_horaRecusada)
         return false;
     m_horaRecusada = t;
-    dialogs::MessageDlg(QStringLiteral("Formato de horas: HH:mm (ex: 03:59)"), dialogs::Tipo::Aviso, dialogs::Ok);
+    QWidget *pagina = paginaDe(jvtmdtHoraSaida);
+    if (saida && pgc1->currentIndex() != pgc1->indexOf(pagina)) {
+        // The box lost the focus because its page is being hidden by a
+        // change not asked through the checked ways: going back while the
+        // tab bar and the pages are half switched would leave the bar
+        // marking one page and another shown. Back once the change is done.
+        QMetaObject::invokeMethod(
+            this,
+            [this, pagina] {
+                pgc1->setCurrentWidget(pagina);
+                jvtmdtHoraSaida->setFocus();
+                dialogs::MessageDlg(kMensagemHora, dialogs::Tipo::Aviso, dialogs::Ok);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+    dialogs::MessageDlg(kMensagemHora, dialogs::Tipo::Aviso, dialogs::Ok);
     // From "Emitir" the box's tab may be hidden behind another.
-    for (QWidget *p = jvtmdtHoraSaida; p; p = p->parentWidget())
-        if (abas.contains(p))
-            pgc1->setCurrentWidget(p);
+    if (pagina)
+        pgc1->setCurrentWidget(pagina);
     jvtmdtHoraSaida->setFocus();
+    return false;
+}
+
+bool TfrmEmissaoNota::podeTrocarPagina()
+{
+    if (!escrevendo() || pgc1->currentWidget() != paginaDe(jvtmdtHoraSaida))
+        return true;
+    const QString t = jvtmdtHoraSaida->text().trimmed();
+    if (horaAceita(t))
+        return true;
+    // Said here, before the page moves; the box's own exit stays quiet
+    // about the same text when the message takes the focus.
+    m_horaRecusada = t;
+    dialogs::MessageDlg(kMensagemHora, dialogs::Tipo::Aviso, dialogs::Ok);
+    jvtmdtHoraSaida->setFocus();
+    return false;
+}
+
+bool TfrmEmissaoNota::filtraTrocaPagina(QObject *objeto, QEvent *evento)
+{
+    QTabBar *barra = pgc1->tabBar();
+    if (objeto == barra) {
+        switch (evento->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto *m = static_cast<QMouseEvent *>(evento);
+            const int aba = barra->tabAt(m->position().toPoint());
+            return aba >= 0 && aba != barra->currentIndex() && !podeTrocarPagina();
+        }
+        case QEvent::Wheel:
+            return !podeTrocarPagina();
+        case QEvent::KeyPress: {
+            const int tecla = static_cast<QKeyEvent *>(evento)->key();
+            const bool troca = tecla == Qt::Key_Left || tecla == Qt::Key_Right || tecla == Qt::Key_Home
+                               || tecla == Qt::Key_End || tecla == Qt::Key_PageUp || tecla == Qt::Key_PageDown;
+            return troca && !podeTrocarPagina();
+        }
+        default:
+            return false;
+        }
+    }
+    if (objeto == pgc1 && evento->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(evento);
+        const int tecla = k->key();
+        const bool troca = (k->modifiers() & Qt::ControlModifier)
+                           && (tecla == Qt::Key_Tab || tecla == Qt::Key_Backtab || tecla == Qt::Key_PageUp
+                               || tecla == Qt::Key_PageDown);
+        return troca && !podeTrocarPagina();
+    }
     return false;
 }
 
 bool TfrmEmissaoNota::eventFilter(QObject *objeto, QEvent *evento)
 {
+    if (pgc1 && (objeto == pgc1 || objeto == pgc1->tabBar()) && filtraTrocaPagina(objeto, evento))
+        return true;
     if (filtraAcoes(objeto, evento))
         return true;
     if (evento->type() == QEvent::FocusOut) {

@@ -53,7 +53,7 @@ public:
     vek::dataset::FonteDados *dsRemetente;
     vek::dataset::FonteDados *dsDestinatario;
     vek::dataset::FonteDados *dsTransportador;
-    QTabWidget *pgc1;
+    QTabWidget *pgc1 = nullptr;
     QList<QWidget *> abas; // ts1, ts2, ts3, ts4, ts5, ts6, ts9, ts7, ts8, ts10 in page order
     QTableView *dbgrdNotasCadastradas;
     QTableView *dbgrdProdutos;
@@ -204,6 +204,13 @@ private:
     // already: the focus moves made by save and issue would repeat it.
     bool validaHora(bool saida);
     QString m_horaRecusada;
+    // A page change asked by the user (a tab, Ctrl+Tab, the wheel over the
+    // tabs, "Próximo"/"Anterior") is refused while the page shown holds an
+    // hour that is not one: the message shows and the box keeps the focus.
+    bool podeTrocarPagina();
+    bool filtraTrocaPagina(QObject *objeto, QEvent *evento);
+    // The page of pgc1 that holds the control (nullptr outside the tabs).
+    QWidget *paginaDe(QWidget *controle) const;
     // Runs a handler: an error is logged with the handler's GUID and shown
     // nowhere.
     void Guarda(const char *guid, const std::function<void()> &acao);

@@ -44,6 +44,13 @@ using dataset::ConjuntoDados;
 namespace {
 
 const QString kPerguntaCancelar = QStringLiteral("Deseja CANCELAR a INCLUSÃO/EDIÇÃO da nota fiscal?");
+
+// The questions that drop the invoice being typed or close the window: Enter
+// (a key pressed out of habit) must not choose the answer that loses work.
+dialogs::Botao perguntaNao(const QString &texto)
+{
+    return dialogs::MessageDlg(texto, dialogs::Tipo::Aviso, dialogs::Sim | dialogs::Nao, dialogs::Nao);
+}
 const QString kPendenciasItens = QStringLiteral(
     "Existem pendências com a inclusão dos Produtos/Serviços. Gentileza verificar antes de concluir com a emissão da nota.");
 
@@ -296,7 +303,7 @@ void TfrmEmissaoNota::actdbAncestralCancelarExecute()
 {
     Guarda("{D386AF4D-9C31-47B8-84E9-A5D2F3167C9C}", [this] {
         pgc1->setFocus();
-        if (dialogs::MessageDlg(kPerguntaCancelar, dialogs::Tipo::Aviso, dialogs::Sim | dialogs::Nao) != dialogs::Sim)
+        if (perguntaNao(kPerguntaCancelar) != dialogs::Sim)
             return;
         const QString sq = m_estado->SQNotaAtual;
         TURXfrmAncestral::actdbAncestralCancelarExecute();
@@ -355,8 +362,7 @@ void TfrmEmissaoNota::FormCloseQuery(bool &podeFechar)
         pgc1->setFocus();
         ConjuntoDados *n = Conjunto();
         if (n && n->ativo() && n->emEdicao()) {
-            if (dialogs::MessageDlg(kPerguntaCancelar, dialogs::Tipo::Aviso, dialogs::Sim | dialogs::Nao)
-                != dialogs::Sim) {
+            if (perguntaNao(kPerguntaCancelar) != dialogs::Sim) {
                 podeFechar = false;
                 return;
             }
@@ -366,8 +372,7 @@ void TfrmEmissaoNota::FormCloseQuery(bool &podeFechar)
             podeFechar = !n->emEdicao();
             return;
         }
-        if (dialogs::MessageDlg(QStringLiteral("DESEJA SAIR?"), dialogs::Tipo::Aviso, dialogs::Sim | dialogs::Nao)
-            != dialogs::Sim) {
+        if (perguntaNao(QStringLiteral("DESEJA SAIR?")) != dialogs::Sim) {
             podeFechar = false;
             return;
         }

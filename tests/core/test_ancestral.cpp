@@ -376,6 +376,7 @@ private slots:
         QCOMPARE(a.roteiro.textos(), QStringList{TURXfrmAncestralVEK::PerguntaDescarteEdicao});
         QCOMPARE(a.roteiro.mostradas().first().tipo, dialogs::Tipo::Aviso);
         QCOMPARE(a.roteiro.mostradas().first().botoes, dialogs::Sim | dialogs::Nao);
+        QCOMPARE(a.roteiro.mostradas().first().padrao, dialogs::Nao); // Enter keeps what was typed
         QVERIFY(j->isVisible());
         QCOMPARE(a.cds.estado(), inclui ? Estado::Insercao : Estado::Edicao);
         QCOMPARE(j->dbedtNome->text(), QStringLiteral("ZETA"));

@@ -26,9 +26,14 @@
 #include <QLabel>
 #include <QBoxLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QWheelEvent>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -114,6 +119,30 @@ struct AmbienteJanela : ControleJanelaEmissao {
     {
         ControleJanelaEmissao::item(a.itens.cdsItens_Nota, descricao, quantidade, unitario);
     }
+};
+
+// The program's real message box, answered with Enter as a user in a hurry
+// would; what it asked and its default button are kept. The scripted
+// dialogs come back when it goes.
+struct EnterNaCaixa {
+    vek::dialogs::Dialogos &anterior;
+    QString texto, padrao;
+    QTimer vigia;
+    explicit EnterNaCaixa(vek::dialogs::Dialogos &roteiro) : anterior(roteiro)
+    {
+        vek::dialogs::instalaDialogos(nullptr);
+        QObject::connect(&vigia, &QTimer::timeout, &vigia, [this] {
+            auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!caixa || !caixa->isVisible())
+                return;
+            vigia.stop();
+            texto = caixa->text();
+            padrao = caixa->defaultButton() ? caixa->defaultButton()->text() : QString();
+            QTest::keyClick(caixa->focusWidget() ? caixa->focusWidget() : caixa, Qt::Key_Return);
+        });
+        vigia.start(10);
+    }
+    ~EnterNaCaixa() { vek::dialogs::instalaDialogos(&anterior); }
 };
 
 void fotografa(QWidget &janela, QTabWidget &abas, const QString &rotulo)
@@ -420,6 +449,66 @@ private slots:
         QVERIFY(!t.j->ValidaHora());
         t.digita(u"jvtmdtHoraSaida"_s, u"03:59"_s);
         QVERIFY(t.j->ValidaHora());
+    }
+
+    // A refused hour keeps the user on its page whichever way the page was
+    // asked to change, and the tab bar marks the page shown; a good hour
+    // lets the same move go.
+    void horaRecusadaMantemPagina_data()
+    {
+        QTest::addColumn<QString>("como");
+        QTest::addColumn<int>("destino");
+        QTest::newRow("clique na aba Remetente") << u"aba"_s << 3;
+        QTest::newRow("Próximo") << u"proximo"_s << 3;
+        QTest::newRow("Anterior") << u"anterior"_s << 1;
+        QTest::newRow("Ctrl+Tab") << u"ctrltab"_s << 3;
+        QTest::newRow("roda sobre as abas") << u"roda"_s << 3;
+    }
+    void horaRecusadaMantemPagina()
+    {
+        QFETCH(QString, como);
+        QFETCH(int, destino);
+        AmbienteJanela t;
+        t.rascunho();
+        QTabWidget *abas = t.j->pgc1;
+        QWidget *inicial = t.w(u"ts3"_s);
+        auto *hora = t.w<QLineEdit>(u"jvtmdtHoraSaida"_s);
+        const auto tenta = [&] {
+            if (como == u"aba") {
+                QTest::mouseClick(abas->tabBar(), Qt::LeftButton, {}, abas->tabBar()->tabRect(destino).center());
+            } else if (como == u"proximo") {
+                QTest::mouseClick(t.w<QToolButton>(u"sBtnPrxAba03"_s), Qt::LeftButton);
+            } else if (como == u"anterior") {
+                QTest::mouseClick(t.w<QToolButton>(u"sBtnAntAba03"_s), Qt::LeftButton);
+            } else if (como == u"ctrltab") {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+            } else {
+                QTabBar *barra = abas->tabBar();
+                const QPoint p = barra->tabRect(barra->currentIndex()).center();
+                QWheelEvent roda(p, barra->mapToGlobal(p), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                 Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(barra, &roda);
+            }
+            QCoreApplication::processEvents();
+        };
+        t.digita(u"jvtmdtHoraSaida"_s, u"25:99"_s);
+        t.a.roteiro.limpa();
+        tenta();
+        QCOMPARE(t.a.roteiro.mostradas().size(), 1);
+        QCOMPARE(t.a.roteiro.mostradas().first().texto, u"Formato de horas: HH:mm (ex: 03:59)"_s);
+        QCOMPARE(abas->currentWidget(), inicial);
+        QCOMPARE(abas->currentIndex(), abas->indexOf(inicial));
+        QCOMPARE(QApplication::focusWidget(), hora);
+        QCOMPARE(hora->text(), u"25:99"_s);
+        if (const QString pasta = qEnvironmentVariable("VEK_FOTOS"); !pasta.isEmpty() && como == u"aba")
+            t.j->grab().save(u"%1/emissao-hora-recusada.png"_s.arg(pasta));
+
+        t.digita(u"jvtmdtHoraSaida"_s, u"03:59"_s);
+        t.a.roteiro.limpa();
+        tenta();
+        QCOMPARE(t.a.roteiro.mostradas().size(), 0);
+        QCOMPARE(abas->currentIndex(), destino);
+        QCOMPARE(abas->currentWidget(), abas->widget(destino));
     }
 
     // The sender picked through the search: boxes, header, the transport
@@ -1113,6 +1202,51 @@ private slots:
         t.j->close();
         QVERIFY(!t.j->isVisible());
         QCOMPARE(t.a.conta(u"NOTA_FISCAL"_s), 0);
+    }
+
+    // Enter on the close and cancel questions keeps the window and what is
+    // typed, whether the window was closed from its title bar or with Esc.
+    void fechamentoEnterMantem_data()
+    {
+        QTest::addColumn<QString>("como");
+        QTest::addColumn<bool>("escrevendo");
+        QTest::addColumn<QString>("pergunta");
+        const QString cancelar = u"Deseja CANCELAR a INCLUSÃO/EDIÇÃO da nota fiscal?"_s;
+        QTest::newRow("X ao escrever") << u"x"_s << true << cancelar;
+        QTest::newRow("Esc ao escrever") << u"esc"_s << true << cancelar;
+        QTest::newRow("Cancelar ao escrever") << u"cancelar"_s << true << cancelar;
+        QTest::newRow("X na lista") << u"x"_s << false << u"DESEJA SAIR?"_s;
+        QTest::newRow("Esc na lista") << u"esc"_s << false << u"DESEJA SAIR?"_s;
+    }
+    void fechamentoEnterMantem()
+    {
+        QFETCH(QString, como);
+        QFETCH(bool, escrevendo);
+        QFETCH(QString, pergunta);
+        AmbienteJanela t;
+        t.emitentePronto();
+        t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA"_s});
+        t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2, .nome = u"CARLA"_s});
+        t.mostra();
+        if (escrevendo) {
+            t.j->sBtnIncluir->click();
+            t.escolheTexto(u"dblkcbxNaturezaOperacao"_s, u"VENDA"_s);
+        }
+        {
+            EnterNaCaixa enter(t.a.roteiro);
+            if (como == u"x")
+                t.j->close(); // what the title bar's X sends
+            else if (como == u"esc")
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : t.j.get(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(t.j->sBtnCancelar, Qt::LeftButton);
+            QCOMPARE(enter.texto, pergunta);
+            QCOMPARE(enter.padrao, u"&Não"_s);
+        }
+        QVERIFY(t.j->isVisible());
+        QCOMPARE(t.a.nf.cdsNotaFiscal.emEdicao(), escrevendo);
+        if (escrevendo)
+            QCOMPARE(t.nota(u"NATUREZA_OPER"_s), u"VENDA"_s);
     }
 
     // The number filter discards the separator with its message; another
