@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 HOME_RUN ?= $(CURDIR)/$(BUILD)/home
 
-.PHONY: setup configure build run test bench clean
+.PHONY: setup configure build build-programa run test bench clean
 
 setup:
 	scripts/setup
@@ -12,12 +12,17 @@ configure: setup
 	@if [ ! -f $(BUILD)/build.ninja ]; then \
 	  cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo; fi
 
+# Every target: the program, its tools, the tests and the benchmarks.
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Only what the program needs to run: itself, its tools and libraries.
+build-programa: configure
+	cmake --build $(BUILD) -j $(JOBS) --target programa
+
 # Prepares the program folder (database from resources/ when missing) and starts
 # the program on the embedded engine.
-run: build
+run: build-programa
 	$(BUILD)/bin/vekdbcreate --if-missing "$(HOME_RUN)/Dados/VEKOFFLINE.GDB"
 	VEKOFFLINE_HOME="$(HOME_RUN)" $(BUILD)/bin/VEKOFFLINE
 
