@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,29 +17,67 @@ QString caminhoDesinstalador(const QString &pastaInstalacao)
     return QDir::cleanPath(pastaInstalacao + QLatin1Char('/') + QLatin1String(kDesinstalador));
 }
 
+namespace {
+
+bool recusa(QString *motivo, const QString &texto)
+{
+    if (motivo)
+        *motivo = texto;
+    return false;
+}
+
+bool donoConfiavel(const struct stat &st) { return st.st_uid == 0 || st.st_uid == ::geteuid(); }
+bool gravavelPorOutros(const struct stat &st) { return st.st_mode & (S_IWGRP | S_IWOTH); }
+
+} // namespace
+
 bool registroConfiavel(const QString &arquivo, QString *motivo)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(arquivo).constData(), &st) != 0) {
-        if (motivo)
-            *motivo = QStringLiteral("arquivo de registro ausente: %1").arg(arquivo);
-        return false;
+    if (::stat(QFile::encodeName(arquivo).constData(), &st) != 0)
+        return recusa(motivo, QStringLiteral("arquivo de registro ausente: %1").arg(arquivo));
+    if (!S_ISREG(st.st_mode))
+        return recusa(motivo, QStringLiteral("o registro não é um arquivo comum: %1").arg(arquivo));
+    if (!donoConfiavel(st))
+        return recusa(motivo, QStringLiteral("o arquivo de registro pertence a outro usuário: %1").arg(arquivo));
+    if (gravavelPorOutros(st))
+        return recusa(motivo,
+                      QStringLiteral("o arquivo de registro pode ser alterado por outros usuários: %1").arg(arquivo));
+    return true;
+}
+
+bool desinstaladorConfiavel(const QString &programa, QString *motivo, QString *real)
+{
+    char *resolvido = ::realpath(QFile::encodeName(programa).constData(), nullptr);
+    if (!resolvido)
+        return recusa(motivo, QStringLiteral("desinstalador ausente: %1").arg(programa));
+    const QByteArray caminho(resolvido);
+    ::free(resolvido);
+    const QString nome = QFile::decodeName(caminho);
+    struct stat st {};
+    if (::stat(caminho.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return recusa(motivo, QStringLiteral("o desinstalador não é um arquivo comum: %1").arg(nome));
+    if (!donoConfiavel(st))
+        return recusa(motivo, QStringLiteral("o desinstalador pertence a outro usuário: %1").arg(nome));
+    if (gravavelPorOutros(st))
+        return recusa(motivo, QStringLiteral("o desinstalador pode ser alterado por outros usuários: %1").arg(nome));
+    // Its folder, then each folder above it up to the root.
+    bool propria = true;
+    for (QByteArray pasta = caminho.left(caminho.lastIndexOf('/'));; pasta = pasta.left(pasta.lastIndexOf('/'))) {
+        const QByteArray atual = pasta.isEmpty() ? QByteArrayLiteral("/") : pasta;
+        const QString nomePasta = QFile::decodeName(atual);
+        if (::stat(atual.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return recusa(motivo, QStringLiteral("a pasta %1 não pôde ser verificada").arg(nomePasta));
+        if (!donoConfiavel(st))
+            return recusa(motivo, QStringLiteral("a pasta %1 pertence a outro usuário").arg(nomePasta));
+        if (gravavelPorOutros(st) && (propria || !(st.st_mode & S_ISVTX)))
+            return recusa(motivo, QStringLiteral("a pasta %1 pode ser alterada por outros usuários").arg(nomePasta));
+        if (pasta.isEmpty())
+            break;
+        propria = false;
     }
-    if (!S_ISREG(st.st_mode)) {
-        if (motivo)
-            *motivo = QStringLiteral("o registro não é um arquivo comum: %1").arg(arquivo);
-        return false;
-    }
-    if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
-        if (motivo)
-            *motivo = QStringLiteral("o arquivo de registro pertence a outro usuário: %1").arg(arquivo);
-        return false;
-    }
-    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-        if (motivo)
-            *motivo = QStringLiteral("o arquivo de registro pode ser alterado por outros usuários: %1").arg(arquivo);
-        return false;
-    }
+    if (real)
+        *real = nome;
     return true;
 }
 
@@ -68,8 +107,19 @@ Execucao removeServidor(const QString &arquivoRegistro)
     }
 
     r.programa = caminhoDesinstalador(pasta);
+    if (!QFileInfo::exists(r.programa)) {
+        r.resultado = Resultado::NaoIniciado;
+        r.motivo = QStringLiteral("desinstalador ausente: %1").arg(r.programa);
+        return r;
+    }
+    QString real;
+    if (!desinstaladorConfiavel(r.programa, &motivo, &real)) {
+        r.resultado = Resultado::DesinstaladorInseguro;
+        r.motivo = motivo;
+        return r;
+    }
     QProcess processo;
-    processo.setProgram(r.programa);
+    processo.setProgram(real);
     processo.setArguments({QStringLiteral("/silent")});
     processo.setWorkingDirectory(QStringLiteral("/"));
     processo.setProcessChannelMode(QProcess::ForwardedChannels);
