@@ -18,13 +18,20 @@ inline const QString &senha()
     return s;
 }
 
-// Runs scripts/servidor-rede with the arguments; its exit code (-1 when it
-// crashed or did not end within a minute).
-inline int servidorRede(const QStringList &args, QByteArray *saida = nullptr)
+// The environment of the script: the server's password.
+inline QProcessEnvironment ambienteServidor()
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VEKOFFLINE_SENHA_BANCO"), senha());
+    return env;
+}
+
+// Runs scripts/servidor-rede with the arguments; its exit code (-1 when it
+// crashed or did not end within a minute).
+inline int servidorRede(const QStringList &args, QByteArray *saida = nullptr,
+                        const QProcessEnvironment &env = ambienteServidor())
+{
+    QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("bash"), QStringList{QStringLiteral(VEK_DIR_FONTES "/scripts/servidor-rede")} + args);
