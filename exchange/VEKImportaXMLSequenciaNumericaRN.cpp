@@ -13,6 +13,7 @@
 #include "log/Log.h"
 #include "platform/dialogs/Dialogos.h"
 #include "platform/text/FormatoBr.h"
+#include "platform/xmlfile/LimitesXml.h"
 #include <QDomDocument>
 
 using namespace vek;
@@ -27,6 +28,9 @@ QString duasVezes(const std::exception &e)
 
 QDomElement raiz(const QString &resposta, QDomDocument &doc)
 {
+    const QString fora = xml::foraDosLimites(resposta);
+    if (!fora.isEmpty())
+        throw ERespostaServico(QStringLiteral("A resposta do serviço foi recusada: %1.").arg(fora));
     QString erro;
     int linha = 0, coluna = 0;
     if (!doc.setContent(resposta, &erro, &linha, &coluna))

@@ -11,8 +11,10 @@
 //    numbers only, see TdmSequenciaNumerica::CancelaFaixa).
 // It runs inside the caller's unit of work; the stores join it.
 //
-// An answer that is not XML, or lacks "dronval" or "resultado" (or, on a
-// refusal, "mensagem"), raises ERespostaServico before anything is written.
+// An answer that is not XML, lies beyond the limits of outside XML
+// (platform/xmlfile/LimitesXml.h: 16 MB, 100 levels), or lacks "dronval" or
+// "resultado" (or, on a refusal, "mensagem"), raises ERespostaServico before
+// anything is written.
 // Ranges must lie within 1..999,999,999 (nine digits keep the text order the
 // claim relies on) and hold at most the configured number of numbers.
 #include <QDomElement>

@@ -3,6 +3,7 @@
 #include "log/ConfigApp.h"
 #include "log/Log.h"
 #include "platform/text/FormatoBr.h"
+#include "platform/xmlfile/LimitesXml.h"
 
 #include <QDomDocument>
 #include <stdexcept>
@@ -78,6 +79,9 @@ bool TQuorvelRN::carrega(const QString &biblioteca, const char *exportacao, cons
 bool TQuorvelRN::ImportaXML(const QString &xml, int tipo)
 {
     try {
+        const QString fora = vek::xml::foraDosLimites(xml);
+        if (!fora.isEmpty())
+            falha(QStringLiteral("Resposta recusada: %1.").arg(fora));
         QDomDocument documento;
         QString erro;
         int linha = 0, coluna = 0;

@@ -1,4 +1,5 @@
 #include "Soap.h"
+#include "platform/xmlfile/LimitesXml.h"
 #include <QEventLoop>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -99,6 +100,9 @@ QByteArray montaEnvelope(const Chamada &c)
 
 QString leResposta(const QByteArray &corpo, const Chamada &c)
 {
+    const QString fora = xml::foraDosLimites(corpo);
+    if (!fora.isEmpty())
+        throw ERespostaSoap(QStringLiteral("A resposta do serviço foi recusada: %1.").arg(fora));
     QXmlStreamReader x(corpo);
     const QString env = QLatin1String(kEnvelopeNs);
     if (!x.readNextStartElement() || x.name() != u"Envelope" || x.namespaceUri() != env)
@@ -166,6 +170,9 @@ QByteArray ClienteSoap::executa(QNetworkRequest &pedido, const QByteArray *corpo
     pedido.setTransferTimeout(m_tempoLimiteMs);
     std::unique_ptr<QNetworkReply> r(corpo ? m_rede.post(pedido, *corpo) : m_rede.get(pedido));
     bool esgotou = false;
+    // An answer beyond the limit of outside XML is dropped as it arrives,
+    // never held whole.
+    bool grandeDemais = false;
     if (!r->isFinished()) {
         QEventLoop laco;
         QTimer relogio;
@@ -174,6 +181,12 @@ QByteArray ClienteSoap::executa(QNetworkRequest &pedido, const QByteArray *corpo
             esgotou = true;
             r->abort();
         });
+        QObject::connect(r.get(), &QNetworkReply::downloadProgress, &laco, [&](qint64 recebidos, qint64 total) {
+            if (!grandeDemais && (recebidos > xml::kMaximoBytes || total > xml::kMaximoBytes)) {
+                grandeDemais = true;
+                r->abort();
+            }
+        });
         QObject::connect(r.get(), &QNetworkReply::finished, &laco, &QEventLoop::quit);
         relogio.start(m_tempoLimiteMs);
         if (!r->isFinished())
@@ -181,6 +194,10 @@ QByteArray ClienteSoap::executa(QNetworkRequest &pedido, const QByteArray *corpo
     }
     status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const auto erro = r->error();
+    if (grandeDemais || r->bytesAvailable() > xml::kMaximoBytes)
+        throw ERespostaSoap(QStringLiteral("A resposta do serviço foi recusada: %1 (%2).")
+                                .arg(xml::textoLimiteBytes(),
+                                     pedido.url().toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)));
     const QByteArray dados = r->isOpen() ? r->readAll() : QByteArray();
     if (esgotou || erro == QNetworkReply::OperationCanceledError || erro == QNetworkReply::TimeoutError)
         throw ETempoEsgotado(QStringLiteral("O serviço não respondeu em %1 segundo(s) (%2).")

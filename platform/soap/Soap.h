@@ -15,7 +15,8 @@
 // Failures reach the caller as exceptions: ErroTransporte (no answer, HTTP
 // error, certificate, time-out as ETempoEsgotado), FalhaSoap (the service
 // answered with a SOAP fault) and ERespostaSoap (the answer is not a SOAP
-// envelope). Messages never carry the request body: it may hold a password.
+// envelope, or lies beyond the limits of outside XML of
+// platform/xmlfile/LimitesXml.h: a larger one is dropped as it arrives). Messages never carry the request body: it may hold a password.
 #include <QByteArray>
 #include <QList>
 #include <QMap>

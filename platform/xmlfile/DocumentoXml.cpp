@@ -1,4 +1,5 @@
 #include "DocumentoXml.h"
+#include "LimitesXml.h"
 #include <QFile>
 #include <QSaveFile>
 #include <QXmlStreamReader>
@@ -214,6 +215,9 @@ void Elemento::tiraLayout()
 
 Elemento le(const QByteArray &bytes)
 {
+    const QString fora = foraDosLimites(bytes);
+    if (!fora.isEmpty())
+        throw ErroXml(QStringLiteral("XML recusado: %1.").arg(fora));
     QXmlStreamReader r(bytes);
     std::vector<Elemento> pilha;
     Elemento raiz;
@@ -265,7 +269,18 @@ Elemento leArquivo(const QString &caminho)
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly))
         throw ErroXml(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(caminho, f.errorString()));
-    return le(f.readAll());
+    // The size is known before a byte is read; a device or pipe put in the
+    // file's place has none and is refused too.
+    if (f.isSequential())
+        throw ErroXml(QStringLiteral("O arquivo %1 foi recusado: não é um arquivo comum.").arg(caminho));
+    if (f.size() > kMaximoBytes)
+        throw ErroXml(QStringLiteral("O arquivo %1 foi recusado: %2 (tem %3 bytes).")
+                          .arg(caminho, textoLimiteBytes())
+                          .arg(f.size()));
+    const QByteArray bytes = f.read(kMaximoBytes + 1);
+    if (bytes.size() > kMaximoBytes)
+        throw ErroXml(QStringLiteral("O arquivo %1 foi recusado: %2.").arg(caminho, textoLimiteBytes()));
+    return le(bytes);
 }
 
 // ---- writing

@@ -95,7 +95,9 @@ QByteArray paraLatin1(const QString &xml);
 
 // ---- reading and writing
 // Parses a document (bytes in the encoding their declaration names; UTF-8
-// without one). Throws ErroXml with the line and column of the fault.
+// without one). Throws ErroXml with the line and column of the fault, and
+// for a document beyond the limits of LimitesXml.h (refused before it is
+// parsed deeply; a file, before it is read).
 Elemento le(const QByteArray &bytes);
 Elemento leArquivo(const QString &caminho);
 // The declaration naming ISO-8859-1, then the root.

@@ -137,23 +137,44 @@ private slots:
     void respostaQueNaoEhOXmlEsperado_data()
     {
         QTest::addColumn<QString>("resposta");
-        QTest::newRow("vazia") << "";
-        QTest::newRow("texto") << "Serviço em manutenção";
-        QTest::newRow("html") << "<html><body>erro</body></html>";
-        QTest::newRow("sem resultado") << "<dronval><mensagem>x</mensagem></dronval>";
-        QTest::newRow("recusa sem mensagem") << "<dronval><resultado>ERRO</resultado></dronval>";
-        QTest::newRow("cortada") << lista("1", "3").left(120);
+        QTest::addColumn<QString>("motivo"); // a part of the message
+        const QString naoXml = QStringLiteral("não é um XML válido");
+        QTest::newRow("vazia") << "" << naoXml;
+        QTest::newRow("texto") << "Serviço em manutenção" << naoXml;
+        QTest::newRow("html") << "<html><body>erro</body></html>" << "dronval";
+        QTest::newRow("sem resultado") << "<dronval><mensagem>x</mensagem></dronval>" << "resultado";
+        QTest::newRow("recusa sem mensagem") << "<dronval><resultado>ERRO</resultado></dronval>" << "mensagem";
+        QTest::newRow("cortada") << lista("1", "3").left(120) << naoXml;
+        // Within "dronval", levels the reading would otherwise pass over:
+        // 101 in all is one beyond the limit; 200,000 is refused at once.
+        const auto aninhada = [](int niveis) {
+            return lista("1", "3").replace(QStringLiteral("</dronval>"), QStringLiteral("<x>").repeated(niveis - 1)
+                                                                             + QStringLiteral("</x>").repeated(niveis - 1)
+                                                                             + QStringLiteral("</dronval>"));
+        };
+        const QString fundo = QStringLiteral("recusada: aninha mais de 100 níveis");
+        QTest::newRow("101 níveis") << aninhada(101) << fundo;
+        QTest::newRow("200 mil níveis") << aninhada(200000) << fundo;
+        QTest::newRow("além de 16 MB") << lista("1", "3").replace(QStringLiteral("</dronval>"),
+                                                                  QString(16 * 1024 * 1024, u' ') + QStringLiteral("</dronval>"))
+                                       << QStringLiteral("recusada: passa de 16 MB");
     }
     void respostaQueNaoEhOXmlEsperado()
     {
         QFETCH(QString, resposta);
+        QFETCH(QString, motivo);
         AmbienteTroca a;
         TImportaXMLSequenciaNumericaRN imp(100000, &a.seq, &a.nf);
         imp.DefineEspera([](int) {});
         const QStringList antes = a.retrato();
         qint64 id = 0;
         QString m, g;
-        QVERIFY_THROWS_EXCEPTION(ERespostaServico, imp.ImportaSequenciasDisponiveis(resposta, id, m, g));
+        try {
+            imp.ImportaSequenciasDisponiveis(resposta, id, m, g);
+            QFAIL("resposta aceita");
+        } catch (const ERespostaServico &e) {
+            QVERIFY2(e.mensagem().contains(motivo), qPrintable(e.mensagem()));
+        }
         QVERIFY_THROWS_EXCEPTION(ERespostaServico,
                                  imp.ImportaCancelamento(resposta, QStringLiteral("000000001"),
                                                          QStringLiteral("000000002"), m));

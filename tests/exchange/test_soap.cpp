@@ -109,6 +109,34 @@ private slots:
         QCOMPARE(s.proxy()->cancelarSequenciaNumerica(1, 2, 3, "l", "s", "d"), QString());
     }
 
+    // An answer beyond the limits of outside XML: one larger than 16 MB is
+    // dropped as it arrives; an envelope nested too deep is refused before
+    // its return is read.
+    void respostaForaDosLimites()
+    {
+        Servico s;
+        s.falso.resposta(kOpLista, QString(17 * 1024 * 1024, u'a'));
+        try {
+            s.proxy()->recuperarSequenciasNumericasDisponiveis("a", "b", "c", "d");
+            QFAIL("resposta aceita");
+        } catch (const soap::ERespostaSoap &e) {
+            QVERIFY2(e.mensagem().startsWith(QStringLiteral("A resposta do serviço foi recusada: passa de 16 MB")),
+                     qPrintable(e.mensagem()));
+        }
+
+        const QByteArray envelope = "<soap:Envelope xmlns:soap=\"" + QByteArray(soap::kEnvelopeNs)
+            + "\"><soap:Body><ns1:opResponse xmlns:ns1=\"urn:x\"><opReturn>" + QByteArray("<a>").repeated(200000)
+            + QByteArray("</a>").repeated(200000) + "</opReturn></ns1:opResponse></soap:Body></soap:Envelope>";
+        soap::Chamada c;
+        c.operacao = QStringLiteral("op");
+        try {
+            soap::leResposta(envelope, c);
+            QFAIL("resposta aceita");
+        } catch (const soap::ERespostaSoap &e) {
+            QVERIFY2(e.mensagem().contains(QStringLiteral("aninha mais de 100 níveis")), qPrintable(e.mensagem()));
+        }
+    }
+
     void transporte_data()
     {
         QTest::addColumn<QString>("operacao");

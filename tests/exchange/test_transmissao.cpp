@@ -276,19 +276,25 @@ private slots:
 
     // One bad file costs only its invoice: a file the transmitter left as
     // no XML, a file that names another invoice, a protocol too long for
-    // its column. The others are recorded.
+    // its column, a file beyond the limits of outside XML (refused before
+    // it is read or parsed deeply, even with its protocol in it). The others
+    // are recorded.
     void arquivoRuimNaoParaORun_data()
     {
         QTest::addColumn<QString>("diretivas");
         QTest::addColumn<int>("ruim");
-        QTest::newRow("não é XML") << "estraga=1" << 1;
-        QTest::newRow("outra nota no arquivo") << "troca=1" << 1;
-        QTest::newRow("protocolo longo demais") << "protocolo=12345678901234567890" << 0;
+        QTest::addColumn<QString>("motivo"); // in the log; empty: not checked
+        QTest::newRow("não é XML") << "estraga=1" << 1 << QString();
+        QTest::newRow("outra nota no arquivo") << "troca=1" << 1 << QString();
+        QTest::newRow("protocolo longo demais") << "protocolo=12345678901234567890" << 0 << QString();
+        QTest::newRow("além de 16 MB") << "incha=1" << 1 << "foi recusado: passa de 16 MB";
+        QTest::newRow("200 mil níveis") << "aprofunda=1" << 1 << "aninha mais de 100 níveis";
     }
     void arquivoRuimNaoParaORun()
     {
         QFETCH(QString, diretivas);
         QFETCH(int, ruim);
+        QFETCH(QString, motivo);
         AmbienteTransmissao a;
         a.nota(1, 2);
         a.nota(2, 2);
@@ -305,6 +311,7 @@ private slots:
         }
         QVERIFY(e.linhas.contains(TTransmissaoNotas::LinhaIndisponivel(QStringLiteral("000000001"))));
         QVERIFY(a.log().contains(QStringLiteral("Número Nota:. 000000001")));
+        QVERIFY2(a.log().contains(motivo), qPrintable(a.log()));
     }
 
     // While another terminal transmits this emitter's invoices, a second

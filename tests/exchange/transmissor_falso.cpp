@@ -10,11 +10,16 @@
 //   argumentos=ARQ   write the program path and each argument, one per line
 //   troca=N          write into the N-th file the number of the (N+1)-th
 //   estraga=N        replace the N-th file by text that is not XML
+//   incha=N          write the N-th file (with its protocol) one byte beyond
+//                    the size limit of outside XML, with blanks after the root
+//   aprofunda=N      write into the N-th file (with its protocol) elements
+//                    nested 200,000 levels deep
 //   saida=CODIGO     the exit code
 //   espera=ARQ       once every file is written, create ARQ.rodando and wait
 //                    (at most a minute) until ARQ exists: the test acts at
 //                    another terminal while the transmitter is still running
 #include "platform/xmlfile/DocumentoXml.h"
+#include "platform/xmlfile/LimitesXml.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -58,6 +63,8 @@ int main(int argc, char **argv)
     const int pula = opcoes.value(QStringLiteral("pula")).toInt();
     const int troca = opcoes.value(QStringLiteral("troca")).toInt();
     const int estraga = opcoes.value(QStringLiteral("estraga")).toInt();
+    const int incha = opcoes.value(QStringLiteral("incha")).toInt();
+    const int aprofunda = opcoes.value(QStringLiteral("aprofunda")).toInt();
     for (int i = 0; i < arquivos.size(); ++i) {
         const int n = i + 1;
         try {
@@ -87,7 +94,14 @@ int main(int argc, char **argv)
                 raiz.filho(QStringLiteral("dados"))->filho(QStringLiteral("vek"))->filho(QStringLiteral("vekOrigem"))
                     ->defineTexto(outra.textoEm(QStringLiteral("dados/vek/vekOrigem")));
             }
-            xml::gravaArquivo(arquivos.at(i), xml::serializa(raiz));
+            QByteArray bytes = xml::serializa(raiz);
+            if (n == incha)
+                bytes += QByteArray(xml::kMaximoBytes + 1 - bytes.size(), ' ');
+            if (n == aprofunda)
+                bytes.replace("<complemento></complemento>",
+                              "<complemento>" + QByteArray("<x>").repeated(200000) + QByteArray("</x>").repeated(200000)
+                                  + "</complemento>");
+            xml::gravaArquivo(arquivos.at(i), bytes);
         } catch (const std::exception &e) {
             std::fprintf(stderr, "%s\n", e.what());
         }

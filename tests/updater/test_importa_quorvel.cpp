@@ -222,6 +222,23 @@ private slots:
         QVERIFY(!log[0].contains(u'{'));
     }
 
+    // An answer beyond the limits of outside XML (here 101 levels in all,
+    // where the reading would otherwise pass over the extra ones) is
+    // refused before it is parsed: nothing stored, one log line saying why.
+    void respostaForaDosLimitesRecusada()
+    {
+        QVERIFY(m_rn->ImportaXML(respostaNoticias(noticia(1, "Antiga", "M")), 0));
+        const int linhas = linhasLog().size();
+        const QString fundo = QStringLiteral("<x>").repeated(100) + QStringLiteral("</x>").repeated(100);
+        QVERIFY(!m_rn->ImportaXML(respostaNoticias(noticia(5, "Nova", "M")).replace(
+                                      QStringLiteral("</dronval>"), fundo + QStringLiteral("</dronval>")),
+                                  0));
+        QCOMPARE(m_d->coluna(QStringLiteral("SELECT DS_TITULO FROM TB_MENSAGENS_ONLINE")), QStringList({"Antiga"}));
+        const QStringList log = linhasLog().mid(linhas);
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log[0].contains(QStringLiteral("Resposta recusada: aninha mais de 100 níveis")), qPrintable(log[0]));
+    }
+
     // Codes with a fraction, titles and contents normalised (an XML reader
     // turns a literal CR LF into LF: the service sends it escaped); an existing
     // code is updated; a code the store refuses is logged and the walk goes

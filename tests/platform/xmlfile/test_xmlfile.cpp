@@ -1,4 +1,5 @@
 #include "platform/xmlfile/DocumentoXml.h"
+#include "platform/xmlfile/LimitesXml.h"
 #include "Xmllint.h"
 #include <QCryptographicHash>
 #include <QDir>
@@ -101,6 +102,73 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QVERIFY_THROWS_EXCEPTION(xml::ErroXml, xml::le(bytes));
+    }
+
+    // Outside documents beyond the limits are refused at once, with the
+    // limit in the message; up to them they read as any other.
+    void limites_data()
+    {
+        QTest::addColumn<int>("niveis");
+        QTest::addColumn<qint64>("brancos"); // after the root
+        QTest::addColumn<QString>("recusa"); // empty: read
+        const QString fundo = QStringLiteral("aninha mais de 100 níveis");
+        QTest::newRow("100 níveis") << 100 << qint64(0) << QString();
+        QTest::newRow("101 níveis") << 101 << qint64(0) << fundo;
+        QTest::newRow("200 mil níveis") << 200000 << qint64(0) << fundo;
+        QTest::newRow("um byte além do tamanho") << 3 << xml::kMaximoBytes - 41 << QStringLiteral("passa de 16 MB");
+    }
+    void limites()
+    {
+        QFETCH(int, niveis);
+        QFETCH(qint64, brancos);
+        QFETCH(QString, recusa);
+        QByteArray bytes = QByteArrayLiteral("<?xml version=\"1.0\"?>"); // 21 bytes, and 21 more for 3 levels
+        bytes += QByteArrayLiteral("<a>").repeated(niveis) + QByteArrayLiteral("</a>").repeated(niveis);
+        bytes += QByteArray(brancos, ' ');
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("VEK1.xml"));
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        if (recusa.isEmpty()) {
+            QCOMPARE(xml::le(bytes).nome(), QStringLiteral("a"));
+            QCOMPARE(xml::leArquivo(arquivo).nome(), QStringLiteral("a"));
+            return;
+        }
+        for (int i = 0; i < 2; ++i) {
+            try {
+                i == 0 ? xml::le(bytes) : xml::leArquivo(arquivo);
+                QFAIL("lido além do limite");
+            } catch (const xml::ErroXml &e) {
+                QVERIFY2(e.mensagem().contains(recusa), qPrintable(e.mensagem()));
+            }
+        }
+    }
+
+    // A file is refused by its size before it is read, and a device in a
+    // file's place (which has no size) is refused too.
+    void arquivoRecusadoSemLer()
+    {
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("VEK1.xml"));
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(64) * 1024 * 1024)); // sparse: no byte written
+        f.close();
+        try {
+            xml::leArquivo(arquivo);
+            QFAIL("lido além do limite");
+        } catch (const xml::ErroXml &e) {
+            QVERIFY2(e.mensagem().contains(QStringLiteral("passa de 16 MB")) && e.mensagem().contains(arquivo),
+                     qPrintable(e.mensagem()));
+        }
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), pasta.filePath(QStringLiteral("VEK2.xml"))));
+        try {
+            xml::leArquivo(pasta.filePath(QStringLiteral("VEK2.xml")));
+            QFAIL("dispositivo lido");
+        } catch (const xml::ErroXml &e) {
+            QVERIFY2(e.mensagem().contains(QStringLiteral("não é um arquivo comum")), qPrintable(e.mensagem()));
+        }
     }
 
     // Written under a temporary name and renamed: a file in place is
