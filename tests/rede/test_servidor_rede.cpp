@@ -196,6 +196,13 @@ private slots:
         QVERIFY(conecta(endereco, senha));
         QCOMPARE(rede::servidorRede({QStringLiteral("stop"), pasta}), 0);
 
+        // A password file others may read is not used, as in the program.
+        QVERIFY(QFile::setPermissions(arquivo, QFile::permissions(arquivo) | QFile::ReadGroup | QFile::ReadOther));
+        QCOMPARE(rede::servidorRede(partida, &saida, semSenha), 2);
+        QVERIFY2(saida.contains("pode ser lido por outros usuários (permissões 0644)") && saida.contains("chmod 600"),
+                 saida.constData());
+        QVERIFY(semServidor(pasta));
+
         // The installation default, set explicitly, is refused.
         QProcessEnvironment padrao = semSenha;
         padrao.insert(QStringLiteral("VEKOFFLINE_SENHA_BANCO"), QStringLiteral("plovetrin"));
