@@ -159,6 +159,25 @@ private slots:
         QVERIFY(!QFileInfo::exists(pasta.path() + QStringLiteral("/firebird-servidor/servidor.pid")));
     }
 
+    // A port another program already listens on is refused before anything
+    // starts: its answer would pass for the server's.
+    void portaOcupada()
+    {
+        QTemporaryDir pasta;
+        ParaNoFim fim{pasta.path()};
+        QTcpServer outro;
+        QVERIFY(outro.listen(QHostAddress::LocalHost));
+        QByteArray saida;
+        const int codigo = rede::servidorRede({QStringLiteral("start"), pasta.path(), QStringLiteral("--porta"),
+                                               QString::number(outro.serverPort()), QStringLiteral("--escuta"),
+                                               QStringLiteral("127.0.0.1")},
+                                              &saida);
+        QCOMPARE(codigo, 1);
+        QVERIFY2(saida.contains("já está em uso por outro programa"), saida.constData());
+        QVERIFY(semServidor(pasta.path()));
+        QCOMPARE(rede::servidorRede({QStringLiteral("status"), pasta.path()}), 3);
+    }
+
     // With no password of its own, the server never takes the installation
     // default: the first start makes one, writes it for the owner only and
     // shows it once; the default itself is refused.
