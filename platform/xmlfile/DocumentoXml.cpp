@@ -4,6 +4,13 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vek::xml {
 
 ErroXml::ErroXml(const QString &mensagem) : std::runtime_error(mensagem.toStdString()), m_mensagem(mensagem) {}
@@ -266,13 +273,24 @@ Elemento le(const QByteArray &bytes)
 
 Elemento leArquivo(const QString &caminho)
 {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ErroXml(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(caminho, f.errorString()));
-    // The size is known before a byte is read; a device or pipe put in the
-    // file's place has none and is refused too.
-    if (f.isSequential())
+    // Opened without waiting (a FIFO put in the file's place would hold the
+    // open until a writer came) and refused unless it is a regular file: a
+    // device or pipe has no size to check before it is read.
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw ErroXml(QStringLiteral("Não foi possível ler o arquivo %1: %2")
+                          .arg(caminho, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         throw ErroXml(QStringLiteral("O arquivo %1 foi recusado: não é um arquivo comum.").arg(caminho));
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw ErroXml(QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(caminho, f.errorString()));
+    }
+    // The size is known before a byte is read.
     if (f.size() > kMaximoBytes)
         throw ErroXml(QStringLiteral("O arquivo %1 foi recusado: %2 (tem %3 bytes).")
                           .arg(caminho, textoLimiteBytes())

@@ -115,6 +115,7 @@ private slots:
     void respostaForaDosLimites()
     {
         Servico s;
+        s.config.tempoLimiteMs = 60000; // the fake builds 17 MB in this thread first
         s.falso.resposta(kOpLista, QString(17 * 1024 * 1024, u'a'));
         try {
             s.proxy()->recuperarSequenciasNumericasDisponiveis("a", "b", "c", "d");

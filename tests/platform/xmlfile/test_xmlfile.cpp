@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace vek;
 using testes::xmllintAceita;
 
@@ -145,8 +147,8 @@ private slots:
         }
     }
 
-    // A file is refused by its size before it is read, and a device in a
-    // file's place (which has no size) is refused too.
+    // A file is refused by its size before it is read, and what is no
+    // regular file in a file's place (it has no size) is refused too.
     void arquivoRecusadoSemLer()
     {
         QTemporaryDir pasta;
@@ -162,12 +164,16 @@ private slots:
             QVERIFY2(e.mensagem().contains(QStringLiteral("passa de 16 MB")) && e.mensagem().contains(arquivo),
                      qPrintable(e.mensagem()));
         }
+        // A device, and a FIFO with no writer (its open would wait for one).
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), pasta.filePath(QStringLiteral("VEK2.xml"))));
-        try {
-            xml::leArquivo(pasta.filePath(QStringLiteral("VEK2.xml")));
-            QFAIL("dispositivo lido");
-        } catch (const xml::ErroXml &e) {
-            QVERIFY2(e.mensagem().contains(QStringLiteral("não é um arquivo comum")), qPrintable(e.mensagem()));
+        QCOMPARE(::mkfifo(QFile::encodeName(pasta.filePath(QStringLiteral("VEK3.xml"))).constData(), 0600), 0);
+        for (const char *nome : {"VEK2.xml", "VEK3.xml"}) {
+            try {
+                xml::leArquivo(pasta.filePath(QLatin1String(nome)));
+                QFAIL("lido sem ser arquivo comum");
+            } catch (const xml::ErroXml &e) {
+                QVERIFY2(e.mensagem().contains(QStringLiteral("não é um arquivo comum")), qPrintable(e.mensagem()));
+            }
         }
     }
 
