@@ -101,6 +101,9 @@ const QString TFluxoEmissaoNota::kBaseViolada = QStringLiteral(
     "novas notas.");
 const QString TFluxoEmissaoNota::kSemSequencia = QStringLiteral(
     "Não existe sequencia numérica disponível. A nota fiscal será SALVA para futura emissão.");
+const QString TFluxoEmissaoNota::kFalhaReserva = QStringLiteral(
+    "Não foi possível reservar um número para a nota fiscal: %1\nA nota não foi emitida nem salva e continua na "
+    "tela. Verifique a conexão com a base de dados e emita a nota novamente.");
 
 TFluxoEmissaoNota::TFluxoEmissaoNota(TJanelaEmissaoNota &janela)
     : m_janela(janela), m_versaoMaisNova([] { return !TBuscaVersaoSistema().VerificaVersaoSistema(); }),
@@ -337,9 +340,20 @@ TFluxoEmissaoNota::Resultado TFluxoEmissaoNota::emiteBloco()
     cds.defineValor(campoDados, DadosAdicionaisEmissao(digitado, bloco, false));
 
     // The claim.
+    const db::Valor dataEmissaoAntes = cds.valor(QStringLiteral("DATA_EMISSAO"));
     cds.defineValor(QStringLiteral("DATA_EMISSAO"), hoje());
     QString numero;
-    rn.ObtemProximoNumero(numero);
+    try {
+        rn.ObtemProximoNumero(numero);
+    } catch (const std::exception &e) {
+        // Not an empty sequence: the claim itself failed (a lost connection,
+        // an engine error). Nothing was claimed and nothing is saved; the
+        // invoice stays on screen as the user typed it.
+        cds.defineValor(campoDados, digitado);
+        cds.defineValor(QStringLiteral("DATA_EMISSAO"), dataEmissaoAntes);
+        erro(kFalhaReserva.arg(QString::fromUtf8(e.what()).trimmed()));
+        return Resultado::Erro;
+    }
     if (numero.isEmpty())
         // Another terminal took the last free number since the count.
         return apenasSalva(kSemSequencia);
@@ -403,7 +417,6 @@ TFluxoEmissaoNota::Resultado TFluxoEmissaoNota::apenasSalva(const QString &mensa
 
 TFluxoEmissaoNota::Resultado TFluxoEmissaoNota::grava(bool imprimir)
 {
-    TEmissaoNotaRN rn;
     bool gravou = false;
     try {
         gravou = m_janela.GravaNota();
@@ -422,15 +435,10 @@ TFluxoEmissaoNota::Resultado TFluxoEmissaoNota::grava(bool imprimir)
         desfaz(QStringLiteral("falha ao gravar a nota"));
         return Resultado::NaoEmitida;
     }
+    // Stored with its checksums (header, items and number row) in the
+    // store's own commit.
     m_gravada = true;
     m_reservado = false;
-    {
-        // The checksums of header, items and number row in one commit.
-        UnidadeTrabalho u(principal());
-        rn.GravaURXCRCNota(m_numero, m_serie);
-        rn.GravaURXCRCSequencia(m_numero, m_serie);
-        u.confirma();
-    }
     m_janela.ProcessaMensagens();
 
     Resultado r = Resultado::Emitida;

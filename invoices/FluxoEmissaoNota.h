@@ -13,9 +13,9 @@
 // newer version online, no free number, the labelled values, the claim (an
 // empty claim saves the draft), the claimed row's checksum checked as it
 // stood before the claim and only then refreshed, status 2 and the DAE
-// number, the carrier notice, the question, the store (the invoice and its
-// number marked used in one commit), checksums, the copies (as PDF files in
-// the program's folder when the machine has no printer).
+// number, the carrier notice, the question, the store (the invoice, its
+// number marked used and their checksums in one commit), the copies (as PDF
+// files in the program's folder when the machine has no printer).
 //
 // Once the invoice is stored it is issued: nothing after the store gives its
 // number back or deletes it; a printing failure is reported and the copies
@@ -81,7 +81,7 @@ public:
         EmitidaEmArquivo, // issued; no printer, so every copy written as a PDF file (folder named to the user)
         FalhaImpressao,   // issued and stored, some copy not printed
         NaoEmitida,       // the store failed; the number went back
-        Erro,             // an error before the store; the number went back
+        Erro,             // an error before the store (the claim's own failure included); the number went back
         Encerrada,        // the dataset guard ended the program
     };
 
@@ -93,6 +93,9 @@ public:
     static const QString kPerguntaImpressao;
     static const QString kBaseViolada;
     static const QString kSemSequencia;
+    // The claim failed for another reason than an empty sequence (%1: what
+    // failed): nothing is claimed nor saved.
+    static const QString kFalhaReserva;
 
     explicit TFluxoEmissaoNota(TJanelaEmissaoNota &janela);
 

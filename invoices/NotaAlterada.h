@@ -1,8 +1,10 @@
 #pragma once
 // An invoice another terminal changed (issued, cancelled, deleted,
-// transmitted) after this terminal read it. Every write to an invoice names
-// in its WHERE the status, number and series it expects and counts the rows
-// it changed; when none changed, nothing of the write stays, ENotaAlterada
+// transmitted, or a draft saved) after this terminal read it. Every write to
+// an invoice names in its WHERE the status, number and series it expects (a
+// draft's rewrite also the save mark it read, TdmNotaFiscal::
+// NovaMarcaGravacao) and counts the rows it changed; when none changed,
+// nothing of the write stays, ENotaAlterada
 // reaches the window, and the window shows kMensagemNotaAlterada and reads
 // its list again. The invoice stays as the other terminal left it.
 #include <QString>

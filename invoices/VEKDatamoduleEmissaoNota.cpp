@@ -42,6 +42,10 @@ bool TdmEmissaoNota::GravaNotaCompleta(TNotaFiscal &nota, const QString &sqNotaF
         return false;
     bool gravou = false;
     bool falhou = false;
+    // The save mark the object carries is the one this terminal read; a
+    // new one goes with this save and, once committed, into the object.
+    const QString lida = nota.URXCRC();
+    const QString marca = TdmNotaFiscal::NovaMarcaGravacao();
     try {
         TdmNotaFiscal &notas = exigeModulo(dmNotaFiscal(), "dmNotaFiscal");
         TdmRemetente &remetente = exigeModulo(dmRemetente(), "dmRemetente");
@@ -57,11 +61,12 @@ bool TdmEmissaoNota::GravaNotaCompleta(TNotaFiscal &nota, const QString &sqNotaF
         UnidadeTrabalho u(dm());
         bool passos[5];
         if (modo == 0) {
+            nota.setURXCRC(marca);
             passos[0] = notas.InsereNotaFiscal(nota, sqNotaFiscal);
             passos[1] = remetente.InsereRemetenteNota(nota, sqNotaFiscal);
             passos[2] = destinatario.InsereDestinatarioNota(nota, sqNotaFiscal);
         } else {
-            passos[0] = notas.AtualizaNotaFiscal(nota, sqNotaFiscal);
+            passos[0] = notas.AtualizaNotaFiscal(nota, sqNotaFiscal, marca);
             passos[1] = remetente.EditaRemetenteNota(nota, sqNotaFiscal);
             passos[2] = destinatario.EditaDestinatarioNota(nota, sqNotaFiscal);
         }
@@ -78,12 +83,14 @@ bool TdmEmissaoNota::GravaNotaCompleta(TNotaFiscal &nota, const QString &sqNotaF
         else
             u.cancela();
     } catch (const ENotaAlterada &) {
+        nota.setURXCRC(lida);
         throw; // rolled back; the window tells the user
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{83EBD7D7-CF7A-4430-9101-F434A6EFC7B9}", e);
         falhou = true;
         gravou = false;
     }
+    nota.setURXCRC(gravou ? marca : lida);
     // Shown once the unit has been rolled back: no lock waits on the box.
     if (falhou)
         dialogs::MessageDlg(QStringLiteral("Falha ao INSERIR / ATUALIZAR dados na nota."), dialogs::Tipo::Erro,

@@ -23,7 +23,12 @@ public:
     // Mode 0 inserts header, sender, recipient, items and carrier; mode 1
     // rewrites them. Either way the key's stored items become exactly the
     // object's items, stored under the key (rows deleted or renumbered in the
-    // window do not survive). True when every step succeeded (committed); otherwise
+    // window do not survive). The header gets a new save mark
+    // (TdmNotaFiscal::NovaMarcaGravacao; an issue's checksum replaces it in
+    // the issue's own unit), which the object carries once committed; a
+    // rewrite expects the mark the object carried (what this terminal read)
+    // and raises ENotaAlterada, storing nothing, when the draft is no longer
+    // that one. True when every step succeeded (committed); otherwise
     // nothing of the store stays, the error box "Falha ao INSERIR /
     // ATUALIZAR dados na nota." is shown for an error, and the result is
     // false. Any other mode does nothing and gives false. Never raises.

@@ -234,16 +234,21 @@ bool TEmissaoNotaRN::GravaNotaFiscal(const QString &sqNotaFiscal, TNotaFiscal &n
         bool gravou = false;
         if (estado == dataset::Estado::Insercao || estado == dataset::Estado::Edicao) {
             try {
-                // The invoice, its items' number and its number marked used
-                // commit together: a crash in between must never leave a
-                // stored invoice on a number still marked as claimed (nor a
-                // used number without its invoice).
+                // The invoice, its items' number, its number marked used and
+                // the checksums of header, items and number row commit
+                // together: a crash in between must never leave a stored
+                // invoice on a number still marked as claimed, a used number
+                // without its invoice, nor an issued invoice whose checksums
+                // do not hold (the reprint would call it violated for ever).
                 UnidadeTrabalho u(dm());
                 if (emissao().GravaNotaCompleta(nota, sqNotaFiscal, estado == dataset::Estado::Insercao ? 0 : 1)) {
-                    nf.AtualizaPartesNota(numero, serie);
                     itens().AtualizaNumeroItens(sqNotaFiscal, numero, serie);
-                    if (!numero.isEmpty())
+                    // The party copies, then the header's checksum.
+                    nf.AtualizaPartesNota(numero, serie);
+                    if (!numero.isEmpty()) {
+                        itens().GravaURXCRCItens(numero, serie);
                         numeros().AtualizaStatusNumero(2, numero, serie, dm().CodEmitenteAtual());
+                    }
                     u.confirma();
                     gravou = true;
                 }
@@ -296,17 +301,23 @@ void TEmissaoNotaRN::DesfazEmissao(const QString &numero, const QString &serie, 
     if (existe && (eraRascunhoSalvo || status.inteiro() == 4)) {
         // The user's saved draft survives a failed issue: back to status 4,
         // without the number it was about to take (nor its DAE number and
-        // checksums, which belonged to that number).
+        // checksums, which belonged to that number). Stored as issued, it
+        // comes back as a draft saved anew (a new save mark); still a draft,
+        // it keeps its mark: nothing of it changed.
         UnidadeTrabalho u(dm());
         quint64 linhas = 0;
         {
-            db::Consulta q(u.transacao(), QStringLiteral("UPDATE NOTA_FISCAL SET COD_STATUS = 4, NUMERO_NOTA = NULL, "
-                                                         "SERIE_NOTA = NULL, NUMERO_DAE_ICMS = NULL, URXCRC = NULL "
+            db::Consulta q(u.transacao(), QStringLiteral("UPDATE NOTA_FISCAL SET "
+                                                         "URXCRC = CASE WHEN COD_STATUS = 4 THEN URXCRC "
+                                                         "ELSE CAST(:MARCA AS VARCHAR(255)) END, "
+                                                         "COD_STATUS = 4, NUMERO_NOTA = NULL, "
+                                                         "SERIE_NOTA = NULL, NUMERO_DAE_ICMS = NULL "
                                                          "WHERE ")
                                               + estadoDesteTerminal);
             q.define(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal)
                 .define(QStringLiteral("NUMERO_NOTA"), numero)
-                .define(QStringLiteral("SERIE_NOTA"), serie);
+                .define(QStringLiteral("SERIE_NOTA"), serie)
+                .define(QStringLiteral("MARCA"), TdmNotaFiscal::NovaMarcaGravacao());
             q.executa();
             linhas = q.linhasAfetadas();
         }

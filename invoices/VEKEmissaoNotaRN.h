@@ -78,16 +78,17 @@ public:
     // Stores the invoice under the key: inserted when cdsNotaFiscal is
     // inserting, rewritten when it is editing (TdmEmissaoNota, one unit);
     // the header then takes its parties' names. On success the items get
-    // the invoice's number and series and a number is marked used (2), all
-    // in one commit with the invoice itself. On
+    // the invoice's number and series, a number is marked used (2) and the
+    // checksums of header, items and number row are written, all in one
+    // commit with the invoice itself. On
     // failure (or with the dataset in neither state) the number this program
     // claimed is given back (free again; a number it did not claim is left
     // alone), the line "FALHA AO INSERIR NOTA. SEQUÊNCIA NUMÉRICA RESTAURADA"
     // is logged and the result is false; what was stored before stays as it
     // was (the store takes back all of its own work). A draft being
-    // rewritten that is no longer a draft (issued or deleted at another
-    // terminal) stores nothing, gives the claim back and raises
-    // ENotaAlterada.
+    // rewritten that is no longer the draft this terminal read (issued,
+    // deleted or saved at another terminal since) stores nothing, gives the
+    // claim back and raises ENotaAlterada.
     bool GravaNotaFiscal(const QString &sqNotaFiscal, TNotaFiscal &nota);
     // Undoes an issue that failed after its number was claimed: the number
     // goes back to free when it is still this program's claim (its

@@ -26,6 +26,7 @@
 #include "platform/text/FormatoBr.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <future>
 #include <stdexcept>
@@ -538,21 +539,33 @@ bool TdmNotaFiscal::InsereNotaFiscal(const TNotaFiscal &nota, const QString &sqN
     }
 }
 
-bool TdmNotaFiscal::AtualizaNotaFiscal(const TNotaFiscal &nota, const QString &sqNotaFiscal)
+QString TdmNotaFiscal::NovaMarcaGravacao()
+{
+    quint32 partes[5];
+    QRandomGenerator::system()->fillRange(partes);
+    QString marca;
+    for (quint32 p : partes)
+        marca += QStringLiteral("%1").arg(p, 8, 16, QLatin1Char('0'));
+    return marca.toUpper();
+}
+
+bool TdmNotaFiscal::AtualizaNotaFiscal(const TNotaFiscal &nota, const QString &sqNotaFiscal, const QString &marca)
 {
     try {
         QStringList sets;
         for (const ColunaNota &c : colunasNota()) {
             const QLatin1String n(c.nome);
-            if (n != QLatin1String("SQ_NOTA_FISCAL") && n != QLatin1String("NUMERO_IMPRESSAO") && n != QLatin1String("URXCRC"))
+            if (n != QLatin1String("SQ_NOTA_FISCAL") && n != QLatin1String("NUMERO_IMPRESSAO"))
                 sets << n + QStringLiteral(" = :") + n;
         }
         for (const CopiaParte &c : kCopias)
             sets << QLatin1String(c.coluna) + QStringLiteral(" = :") + QLatin1String(c.coluna);
         UnidadeTrabalho u(dm());
-        // Only a draft is rewritten: one another terminal issued or deleted
-        // meanwhile is left as it is.
-        db::Consulta q(u.transacao(), QStringLiteral("UPDATE NOTA_FISCAL SET %1 WHERE SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL AND %2")
+        // Only the draft this terminal read is rewritten: one another
+        // terminal issued or deleted meanwhile, or saved since (a new save
+        // mark), is left as it is.
+        db::Consulta q(u.transacao(), QStringLiteral("UPDATE NOTA_FISCAL SET %1 WHERE SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL AND %2 "
+                                                     "AND COALESCE(URXCRC, '') = :ESP_URXCRC")
                                           .arg(sets.join(QStringLiteral(", ")), condicaoEstadoEsperado()));
         for (const ColunaNota &c : colunasNota()) {
             const QLatin1String n(c.nome);
@@ -561,6 +574,8 @@ bool TdmNotaFiscal::AtualizaNotaFiscal(const TNotaFiscal &nota, const QString &s
         }
         q.define(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
         q.define(QStringLiteral("VERSAO"), dm().ConfigApp().Versao());
+        q.define(QStringLiteral("URXCRC"), marca);
+        q.define(QStringLiteral("ESP_URXCRC"), nota.URXCRC().trimmed());
         for (const CopiaParte &c : kCopias) {
             const TRemetDestinTransp *p = (nota.*c.parte)();
             q.define(QLatin1String(c.coluna), p ? (c.nome ? p->DescRemetDestinTransp() : p->CpfCnpj()) : QString());
@@ -596,9 +611,11 @@ std::unique_ptr<TNotaFiscal> TdmNotaFiscal::MontaNotaFiscal(TRemetDestinTransp *
             nota->setItensNota(itens->ListaItensNota());
         nota->setCodEmitente(emitente());
         // These stay at the object's defaults: a new store starts them afresh.
+        // URXCRC is copied: for a draft it is the save mark this terminal
+        // read, which its rewrite expects to find still there.
         static const QStringList kFora{QStringLiteral("NUMERO_IMPRESSAO"), QStringLiteral("PROTOCOLO_ENVIO_CORVIX"),
                                        QStringLiteral("DATA_HORA_PROTOCOLO"), QStringLiteral("VERSAO"),
-                                       QStringLiteral("URXCRC"), QStringLiteral("COD_EMITENTE")};
+                                       QStringLiteral("COD_EMITENTE")};
         for (const ColunaNota &c : colunasNota()) {
             const QString n = QLatin1String(c.nome);
             if (kFora.contains(n) || !cdsNotaFiscal.procuraCampo(n))

@@ -77,12 +77,22 @@ public:
     // copies and DATA_CANCELAMENTO_ONLINE). Errors are logged, rolled back
     // and raised again.
     bool InsereNotaFiscal(const TNotaFiscal &nota, const QString &sqNotaFiscal);
-    // Rewrites the header of the key (69 columns). False after logging and
-    // showing "Falha ao editar dados na nota." on an error.
-    bool AtualizaNotaFiscal(const TNotaFiscal &nota, const QString &sqNotaFiscal);
+    // Rewrites the header of the key (69 columns) and gives it the save mark
+    // `marca`, only while it is the draft this terminal read: status 4, no
+    // number, and the save mark the object carries (URXCRC, as read). A
+    // header another terminal issued, deleted or saved since is left as it
+    // is and ENotaAlterada is raised. False after logging and showing "Falha
+    // ao editar dados na nota." on an error.
+    bool AtualizaNotaFiscal(const TNotaFiscal &nota, const QString &sqNotaFiscal, const QString &marca);
+    // A draft has no checksum; its URXCRC holds instead the mark of its last
+    // save, new at every save (40 hexadecimal digits, drawn at random), so
+    // that a save can tell the draft it read from one saved since at another
+    // terminal.
+    static QString NovaMarcaGravacao();
     // A new invoice object from the current row of cdsNotaFiscal with the
-    // three parties and the items of the item working set. Errors are logged
-    // and leave the object partly filled.
+    // three parties and the items of the item working set; its URXCRC is the
+    // row's as read (a draft's save mark). Errors are logged and leave the
+    // object partly filled.
     std::unique_ptr<TNotaFiscal> MontaNotaFiscal(TRemetDestinTransp *remetente, TRemetDestinTransp *destinatario,
                                                  TRemetDestinTransp *transportador);
 

@@ -202,7 +202,10 @@ void TdmSequenciaNumerica::ReservaProximoNumero(QString &numero)
         numero = r.numero;
         log::info(log::localDe(std::source_location::current()) + QStringLiteral(" OBTEVE NUMERO NOTA"));
     } catch (const std::exception &e) {
+        // A failed claim is not an empty sequence: the caller must say what
+        // failed, not that there is no number.
         VEK_LOG_ERRO("{9D8E9C6F-0DE9-4B91-B133-FE3A891C47E2}", e);
+        throw;
     }
 }
 

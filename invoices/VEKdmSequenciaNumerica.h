@@ -52,7 +52,9 @@ public:
     // Claims the lowest free number of the current emitter that no invoice of
     // the emitter carries: after a random wait (through DefineEspera), in a
     // transaction of its own that commits at once. The empty text when there
-    // is none; on an error (logged) `numero` keeps what it held.
+    // is none. Any failure (a lost connection, an engine error, a row held
+    // too long) is logged and raised again with nothing claimed; `numero`
+    // keeps what it held.
     void ReservaProximoNumero(QString &numero);
     // Series of the current emitter's number (the series this store claimed
     // it in, when it did); errors are logged and leave `serie` as it was.

@@ -25,13 +25,10 @@ namespace testes {
 
 inline const QDateTime kAgora(QDate(2023, 9, 4), QTime(10, 30));
 
-struct AmbienteNotas {
-    RelogioFixo relogio{kAgora};
-    ProgramaTeste p;
-    // The fixture's own attachment; reset() it where a test needs the
-    // program to be alone on the database.
-    std::optional<DadosTeste> d{std::in_place, p};
-    vek::dialogs::DialogosRoteirizados roteiro;
+// The program's invoice stores on its main data module, installed as the
+// process's instances: what a program holds, whatever database it runs on
+// (a test's fresh one, or another test's, as a second terminal).
+struct ModulosNotas {
     TdmPrincipal dm;
     vek::dataset::ConjuntoDados cdsStatus{QStringLiteral("cdsStatus")};
     TdmSequenciaNumerica seq{&dm};
@@ -41,10 +38,10 @@ struct AmbienteNotas {
     TdmDestinatario dest{&dm};
     TdmTransportador transp{&dm};
     TdmEmissaoNota emissao{&dm};
+    // The current emitter (set by the owner, with dm.SetCodEmitenteAtual).
     QString emi;
-    QString outro;
 
-    AmbienteNotas()
+    ModulosNotas()
     {
         defineDmPrincipal(&dm);
         defineDmSequenciaNumerica(&seq);
@@ -58,11 +55,8 @@ struct AmbienteNotas {
         ligaSequenciaNumerica(seq, nf);
         cdsStatus.defineProvedor(dm.Provedor());
         cdsStatus.defineSql(QStringLiteral("SELECT * FROM STATUS A ORDER BY A.DESC_STATUS"));
-        emi = d->emitente();
-        outro = d->emitente({.nome = QStringLiteral("OUTRO EMITENTE")});
-        dm.SetCodEmitenteAtual(emi);
     }
-    ~AmbienteNotas()
+    ~ModulosNotas()
     {
         defineDmEmissaoNota(nullptr);
         defineDmTransportador(nullptr);
@@ -72,6 +66,33 @@ struct AmbienteNotas {
         defineDmItensNota(nullptr);
         defineDmSequenciaNumerica(nullptr);
         defineDmPrincipal(nullptr);
+    }
+    ModulosNotas(const ModulosNotas &) = delete;
+    ModulosNotas &operator=(const ModulosNotas &) = delete;
+
+    vek::dataset::ConjuntoDados &cds() { return nf.cdsNotaFiscal; }
+    vek::dataset::ConjuntoDados &cdsItens() { return itens.cdsItens_Nota; }
+};
+
+// What comes before the program: the clock, a fresh program folder, the
+// fixture's attachment and the scripted dialogs.
+struct ProgramaNotas {
+    RelogioFixo relogio{kAgora};
+    ProgramaTeste p;
+    // The fixture's own attachment; reset() it where a test needs the
+    // program to be alone on the database.
+    std::optional<DadosTeste> d{std::in_place, p};
+    vek::dialogs::DialogosRoteirizados roteiro;
+};
+
+struct AmbienteNotas : ProgramaNotas, ModulosNotas {
+    QString outro;
+
+    AmbienteNotas()
+    {
+        emi = d->emitente();
+        outro = d->emitente({.nome = QStringLiteral("OUTRO EMITENTE")});
+        dm.SetCodEmitenteAtual(emi);
     }
 
     // DDL (triggers and exceptions of a test) through the fixture's

@@ -58,6 +58,9 @@ struct Ambiente : AmbienteNotas {
         QVERIFY(cds().localiza(QStringLiteral("SQ_NOTA_FISCAL"), sq));
         cds().edita();
     }
+    // The draft's save mark as the working set read it: what the window's
+    // object carries into a rewrite.
+    QString marcaLida() { return cds().valor(QStringLiteral("URXCRC")).texto(); }
     // Claims the next number with its series.
     std::pair<QString, QString> reserva()
     {
@@ -476,6 +479,7 @@ private slots:
         a.falhaQuando(QStringLiteral("NF_ITENS_NOTA"), QStringLiteral("BEFORE INSERT"), QStringLiteral("NEW.DESC_ITEM = 'FALHA'"));
         const auto [numero, serie] = a.reserva();
         TNotaFiscal n = nota(partes, a.emi, 2, numero);
+        n.setURXCRC(a.marcaLida());
         n.setSerieNota(serie);
         n.ItensNota().append(item(3, QStringLiteral("FALHA")));
         QVERIFY(!a.rn.GravaNotaFiscal(sq, n));
@@ -631,6 +635,7 @@ private slots:
         a.editaNota(sq);
         const auto [numero, serie] = a.reserva();
         TNotaFiscal n = nota(partes, a.emi, 2, numero);
+        n.setURXCRC(a.marcaLida());
         n.setNumeroDaeIcms(QStringLiteral("9800000000152"));
         QVERIFY(a.rn.GravaNotaFiscal(sq, n));
         a.itens.GravaURXCRCItens(numero, serie);
@@ -650,6 +655,7 @@ private slots:
         const auto [outro, outraSerie] = a.reserva();
         QCOMPARE(outro, numero);
         TNotaFiscal de_novo = nota(partes, a.emi, 2, outro);
+        de_novo.setURXCRC(a.marcaLida());
         QVERIFY(a.rn.GravaNotaFiscal(sq, de_novo));
         QCOMPARE(a.cabecalho(sq, "COD_STATUS").inteiro(), 2);
         a.cds().cancela();

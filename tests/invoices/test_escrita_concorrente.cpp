@@ -29,7 +29,9 @@ const QString kSucesso = u"INFORMAÇÕES CADASTRADAS/ALTERADAS COM SUCESSO!"_s;
 const QString kNumeroOutro = u"000000001"_s;
 
 // What the other terminal does to the invoice.
-enum class Outro { Emite, Exclui, Cancela, Transmite };
+enum class Outro { Emite, Exclui, Cancela, Transmite, Salva };
+
+const QString kTextoOutro = u"DIGITADO NO OUTRO TERMINAL"_s;
 
 void outroTerminal(AmbienteNotas &a, const QString &sq, Outro acao)
 {
@@ -51,6 +53,16 @@ void outroTerminal(AmbienteNotas &a, const QString &sq, Outro acao)
         a.d->executa(u"UPDATE NOTA_FISCAL SET COD_STATUS = 5, PROTOCOLO_ENVIO_CORVIX = '777' WHERE SQ_NOTA_FISCAL = :SQ"_s,
                      {{u"SQ"_s, sq}});
         break;
+    case Outro::Salva: {
+        // The draft as that terminal read it, with a text and an item more,
+        // saved through the program's own store.
+        Partes partes(a.emi);
+        TNotaFiscal n = nota(partes, a.emi, 3);
+        n.setDadosAdicsComplem(kTextoOutro);
+        n.setURXCRC(a.cabecalho(sq, u"URXCRC"_s).texto());
+        QVERIFY(a.emissao.GravaNotaCompleta(n, sq, 1));
+        break;
+    }
     }
 }
 
@@ -148,15 +160,17 @@ class TestEscritaConcorrente : public QObject {
 private slots:
     void initTestCase() { preparaMotorTestes(); }
 
-    // A draft open for editing here is issued (or deleted) at another
-    // terminal; "Gravar" here stores nothing, says so and goes back to the
-    // list: the other terminal's invoice and number stay, no orphan rows.
+    // A draft open for editing here is issued, deleted or saved (a text and
+    // an item added) at another terminal; "Gravar" here stores nothing, says
+    // so and goes back to the list: the other terminal's invoice, its work
+    // and its number stay, no orphan rows.
     void gravacaoDeRascunhoAlterado_data()
     {
         QTest::addColumn<int>("acao");
         QTest::addColumn<QList<qint64>>("depois");
         QTest::newRow("emitido") << int(Outro::Emite) << QList<qint64>{1, 1, 1, 2, 1};
         QTest::newRow("excluído") << int(Outro::Exclui) << QList<qint64>{0, 0, 0, 0, 0};
+        QTest::newRow("salvo") << int(Outro::Salva) << QList<qint64>{1, 1, 1, 3, 1};
     }
     void gravacaoDeRascunhoAlterado()
     {
@@ -184,6 +198,20 @@ private slots:
             // The list shows the invoice as the other terminal left it.
             QVERIFY(t.a.nf.cdsNotaFiscal.localiza(u"SQ_NOTA_FISCAL"_s, sq));
             QCOMPARE(t.a.nf.cdsNotaFiscal.valor(u"COD_STATUS"_s).inteiro(), 2);
+        } else if (Outro(acao) == Outro::Salva) {
+            QCOMPARE(t.a.cabecalho(sq, u"COD_STATUS"_s).inteiro(), 4);
+            QCOMPARE(t.a.cabecalho(sq, u"DADOS_ADICS_COMPLEM"_s).texto(), kTextoOutro);
+            QVERIFY(t.a.nf.cdsNotaFiscal.localiza(u"SQ_NOTA_FISCAL"_s, sq));
+            QCOMPARE(t.a.nf.cdsNotaFiscal.valor(u"DADOS_ADICS_COMPLEM"_s).texto(), kTextoOutro);
+            // Read again, the draft is this terminal's to change and save.
+            t.j->sBtnEditar->click();
+            QVERIFY(t.a.nf.cdsNotaFiscal.emEdicao());
+            t.a.nf.cdsNotaFiscal.defineValor(u"DADOS_ADICS_COMPLEM"_s, u"DIGITADO DE NOVO"_s);
+            t.a.roteiro.limpa();
+            t.clica(u"sBtnGravar"_s);
+            QVERIFY(t.a.mostrou(kSucesso));
+            QCOMPARE(t.a.cabecalho(sq, u"DADOS_ADICS_COMPLEM"_s).texto(), u"DIGITADO DE NOVO"_s);
+            QCOMPARE(guardado(t.a, sq), depois);
         } else {
             QVERIFY(!t.a.nf.cdsNotaFiscal.localiza(u"SQ_NOTA_FISCAL"_s, sq));
         }

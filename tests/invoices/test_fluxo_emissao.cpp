@@ -3,12 +3,18 @@
 // PDF files in their order; a failed store (or a failed marking of the
 // number) gives the number back and stores nothing; a printing failure
 // after the store leaves invoice and number issued; the save-only outcomes
-// (no free number, a changed number row); the additional data replaced and
-// kept within its column; the dataset guard's exit code.
+// (no free number, a changed number row); a failed claim told as such;
+// another program killed at random moments of its issues; the additional
+// data replaced and kept within its column; the dataset guard's exit code.
 #include "AmbienteEmissao.h"
 #include "FerramentasPdf.h"
 #include "invoices/CodigosImpressao.h"
+#include "invoices/ReimpressaoNota.h"
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace vek;
@@ -30,6 +36,9 @@ void guardaPagina(const QString &pdf, const QString &nome)
 }
 
 const QString kNotaNova = QStringLiteral("SQ_NOTA_FISCAL = '%1'");
+
+// Kills of the issuing terminal, each at a random moment of its issues.
+constexpr int kMortes = 20;
 
 } // namespace
 
@@ -216,6 +225,149 @@ private slots:
             QCOMPARE(a.cabecalho(j.est.SQNotaAtual, "COD_STATUS").inteiro(), 4);
             QCOMPARE(a.conta("SEQUENCIA_NUMERICA", QStringLiteral("COD_STATUS = 1")), 2);
         }
+    }
+
+    // The claim itself fails (the engine refuses its marking, as a lost
+    // connection would fail it): not told as "no numbers", nothing claimed
+    // nor saved, the invoice still on screen as typed.
+    void falhaNaReservaNaoEhFaltaDeNumero()
+    {
+        AmbienteEmissao a;
+        a.numerosLivres(1, 3);
+        a.falhaQuando(QStringLiteral("SEQUENCIA_NUMERICA"), QStringLiteral("BEFORE UPDATE"),
+                      QStringLiteral("NEW.COD_STATUS < -1"));
+        JanelaTeste j(a);
+        j.novaNota(1);
+        const db::Valor texto = a.cds().valor("DADOS_ADICS_COMPLEM");
+        const db::Valor emissao = a.cds().valor("DATA_EMISSAO");
+        TFluxoEmissaoNota f(j);
+        f.DefineVersaoMaisNova([] { return false; });
+
+        QCOMPARE(f.Emite(), R::Erro);
+        QVERIFY(!a.mostrou(TFluxoEmissaoNota::kSemSequencia));
+        const QString inicio = TFluxoEmissaoNota::kFalhaReserva.section(QStringLiteral("%1"), 0, 0);
+        bool disse = false;
+        for (const auto &m : a.roteiro.mostradas())
+            disse = disse || (m.texto.startsWith(inicio) && m.texto.contains(QStringLiteral("falha provocada pelo teste")));
+        QVERIFY2(disse, qPrintable(a.roteiro.mostradas().value(0).texto));
+        QCOMPARE(j.gravacoes, 0);
+        QVERIFY(!j.fechada);
+        QCOMPARE(a.conta("NOTA_FISCAL"), 0);
+        QCOMPARE(a.conta("SEQUENCIA_NUMERICA", QStringLiteral("COD_STATUS = 1")), 3);
+        QVERIFY(a.cds().emEdicao());
+        QCOMPARE(a.cds().valor("DADOS_ADICS_COMPLEM").texto(), texto.texto());
+        QCOMPARE(a.cds().valor("DATA_EMISSAO").ehNulo(), emissao.ehNulo());
+        a.cds().cancela();
+        a.cdsItens().cancelaAtualizacoes();
+    }
+
+    // A terminal killed at random moments of its issues, as by a power cut:
+    // no invoice it stored is partial or violated (the reprint's checks),
+    // and after the start's repair every number is free or on exactly one
+    // invoice, with no claim left open.
+    void emissaoInterrompidaAoAcaso()
+    {
+        AmbienteEmissao a;
+        a.numerosLivres(1, 400);
+        const QString aux = qEnvironmentVariable("VEK_TEST_BIN") + QStringLiteral("/emissao_aux");
+        const quint32 semente = QRandomGenerator::global()->generate();
+        QRandomGenerator acaso(semente);
+        qInfo("semente %u", semente);
+        QSet<QString> relatadas; // issued, as the terminal reported
+        // How long a terminal takes from ready to its first invoice: kills
+        // fall at random within about two of its issues. Learnt from the
+        // first terminal, which is let issue once before its kill.
+        qint64 primeira = 0;
+        for (int morte = 0; morte < kMortes; ++morte) {
+            QProcess p;
+            p.start(aux, {a.emi});
+            QVERIFY2(p.waitForStarted(10000), qPrintable(p.errorString()));
+            QByteArray saida;
+            const auto le = [&](QDeadlineTimer ate) {
+                if (p.state() == QProcess::Running)
+                    p.waitForReadyRead(int(std::clamp<qint64>(ate.remainingTime(), 1, 1000)));
+                saida += p.readAllStandardOutput();
+            };
+            QDeadlineTimer prazo(30000);
+            while (!saida.contains("PRONTO\n")) {
+                QVERIFY2(!prazo.hasExpired() && p.state() == QProcess::Running, p.readAllStandardError().constData());
+                le(prazo);
+            }
+            QElapsedTimer pronto;
+            pronto.start();
+            const auto emitiu = [&] { return !saida.endsWith("PRONTO\n"); };
+            qint64 alvo = 0; // ms after ready
+            if (primeira == 0) {
+                while (!emitiu()) {
+                    QVERIFY2(!prazo.hasExpired() && p.state() == QProcess::Running, p.readAllStandardError().constData());
+                    le(prazo);
+                }
+                primeira = std::max<qint64>(pronto.elapsed(), 1);
+                alvo = primeira + acaso.bounded(int(primeira));
+            } else {
+                alvo = acaso.bounded(int(2 * primeira));
+            }
+            QDeadlineTimer momento(std::max<qint64>(alvo - pronto.elapsed(), 0));
+            while (!momento.hasExpired() && p.state() == QProcess::Running) {
+                const bool antes = emitiu();
+                le(momento);
+                if (!antes && emitiu())
+                    primeira = (primeira + pronto.elapsed()) / 2;
+            }
+            QVERIFY2(p.state() == QProcess::Running, p.readAllStandardError().constData());
+            p.kill();
+            QVERIFY(p.waitForFinished(10000));
+            saida += p.readAllStandardOutput();
+            const QList<QByteArray> linhas = saida.split('\n');
+            for (const QByteArray &l : linhas.mid(linhas.indexOf("PRONTO") + 1))
+                if (!l.isEmpty())
+                    relatadas.insert(QString::fromLatin1(l));
+        }
+
+        // Before any repair: every stored invoice is whole and holds.
+        TReimpressaoNota reimpressao(&a.dm);
+        QSet<QString> emitidas;
+        {
+            auto t = a.d->conexao().iniciaTransacao();
+            db::Consulta q(*t, "SELECT NUMERO_NOTA, SERIE_NOTA, COD_STATUS FROM NOTA_FISCAL");
+            q.executa();
+            while (q.proxima()) {
+                const QString numero = q.valor(0).texto();
+                QCOMPARE(q.valor(2).inteiro(), 2);
+                QVERIFY2(!emitidas.contains(numero), qPrintable(QStringLiteral("número usado duas vezes: ") + numero));
+                emitidas.insert(numero);
+                QVERIFY(a.emissao.NotaCompleta(numero, q.valor(1).texto()));
+                QVERIFY2(reimpressao.ItensIntegros(numero, q.valor(1).texto()),
+                         qPrintable(QStringLiteral("nota violada: ") + numero));
+                QVERIFY(a.nf.CarregaNotaHash(numero, q.valor(1).texto()));
+                QVERIFY2(TURXUtils::ValidaURXCRC(linhaURXCRC(a.nf.cdsNotaFiscalHASH)),
+                         qPrintable(QStringLiteral("cabeçalho violado: ") + numero));
+            }
+        }
+        for (const QString &n : relatadas)
+            QVERIFY2(emitidas.contains(n), qPrintable(QStringLiteral("nota relatada e perdida: ") + n));
+        const qint64 abertas = a.conta("SEQUENCIA_NUMERICA", QStringLiteral("COD_STATUS < -1"));
+        qInfo("%d mortes: %lld notas emitidas, %lld reservas abertas (primeira nota em %lld ms)", kMortes,
+              qint64(emitidas.size()), abertas, primeira);
+        QVERIFY(!emitidas.isEmpty());
+
+        // The start's repair, alone on the base: claims left open go back.
+        a.d.reset();
+        QVERIFY(a.nf.CorrigeNotasIncompletas());
+        a.d.emplace(a.p);
+        QCOMPARE(a.conta("NOTA_FISCAL"), qint64(emitidas.size()));
+        auto t = a.d->conexao().iniciaTransacao();
+        db::Consulta q(*t, "SELECT NUMERO_NOTA, SERIE_NOTA, COD_STATUS FROM SEQUENCIA_NUMERICA WHERE COD_EMITENTE = :E");
+        q.define("E", a.emi);
+        q.executa();
+        int linhas = 0;
+        while (q.proxima()) {
+            ++linhas;
+            const QString numero = q.valor(0).texto();
+            QCOMPARE(q.valor(2).inteiro(), emitidas.contains(numero) ? 2 : 1);
+            QVERIFY2(a.seq.VerificaURXCRCSequencia(numero, q.valor(1).texto()), qPrintable(numero));
+        }
+        QCOMPARE(linhas, 400);
     }
 
     // Gates that stop before anything is claimed or stored.

@@ -306,8 +306,9 @@ class TestReservaConcorrente : public QObject
     {
         // The program's open unit of work changed the very row the claim
         // would take. The engine reports that wait as a deadlock after its
-        // timeout; the claim must give up then (logged, variable kept) rather
-        // than wait again and again.
+        // timeout; the claim must give up then (logged and reported to the
+        // caller, variable kept, nothing marked) rather than wait again and
+        // again.
         Ambiente a;
         a.numeros(a.emi, 1, 2);
         a.dm.IniciaTransacao();
@@ -317,7 +318,7 @@ class TestReservaConcorrente : public QObject
             q.executa();
         }
         QString n = QStringLiteral("anterior");
-        a.seq.ReservaProximoNumero(n);
+        QVERIFY_THROWS_EXCEPTION(std::exception, a.seq.ReservaProximoNumero(n));
         QCOMPARE(n, QStringLiteral("anterior"));
         QVERIFY(a.log().contains(QStringLiteral("[{9D8E9C6F-0DE9-4B91-B133-FE3A891C47E2}] - ")));
         a.dm.CancelaTransacao();
