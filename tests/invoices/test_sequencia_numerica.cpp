@@ -580,12 +580,14 @@ class TestSequenciaNumerica : public QObject
     void errosRegistrados()
     {
         // Operations that catch their errors log them with their marker and
-        // keep their default; the claim leaves the caller's variable alone.
+        // keep their default. The claim logs its error too and reports it
+        // (a lost connection is not an empty sequence), leaving the caller's
+        // variable alone.
         Ambiente a;
         a.numeros(a.emi, 1, 1);
         a.dm.DesconectaBanco();
         QString numero = QStringLiteral("inalterado");
-        a.seq.ReservaProximoNumero(numero);
+        QVERIFY_THROWS_EXCEPTION(std::exception, a.seq.ReservaProximoNumero(numero));
         QCOMPARE(numero, QStringLiteral("inalterado"));
         QString serie = QStringLiteral("S");
         a.seq.ObtemSerieNumero(n9(1), serie);
