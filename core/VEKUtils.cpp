@@ -343,17 +343,60 @@ bool ValidaPlaca(const QString &placa)
 
 // ---- Typing filters ------------------------------------------------------------
 
+namespace {
+
+struct RegraDigitacao {
+    int maximo; // digits of the value
+    int escala;
+    QStringView formato;
+    QStringView formatoExibicao;
+};
+
+RegraDigitacao regraDigitacao(TipoDigitacao tipo)
+{
+    return tipo == TipoDigitacao::Monetaria ? RegraDigitacao{15, 2, u"0.00", u"#,##0.00"}
+           : tipo == TipoDigitacao::Peso    ? RegraDigitacao{13, 2, u"0.00", u"#,##0.00"}
+                                            : RegraDigitacao{17, 4, u"0.0000", u"#,##0.0000"};
+}
+
+// Digits of the amount a text holds, leading zeros aside.
+qsizetype digitosValor(const QString &texto)
+{
+    const QString digitos = TURXUtils::SomenteNumeros(texto);
+    qsizetype zeros = 0;
+    while (zeros < digitos.size() && digitos[zeros] == u'0')
+        ++zeros;
+    return digitos.size() - zeros;
+}
+
+} // namespace
+
+bool CabeDigito(TipoDigitacao tipo, const QString &texto)
+{
+    return digitosValor(texto) < regraDigitacao(tipo).maximo;
+}
+
+QString MaximoDigitacao(TipoDigitacao tipo)
+{
+    const RegraDigitacao regra = regraDigitacao(tipo);
+    qint64 maximo = 0;
+    for (int i = 0; i < regra.maximo; ++i)
+        maximo = maximo * 10 + 9;
+    return vek::text::formataNumero(maximo, regra.escala, regra.formatoExibicao);
+}
+
+int CasasDigitacao(TipoDigitacao tipo) { return regraDigitacao(tipo).escala; }
+
 std::optional<QString> TextoDigitado(TipoDigitacao tipo, const QString &texto, QChar tecla)
 {
-    struct Regra { int maximo; int escala; QStringView formato; };
-    const Regra regra = tipo == TipoDigitacao::Monetaria ? Regra{15, 2, u"0.00"}
-                        : tipo == TipoDigitacao::Peso    ? Regra{13, 2, u"0.00"}
-                                                         : Regra{17, 4, u"0.0000"};
+    const RegraDigitacao regra = regraDigitacao(tipo);
     const bool ehDigito = tecla >= u'0' && tecla <= u'9';
     if (!ehDigito && tecla != kTeclaRetrocesso)
         return std::nullopt;
     const QString aparado = TURXUtils::Apara(texto);
-    if (ehDigito && aparado.size() > regra.maximo)
+    // Counted in digits, so that the grouped form a box shows after leaving
+    // ("1.234,56") takes as many as the form typed ("1234,56").
+    if (ehDigito && !CabeDigito(tipo, aparado))
         return std::nullopt;
     QString trabalho = QStringLiteral("0") + TURXUtils::SomenteNumeros(aparado + tecla);
     if (tecla == kTeclaRetrocesso)
@@ -365,6 +408,33 @@ std::optional<QString> TextoDigitado(TipoDigitacao tipo, const QString &texto, Q
     if (!ok)
         falhaInteiro(trabalho);
     return vek::text::formataNumero(valor, regra.escala, regra.formato);
+}
+
+std::optional<QString> TextoColado(TipoDigitacao tipo, const QString &colado)
+{
+    const RegraDigitacao regra = regraDigitacao(tipo);
+    const QString t = colado.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    // Digits and the two separators only: a sign, letters, an exponent or
+    // blanks inside make another number of it.
+    for (QChar c : t)
+        if (!(c >= u'0' && c <= u'9') && c != u'.' && c != u',')
+            return std::nullopt;
+    // Decimals beyond the kind's would be rounded away: only zeros may go.
+    if (const qsizetype virgula = t.indexOf(u','); virgula >= 0) {
+        const QString alem = t.mid(virgula + 1 + regra.escala);
+        for (QChar c : alem)
+            if (c != u'0')
+                return std::nullopt;
+    }
+    const std::optional<qint64> valor = vek::text::leNumero(t, regra.escala);
+    if (!valor || *valor < 0)
+        return std::nullopt;
+    const QString digitos = QString::number(*valor);
+    if (*valor != 0 && digitos.size() > regra.maximo)
+        return std::nullopt;
+    return vek::text::formataNumero(*valor, regra.escala, regra.formato);
 }
 
 // ---- Environment and files ------------------------------------------------------

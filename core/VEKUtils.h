@@ -82,12 +82,25 @@ bool ValidaPlaca(const QString &placa);
 
 enum class TipoDigitacao { Monetaria, Peso, Quantidade };
 // The edit's new text after a key, or nullopt when the text stays as it is
-// (a key other than Backspace or a digit, or a digit refused because the
-// trimmed text is already longer than the kind's limit). `texto` is the
-// edit's text after a whole-text selection was cleared. Digits accumulate
-// from the right: money "0,01", "0,12", "1,23". Throws std::invalid_argument
-// when the digits overflow a 64-bit integer.
+// (a key other than Backspace or a digit, or a digit that does not fit,
+// CabeDigito). `texto` is the edit's text after a whole-text selection was
+// cleared. Digits accumulate from the right: money "0,01", "0,12", "1,23".
+// Throws std::invalid_argument when the digits overflow a 64-bit integer.
 std::optional<QString> TextoDigitado(TipoDigitacao tipo, const QString &texto, QChar tecla);
+// Whether one more digit typed after the amount the text holds still fits:
+// an amount keeps at most 15 digits (money), 13 (weight) or 17 (quantity),
+// counted without separators or leading zeros.
+bool CabeDigito(TipoDigitacao tipo, const QString &texto);
+// The largest amount of the kind as a box shows it: "9.999.999.999.999,99".
+QString MaximoDigitacao(TipoDigitacao tipo);
+// Decimals the kind keeps: 2 (money, weight) or 4 (quantity).
+int CasasDigitacao(TipoDigitacao tipo);
+// The amount a pasted text stands for, in the form typing gives it
+// ("1.234,5" gives "1234,50"); nullopt when the kind cannot take the text as
+// it stands: a sign, letters or blanks inside, thousands not in groups of
+// three, more decimals than the kind keeps (zeros aside), more digits than
+// fit.
+std::optional<QString> TextoColado(TipoDigitacao tipo, const QString &colado);
 inline constexpr QChar kTeclaRetrocesso = QChar(8);
 
 // ---- Environment and files ----------------------------------------------------

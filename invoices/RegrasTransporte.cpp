@@ -490,6 +490,13 @@ void TRegrasTransporte::AbreNotaGravada(const DadosTransportador &t, bool freteA
         m_e.transportadorDescartado = false;
         return;
     }
+    // Herded, or no transport: the tab as when "TANGIDO/ SEM TRANSPORTE" is
+    // chosen, everything empty and locked. No carrier means no freight to
+    // ask for.
+    if (Tipo() == TipoTransporte::Tangido) {
+        RestauraTipoTransporte();
+        return;
+    }
     const QString identificacaoGravada = v.identificacao;
     limpaTransportador();
     RestauraTipoTransporte();

@@ -70,9 +70,9 @@ QDateTime dataHoraDe(const db::Valor &v) { return v.ehNulo() ? QDateTime() : v.d
     ColunaNota{#col, Tipo::DataHora, [](const TNotaFiscal &n) -> db::Valor { return dataHoraOuZero(n.prop()); }, \
                [](TNotaFiscal &n, const db::Valor &v) { n.set##prop(dataHoraDe(v)); }}
 
-// The 66 columns a header is inserted with and its checksum is taken over
-// (every column but the six party copies and DATA_CANCELAMENTO_ONLINE), in
-// table order.
+// The 66 columns a header's checksum is taken over (every column but the
+// six party copies and DATA_CANCELAMENTO_ONLINE), in table order; an insert
+// writes them and the six copies.
 const QList<ColunaNota> &colunasNota()
 {
     static const QList<ColunaNota> c{
@@ -179,6 +179,14 @@ const CopiaParte kCopias[] = {
     {"DESC_TRANSPORTADOR", &TNotaFiscal::Transportador, true},
     {"TRANSPORTADOR_CPF_CNPJ", &TNotaFiscal::Transportador, false},
 };
+
+// The header's copy of a party's name or document, as the invoice object
+// holds it (empty without the party).
+db::Valor valorCopiaParte(const CopiaParte &c, const TNotaFiscal &nota)
+{
+    const TRemetDestinTransp *p = (nota.*c.parte)();
+    return p ? (c.nome ? p->DescRemetDestinTransp() : p->CpfCnpj()) : QString();
+}
 
 bool ehCopiaParte(const QString &coluna)
 {
@@ -522,11 +530,18 @@ void registraFalhaInsercao(const QString &numero, const std::exception &e)
 bool TdmNotaFiscal::InsereNotaFiscal(const TNotaFiscal &nota, const QString &sqNotaFiscal)
 {
     try {
-        const QStringList cols = nomesColunas();
+        QStringList cols = nomesColunas();
+        QList<db::Valor> valores = valoresInsercao(nota, sqNotaFiscal);
+        // The parties' names and documents go in with the header, as an
+        // update writes them: a draft has no number to copy them by later,
+        // and the list shows them from the first save.
+        for (const CopiaParte &c : kCopias) {
+            cols << QLatin1String(c.coluna);
+            valores << valorCopiaParte(c, nota);
+        }
         UnidadeTrabalho u(dm());
         db::Consulta q(u.transacao(), QStringLiteral("INSERT INTO NOTA_FISCAL (%1) VALUES (:%2)")
                                           .arg(cols.join(QStringLiteral(", ")), cols.join(QStringLiteral(", :"))));
-        const QList<db::Valor> valores = valoresInsercao(nota, sqNotaFiscal);
         for (qsizetype i = 0; i < valores.size(); ++i)
             q.define(cols[i], valores[i]);
         q.executa();
@@ -576,10 +591,8 @@ bool TdmNotaFiscal::AtualizaNotaFiscal(const TNotaFiscal &nota, const QString &s
         q.define(QStringLiteral("VERSAO"), dm().ConfigApp().Versao());
         q.define(QStringLiteral("URXCRC"), marca);
         q.define(QStringLiteral("ESP_URXCRC"), nota.URXCRC().trimmed());
-        for (const CopiaParte &c : kCopias) {
-            const TRemetDestinTransp *p = (nota.*c.parte)();
-            q.define(QLatin1String(c.coluna), p ? (c.nome ? p->DescRemetDestinTransp() : p->CpfCnpj()) : QString());
-        }
+        for (const CopiaParte &c : kCopias)
+            q.define(QLatin1String(c.coluna), valorCopiaParte(c, nota));
         defineEstadoEsperado(q, EstadoNotaEsperado{});
         q.executa();
         if (q.linhasAfetadas() == 0)

@@ -21,16 +21,21 @@ void FormataDigitacaoMonetaria(QLineEdit *edit, QChar &tecla, const PreparaEdica
 void FormataDigitacaoPeso(QLineEdit *edit, QChar &tecla, const PreparaEdicao &prepara = {});
 void FormataDigitacaoQuantidade(QLineEdit *edit, QChar &tecla, const PreparaEdicao &prepara = {});
 
-// Text inserted at once (a paste) as if its characters were typed one by one:
-// digits count, everything else ("-", letters, separators) is dropped.
-void InsereDigitado(TipoDigitacao tipo, QLineEdit *edit, const QString &texto, const PreparaEdicao &prepara = {});
+// What the user reads when a typed digit would not fit, and when a paste is
+// refused (the pasted text quoted).
+QString MensagemDigitoNaoCabe(TipoDigitacao tipo);
+QString MensagemColagemRecusada(TipoDigitacao tipo, const QString &colado);
 
 // An event filter that runs FormataDigitacao for the keys that type a
-// character into the edit (and Backspace). Keys without text (arrows, Delete,
+// character into the edit (and Backspace); a digit that does not fit is
+// refused with MensagemDigitoNaoCabe. Keys without text (arrows, Delete,
 // Home...), Enter, Tab, Escape and Ctrl/Alt shortcuts go on to the edit.
-// Text that arrives whole goes through the same rule: the paste shortcut,
-// the context menu's paste and an input method's commit (InsereDigitado);
-// dropping text on the edit is refused.
+// A paste (its shortcut, the context menu's) puts in the amount the pasted
+// text stands for, in place of the box's (TextoColado); a text the box
+// cannot take as it stands is refused whole with MensagemColagemRecusada.
+// An input method's commit of one character is a key, of more a paste.
+// Dropping text on the edit is refused. The filter owns the length: the
+// edit's own maximum would cut the text it builds.
 class TFiltroDigitacao : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +46,8 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
-    void insere(const QString &texto);
+    void cola(const QString &texto);
+    bool tecla(QChar tecla);
     void mostraMenu(const QPoint &posicao);
 
     TipoDigitacao m_tipo;

@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -131,7 +132,14 @@ bool TfrmEmissaoNota::filtraAcoes(QObject *objeto, QEvent *evento)
             return true;
         }
     } else if (evento->type() == QEvent::FocusIn && objeto->objectName() == QLatin1String("dblkcbbDESC_CFOP")) {
-        Guarda("{7E31AF85-4DC0-4263-BF94-508DAEC13247}", [this] { dblkcbbDESC_CFOPEnter(); });
+        // Only the user entering the box filters the codes. The focus that
+        // the box's own list gives back as it closes comes before the
+        // choice is written: filtering then would drop the row just picked.
+        // Nor does the window coming back to the front (a message closed)
+        // enter the box.
+        const Qt::FocusReason motivo = static_cast<QFocusEvent *>(evento)->reason();
+        if (motivo != Qt::PopupFocusReason && motivo != Qt::ActiveWindowFocusReason)
+            Guarda("{7E31AF85-4DC0-4263-BF94-508DAEC13247}", [this] { dblkcbbDESC_CFOPEnter(); });
     } else if (evento->type() == QEvent::FocusOut && objeto == JvDBDateEdit1) {
         Guarda("{8F42B096-5ED1-4374-80A5-619EBFD24358}", [this] { JvDBDateEdit1Exit(); });
     } else if (evento->type() == QEvent::FocusOut && objeto == medtRecuperaNota) {
@@ -566,7 +574,10 @@ void TfrmEmissaoNota::FiltraTiposNotaMEI()
 
 void TfrmEmissaoNota::JvDBDateEdit1Exit()
 {
-    // The box shows the stored date again.
+    // The day picked or typed reaches the field first; then the box shows
+    // the stored date.
+    if (escrevendo())
+        Conjunto()->atualizaRegistro();
     if (auto *v = dataset::Vinculo::de(JvDBDateEdit1))
         const_cast<dataset::Vinculo *>(v)->recarrega();
 }

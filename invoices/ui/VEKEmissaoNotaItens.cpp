@@ -62,9 +62,9 @@ void TfrmEmissaoNota::montaProdutos(QWidget *aba)
     auto *unidade = lista(editor, QStringLiteral("dblkcbxUnid_Medida"), dsLkpItemNota, QStringLiteral("SIGLA_UND"),
                           dmUnidadeMedida() ? &dmUnidadeMedida()->cdsUnidade_Medida : nullptr,
                           QStringLiteral("SIGLA_UND_MEDIDA"), QStringLiteral("LOOKUP"));
-    auto *quantidade = edicao(editor, QStringLiteral("dbedtQuantidade"), dsLkpItemNota, QStringLiteral("QUANTIDADE_ITEM"), 12);
+    auto *quantidade = edicao(editor, QStringLiteral("dbedtQuantidade"), dsLkpItemNota, QStringLiteral("QUANTIDADE_ITEM"));
     filtroDigitacao(quantidade, TipoDigitacao::Quantidade);
-    auto *unitario = edicao(editor, QStringLiteral("dbedtValor_Unitario"), dsLkpItemNota, QStringLiteral("VLR_UNIT_ITEM"), 12);
+    auto *unitario = edicao(editor, QStringLiteral("dbedtValor_Unitario"), dsLkpItemNota, QStringLiteral("VLR_UNIT_ITEM"));
     filtroDigitacao(unitario, TipoDigitacao::Quantidade);
     auto *total = edicao(editor, QStringLiteral("dbedtVLR_TOTAL_ITEM"), dsLkpItemNota, QStringLiteral("VLR_TOTAL_ITEM"));
     total->setEnabled(false);
@@ -197,24 +197,23 @@ void TfrmEmissaoNota::montaImpostos(QWidget *aba)
     auto *g = new QGridLayout(caixaImpostos);
     struct Def {
         const char *nome, *rotulo, *campo;
-        bool editavel;
-        int maximo;
+        bool editavel; // typed through the money filter, which owns the length
     };
     static const Def kCampos[] = {
-        {"dbedtBASE_CALC_ICMS_OPER_PREST", "Base de Calc. ICMS Operação / Prestação:.", "VLR_BASE_CALC_ICMS_OPER_PREST", false, 0},
-        {"dbedtVLR_ICMS_OPER_PREST", "Valor ICMS Operação /Prestação:.", "VLR_ICMS_OPER_PREST", false, 0},
-        {"dbedtVLR_CREDTO_PRES", "Valor Crédito Presumido:.", "VLR_CRED_PRES_PROD", false, 0},
-        {"dbedtCERTIF_CREDTO_PR", "Valor Certificado Crédito PR:.", "VLR_CERTIF_CREDTO_PR", true, 5},
-        {"dbedtVLR_ICMS_RECOLHER", "Valor ICMS a Recolher:.", "VLR_ICMS_RECOLHER", false, 0},
-        {"dbedtVLR_TOTAL_PROD_PREST", "Valor Total dos Produtos / Prestação:.", "VLR_TOTAL_PROD_PREST", false, 0},
-        {"dbedtOUTRAS_DESP_ACESSORIAIS", "Outras Despesas Acessórias:.", "VLR_OUTRAS_DESP_ACESSORIAIS", true, 12},
-        {"dbedtVLR_TOTAL_IPI", "Valor Total do IPI:.", "VLR_TOTAL_IPI", true, 12},
-        {"dbedtVLR_SEGURO", "Valor do Seguro:.", "VLR_SEGURO", true, 12},
-        {"dbedtVLR_TOTAL_VEK", "Valor Total da VEK:.", "VLR_TOTAL_VEK", false, 0},
+        {"dbedtBASE_CALC_ICMS_OPER_PREST", "Base de Calc. ICMS Operação / Prestação:.", "VLR_BASE_CALC_ICMS_OPER_PREST", false},
+        {"dbedtVLR_ICMS_OPER_PREST", "Valor ICMS Operação /Prestação:.", "VLR_ICMS_OPER_PREST", false},
+        {"dbedtVLR_CREDTO_PRES", "Valor Crédito Presumido:.", "VLR_CRED_PRES_PROD", false},
+        {"dbedtCERTIF_CREDTO_PR", "Valor Certificado Crédito PR:.", "VLR_CERTIF_CREDTO_PR", true},
+        {"dbedtVLR_ICMS_RECOLHER", "Valor ICMS a Recolher:.", "VLR_ICMS_RECOLHER", false},
+        {"dbedtVLR_TOTAL_PROD_PREST", "Valor Total dos Produtos / Prestação:.", "VLR_TOTAL_PROD_PREST", false},
+        {"dbedtOUTRAS_DESP_ACESSORIAIS", "Outras Despesas Acessórias:.", "VLR_OUTRAS_DESP_ACESSORIAIS", true},
+        {"dbedtVLR_TOTAL_IPI", "Valor Total do IPI:.", "VLR_TOTAL_IPI", true},
+        {"dbedtVLR_SEGURO", "Valor do Seguro:.", "VLR_SEGURO", true},
+        {"dbedtVLR_TOTAL_VEK", "Valor Total da VEK:.", "VLR_TOTAL_VEK", false},
     };
     int i = 0;
     for (const Def &d : kCampos) {
-        auto *e = edicao(caixaImpostos, QLatin1String(d.nome), dsAncestral, QLatin1String(d.campo), d.maximo);
+        auto *e = edicao(caixaImpostos, QLatin1String(d.nome), dsAncestral, QLatin1String(d.campo));
         e->setAlignment(Qt::AlignRight);
         e->setEnabled(d.editavel);
         if (d.editavel) {
@@ -363,6 +362,9 @@ void TfrmEmissaoNota::sBtnEditaItensNotaClick()
     m_estado->ItensConfirmados = false;
     m_estado->AcaoItem = 2;
     c->edita();
+    // The products offered are those of the item's group, its own among them.
+    if (TdmProdutos *p = dmProdutos())
+        p->FiltraProdutosGrupo(c->valor(QStringLiteral("COD_GRUPO")).texto());
     HabilitaCamposItem();
     AtualizaBotoesItens();
     AplicaRegraSimplesFaturamento();

@@ -200,9 +200,9 @@ void TfrmEmissaoNota::montaTransporte(QWidget *aba)
     somenteDigitos(numero);
     auto *especie = edicao(veiculo, controle::VolEspecie, dsAncestral, campo::VolEspecie, 40);
     auto *marca = edicao(veiculo, controle::VolMarca, dsAncestral, campo::VolMarca, 20);
-    auto *bruto = edicao(veiculo, controle::VolPesoBrt, dsAncestral, campo::VolPesoBrt, 10);
+    auto *bruto = edicao(veiculo, controle::VolPesoBrt, dsAncestral, campo::VolPesoBrt);
     filtroDigitacao(bruto, TipoDigitacao::Peso);
-    auto *liquido = edicao(veiculo, controle::VolPesoLiq, dsAncestral, campo::VolPesoLiq, 13);
+    auto *liquido = edicao(veiculo, controle::VolPesoLiq, dsAncestral, campo::VolPesoLiq);
     filtroDigitacao(liquido, TipoDigitacao::Peso);
     linha(gv, 1, 0, QStringLiteral("Quantidade:."), quantidade);
     linha(gv, 1, 2, QStringLiteral("Número:."), numero);
@@ -217,7 +217,7 @@ void TfrmEmissaoNota::montaTransporte(QWidget *aba)
     auto *frete = new QGroupBox(aba);
     auto *gf = new QGridLayout(frete);
     gf->setVerticalSpacing(3);
-    auto *valorFrete = edicao(frete, controle::Frete, dsAncestral, campo::Frete, 12);
+    auto *valorFrete = edicao(frete, controle::Frete, dsAncestral, campo::Frete);
     filtroDigitacao(valorFrete, TipoDigitacao::Monetaria);
     valorFrete->installEventFilter(this);
     auto *aliquota = lista(frete, controle::AliqFrete, dsAncestral, campo::AliqFrete,

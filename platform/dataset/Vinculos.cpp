@@ -315,6 +315,7 @@ void VinculoComboConsulta::monta(ConjuntoDados *lista, const QString &chaveLista
 {
     m_lista = lista;
     m_chaveLista = chaveLista;
+    m_mostraChave = campoLista.compare(chaveLista, Qt::CaseInsensitive) == 0;
     m_modelo = new ModeloConjunto(lista, {ColunaGrade{campoLista, {}, {}, false}, ColunaGrade{chaveLista, {}, {}, false}},
                                   this);
     m_combo->setModel(m_modelo);
@@ -346,6 +347,12 @@ void VinculoComboConsulta::carrega()
         }
     }
     m_combo->setCurrentIndex(linha);
+    // A list that shows its key: a stored value the list at hand does not
+    // hold (narrowed for choosing, or no longer offered) still shows as
+    // stored instead of an empty box.
+    if (m_mostraChave)
+        m_combo->setPlaceholderText(linha < 0 && c && !c->valor().ehNulo() ? semBrancosFinais(c->comoTexto())
+                                                                         : QString());
 }
 
 void VinculoComboConsulta::grava()

@@ -137,7 +137,9 @@ private:
 };
 
 // Combo box listing the rows of another dataset (DBLookupComboBox): shows
-// `campoLista`, stores `chaveLista` in the bound field.
+// `campoLista`, stores `chaveLista` in the bound field. When the shown field
+// is the key itself, a stored value missing from the list shows all the
+// same (as the combo's placeholder).
 class VinculoComboConsulta : public Vinculo {
     Q_OBJECT
 public:
@@ -159,6 +161,7 @@ private:
     QComboBox *m_combo;
     QPointer<ConjuntoDados> m_lista;
     QString m_chaveLista;
+    bool m_mostraChave = false;
     ModeloConjunto *m_modelo = nullptr;
 };
 

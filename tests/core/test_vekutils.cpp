@@ -26,6 +26,7 @@
 #include <QTimer>
 
 using namespace vek;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(TipoDigitacao)
 
@@ -392,6 +393,11 @@ private slots:
         QTest::newRow("peso aceita até 13") << TipoDigitacao::Peso << "1234567890,12" << false << "3" << QStringList{"12345678901,23"};
         QTest::newRow("quantidade") << TipoDigitacao::Quantidade << "" << false << "12345" << QStringList{"0,0001", "0,0012", "0,0123", "0,1234", "1,2345"};
         QTest::newRow("quantidade recusa depois de 17") << TipoDigitacao::Quantidade << "1234567890123,4567" << false << "8" << QStringList{"1234567890123,4567"};
+        // The form a box shows after leaving: its digits count, not its dots.
+        QTest::newRow("agrupado conta dígitos") << TipoDigitacao::Quantidade << "19.123.456,7890" << false << "1"
+                                                << QStringList{"191234567,8901"};
+        QTest::newRow("agrupado recusa depois de 15") << M << "9.999.999.999.999,99" << false << "9\b"
+                                                      << QStringList{"9.999.999.999.999,99", "999999999999,99"};
     }
     void filtroDigitacao()
     {
@@ -400,7 +406,9 @@ private slots:
         QFETCH(bool, selecionaTudo);
         QFETCH(QString, teclas);
         QFETCH(QStringList, textos);
+        dialogs::DialogosRoteirizados roteiro;
         QLineEdit edit;
+        edit.setMaxLength(5); // the box's own maximum never cuts the filter's text
         int preparos = 0;
         new TFiltroDigitacao(tipo, &edit, [&] { ++preparos; });
         edit.setText(inicial);
@@ -409,16 +417,63 @@ private slots:
         else
             edit.setCursorPosition(0);
         QCOMPARE(teclas.size(), textos.size());
+        int recusados = 0;
         for (int i = 0; i < teclas.size(); ++i) {
             const QString antes = edit.text();
+            const bool cabe = edit.selectedText() == antes || CabeDigito(tipo, antes);
             digita(edit, teclas.mid(i, 1));
             QCOMPARE(edit.text(), textos[i]);
             if (edit.text() != antes) // a rewritten text leaves the caret at its end
                 QCOMPARE(edit.cursorPosition(), int(edit.text().size()));
+            // A digit that does not fit is refused with a message.
+            if (teclas[i].isDigit() && !cabe) {
+                ++recusados;
+                QCOMPARE(roteiro.mostradas().size(), recusados);
+                QCOMPARE(roteiro.mostradas().last().texto, MensagemDigitoNaoCabe(tipo));
+            }
         }
+        QCOMPARE(roteiro.mostradas().size(), recusados);
         const int tratadas = int(std::count_if(teclas.begin(), teclas.end(),
                                                [](QChar c) { return c == u'\b' || c.isDigit(); }));
-        QCOMPARE(preparos, tratadas);
+        QCOMPARE(preparos, tratadas - recusados);
+    }
+
+    // Every digit of a long amount typed one by one: none dropped, the
+    // point never moved, until the kind's maximum, which is refused.
+    void filtroDigitacaoAteOMaximo_data()
+    {
+        QTest::addColumn<TipoDigitacao>("tipo");
+        QTest::addColumn<QString>("ultimo");
+        QTest::addColumn<QString>("maximo");
+        QTest::newRow("moeda") << TipoDigitacao::Monetaria << "1234567890123,45" << "9.999.999.999.999,99";
+        QTest::newRow("peso") << TipoDigitacao::Peso << "12345678901,23" << "99.999.999.999,99";
+        QTest::newRow("quantidade") << TipoDigitacao::Quantidade << "1234567890123,4567" << "9.999.999.999.999,9999";
+    }
+    void filtroDigitacaoAteOMaximo()
+    {
+        QFETCH(TipoDigitacao, tipo);
+        QFETCH(QString, ultimo);
+        QFETCH(QString, maximo);
+        QCOMPARE(MaximoDigitacao(tipo), maximo);
+        dialogs::DialogosRoteirizados roteiro;
+        QLineEdit edit;
+        edit.setMaxLength(12);
+        new TFiltroDigitacao(tipo, &edit);
+        const QString digitos = TURXUtils::SomenteNumeros(ultimo);
+        const int casas = CasasDigitacao(tipo);
+        for (int n = 1; n <= digitos.size(); ++n) {
+            digita(edit, digitos.mid(n - 1, 1));
+            // The digits so far, the last `casas` of them after the comma.
+            QString esperado = digitos.left(n).rightJustified(casas + 1, u'0');
+            esperado.insert(esperado.size() - casas, u',');
+            QCOMPARE(edit.text(), esperado);
+        }
+        QCOMPARE(edit.text(), ultimo);
+        QVERIFY(roteiro.mostradas().isEmpty());
+        digita(edit, u"7"_s);
+        QCOMPARE(edit.text(), ultimo);
+        QCOMPARE(roteiro.mostradas().size(), 1);
+        QCOMPARE(roteiro.mostradas().first().texto, u"Valor não aceito: este campo aceita no máximo %1."_s.arg(maximo));
     }
 
     void filtroDeixaPassarTeclasDeEdicao()
@@ -432,8 +487,9 @@ private slots:
         QCOMPARE(edit.text(), QStringLiteral(",23"));
     }
 
-    // Text put in at once obeys the typing rule: "-", letters and separators
-    // dropped, the digits taken as typed after what the box holds.
+    // A paste puts in the amount the text stands for, in place of the box's;
+    // what the box cannot take as it stands is refused whole with a message,
+    // never turned into another number.
     void filtroColagem_data()
     {
         QTest::addColumn<TipoDigitacao>("tipo");
@@ -443,11 +499,26 @@ private slots:
         QTest::addColumn<QString>("texto");
         const auto Q = TipoDigitacao::Quantidade;
         const auto M = TipoDigitacao::Monetaria;
-        QTest::newRow("quantidade negativa") << Q << "" << false << "-5,0000" << "5,0000";
-        QTest::newRow("sobre tudo selecionado") << Q << "9,9999" << true << "-5,0000" << "5,0000";
-        QTest::newRow("depois do que havia") << M << "1,23" << false << "45" << "123,45";
-        QTest::newRow("letras e sinais") << M << "" << false << "R$ -1.234,5x6" << "1234,56";
+        const auto P = TipoDigitacao::Peso;
+        QTest::newRow("moeda") << M << "" << false << "50,00" << "50,00";
+        QTest::newRow("milhares") << M << "" << false << " 1.234,5 " << "1234,50";
+        QTest::newRow("inteiro") << M << "" << false << "1234" << "1234,00";
+        QTest::newRow("no lugar do que havia") << M << "1,23" << false << "45" << "45,00";
+        QTest::newRow("sobre tudo selecionado") << Q << "9,9999" << true << "5,25" << "5,2500";
+        QTest::newRow("zeros além das casas") << M << "" << false << "5,0000" << "5,00";
+        QTest::newRow("peso") << P << "" << false << "12,5" << "12,50";
+        QTest::newRow("no máximo") << M << "" << false << "9.999.999.999.999,99" << "9999999999999,99";
+        // Refused: the box keeps what it had.
+        QTest::newRow("negativo") << M << "" << false << "-50,00" << "";
+        QTest::newRow("quantidade negativa") << Q << "9,9999" << true << "-5,0000" << "9,9999";
+        QTest::newRow("sinal de mais") << M << "1,23" << false << "+5" << "1,23";
+        QTest::newRow("expoente") << Q << "" << false << "1e9" << "";
+        QTest::newRow("letras e sinais") << M << "" << false << "R$ -1.234,5x6" << "";
         QTest::newRow("nada de número") << M << "1,23" << false << "-abc" << "1,23";
+        QTest::newRow("casas demais") << M << "1,23" << false << "5,005" << "1,23";
+        QTest::newRow("ponto como vírgula") << M << "" << false << "12.34" << "";
+        QTest::newRow("dígitos demais") << M << "" << false << "12345678901234" << "";
+        QTest::newRow("brancos no meio") << M << "" << false << "1 234" << "";
     }
     void filtroColagem()
     {
@@ -456,8 +527,11 @@ private slots:
         QFETCH(bool, selecionaTudo);
         QFETCH(QString, colado);
         QFETCH(QString, texto);
+        const bool aceito = TextoColado(tipo, colado).has_value();
         for (const char *como : {"atalho", "menu", "metodo"}) {
+            dialogs::DialogosRoteirizados roteiro;
             QLineEdit edit;
+            edit.setMaxLength(5);
             int editados = 0;
             connect(&edit, &QLineEdit::textEdited, &edit, [&] { ++editados; });
             new TFiltroDigitacao(tipo, &edit);
@@ -488,11 +562,31 @@ private slots:
             }
             QCOMPARE(edit.text(), texto);
             QCOMPARE(editados, edit.text() != inicial ? 1 : 0);
+            if (aceito) {
+                QVERIFY(roteiro.mostradas().isEmpty());
+            } else {
+                QCOMPARE(roteiro.mostradas().size(), 1);
+                QCOMPARE(roteiro.mostradas().first().texto, MensagemColagemRecusada(tipo, colado));
+                QVERIFY(roteiro.mostradas().first().texto.contains(u'"' + colado.trimmed() + u'"'));
+            }
         }
         // Nothing can be dropped in.
         QLineEdit edit;
         new TFiltroDigitacao(TipoDigitacao::Monetaria, &edit);
         QVERIFY(!edit.acceptDrops());
+    }
+
+    // An input method giving one character types it as a key.
+    void filtroMetodoEntradaUmCaractere()
+    {
+        QLineEdit edit;
+        new TFiltroDigitacao(TipoDigitacao::Monetaria, &edit);
+        for (const char *c : {"1", "2", "x", "3"}) {
+            QInputMethodEvent e;
+            e.setCommitString(QLatin1String(c));
+            QCoreApplication::sendEvent(&edit, &e);
+        }
+        QCOMPARE(edit.text(), u"1,23"_s);
     }
 
     void formataDigitacaoAnulaATecla()

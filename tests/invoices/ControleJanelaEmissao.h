@@ -8,10 +8,14 @@
 #include "invoices/ui/VEKEmissaoNota.h"
 #include "platform/dataset/ConjuntoDados.h"
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -73,6 +77,81 @@ struct ControleJanelaEmissao {
         QVERIFY2(i >= 0, qPrintable(nome + QStringLiteral(": ") + texto));
         c->setCurrentIndex(i);
         emit c->activated(i);
+    }
+    // A choice from the combo's open list as a user makes it: a click on
+    // the closed box enters it and opens the list, then a click on the
+    // item; or the box entered with Tab, its list opened with F4, the item
+    // reached with the arrow keys and taken with Enter.
+    void escolheNaLista(const QString &nome, const QString &texto, bool teclado = false)
+    {
+        auto *c = w<QComboBox>(nome);
+        mostraAba(c);
+        QAbstractItemView *v = c->view();
+        if (teclado) {
+            c->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(c, Qt::Key_F4);
+        } else {
+            QTest::mouseClick(c, Qt::LeftButton);
+        }
+        QTRY_VERIFY(v->isVisible());
+        const int i = c->findText(texto, Qt::MatchStartsWith);
+        QVERIFY2(i >= 0, qPrintable(nome + QStringLiteral(": ") + texto));
+        const QModelIndex indice = v->model()->index(i, c->modelColumn(), v->rootIndex());
+        if (teclado) {
+            QTest::keyClick(v, Qt::Key_Home);
+            for (int k = 0; k < i; ++k)
+                QTest::keyClick(v, Qt::Key_Down);
+            QCOMPARE(v->currentIndex().row(), i);
+            QTest::keyClick(v, Qt::Key_Return);
+        } else {
+            v->scrollTo(indice);
+            const QPoint ponto = v->visualRect(indice).center();
+            QTest::mouseMove(v->viewport(), ponto);
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, ponto);
+        }
+        QTRY_VERIFY(!v->isVisible());
+    }
+    // A day picked in the date box's calendar: a click on the box's arrow
+    // opens it, a click on the day takes it.
+    void escolheNoCalendario(const QString &nome, const QDate &dia)
+    {
+        auto *c = w<QDateEdit>(nome);
+        mostraAba(c);
+        QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(c->width() - 6, c->height() / 2));
+        QCalendarWidget *calendario = c->calendarWidget();
+        QTRY_VERIFY(calendario->isVisible());
+        QCOMPARE(calendario->monthShown(), dia.month());
+        auto *vista = calendario->findChild<QTableView *>();
+        QVERIFY(vista);
+        QModelIndex celula;
+        const QAbstractItemModel *m = vista->model();
+        for (int l = 0; l < m->rowCount() && !celula.isValid(); ++l)
+            for (int k = 0; k < m->columnCount(); ++k) {
+                const QModelIndex i = m->index(l, k);
+                // The day of the month shown (the days around it are out of the box's range).
+                if (i.data().toString() == QString::number(dia.day()) && (i.flags() & Qt::ItemIsEnabled)) {
+                    celula = i;
+                    break;
+                }
+            }
+        QVERIFY2(celula.isValid(), qPrintable(dia.toString()));
+        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, vista->visualRect(celula).center());
+        QTRY_VERIFY(!calendario->isVisible());
+    }
+    // The day typed into the date box entered with Tab (its day selected).
+    void digitaDia(const QString &nome, const QString &dia)
+    {
+        auto *c = w<QDateEdit>(nome);
+        mostraAba(c);
+        c->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(c, dia);
+    }
+    // A click on another control: the focus leaves the one that had it.
+    void clicaEm(const QString &nome)
+    {
+        QWidget *outro = w(nome);
+        mostraAba(outro);
+        QTest::mouseClick(outro, Qt::LeftButton, {}, QPoint(4, outro->height() / 2));
     }
     // The party search picks the row of that code.
     void buscaEscolhe(const QString &botao, const QString &codigo)

@@ -6,6 +6,7 @@
 // draft is saved as a picture.
 #include "AmbienteNotas.h"
 #include "ControleJanelaEmissao.h"
+#include "core/ui/VEKFiltrosDigitacao.h"
 #include "invoices/EstadoEmissaoNota.h"
 #include "invoices/InclusaoNota.h"
 #include "invoices/RegrasTransporte.h"
@@ -321,8 +322,8 @@ private slots:
         QVERIFY(!t.estado.ItensConfirmados);
     }
 
-    // Quantity and unit value must be above zero: a pasted "-" is dropped as
-    // a typed one is, and a value not above zero (however it got there) is
+    // Quantity and unit value must be above zero: a pasted "-" is refused
+    // (a typed one is dropped), and a value not above zero (however it got there) is
     // refused by the item's save with the field named; nothing is counted.
     void valoresNaoPositivos_data()
     {
@@ -350,18 +351,23 @@ private slots:
         itens.defineValor(u"DESC_ITEM"_s, u"MILHO"_s);
         itens.defineValor(u"SIGLA_UND"_s, u"UN"_s);
 
-        // Pasted into the boxes: the sign never gets in.
+        // Pasted into the boxes: a sign is refused whole, with its message,
+        // never dropped to make another number.
         for (const char *caixa : {"dbedtQuantidade", "dbedtValor_Unitario"}) {
             auto *e = t.w<QLineEdit>(QLatin1String(caixa));
             t.mostraAba(e);
             e->setFocus();
             e->selectAll();
             QGuiApplication::clipboard()->setText(u"-5,0000"_s);
+            t.a.roteiro.limpa();
             QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
-            QCOMPARE(e->text(), u"5,0000"_s);
+            QCOMPARE(e->text(), u"0,0000"_s);
+            QCOMPARE(t.a.roteiro.mostradas().size(), 1);
+            QCOMPARE(t.a.roteiro.mostradas().first().texto,
+                     MensagemColagemRecusada(TipoDigitacao::Quantidade, u"-5,0000"_s));
         }
         t.sai();
-        QCOMPARE(Money::deValor(itens.valor(u"QUANTIDADE_ITEM"_s)).formata(u"0.0000"), u"5,0000"_s);
+        QCOMPARE(Money::deValor(itens.valor(u"QUANTIDADE_ITEM"_s)).formata(u"0.0000"), u"0,0000"_s);
 
         // Values not above zero reach the working set some other way.
         itens.defineValor(u"QUANTIDADE_ITEM"_s, Money::leTexto(quantidade)->paraValor());
@@ -589,6 +595,89 @@ private slots:
         QVERIFY2(t.a.roteiro.mostradas().isEmpty(), qPrintable(t.a.roteiro.mostradas().value(0).texto));
         QCOMPARE(caixa->text(), u"0,00"_s);
         QCOMPARE(t.dinheiro(u"VLR_ICMS_RECOLHER"_s), u"0,00"_s);
+    }
+
+    // Amounts typed digit by digit keep every digit and the decimal point
+    // (the box's length never cuts them); on leaving the box shows the whole
+    // stored value. A paste is taken as the amount it shows, or refused
+    // whole with a message: never turned into another number.
+    void valoresDigitados()
+    {
+        AmbienteJanela t;
+        t.rascunho();
+        auto &itens = t.a.itens.cdsItens_Nota;
+        t.clica(u"sBtnAdicionaItensNota"_s);
+        itens.defineValor(u"COD_GRUPO"_s, 1);
+        itens.defineValor(u"DESC_ITEM"_s, u"SOJA"_s);
+        itens.defineValor(u"COD_ORIGEM"_s, 0);
+        itens.defineValor(u"SIGLA_UND"_s, u"UN"_s);
+        itens.defineValor(u"COD_CST"_s, 0);
+        itens.defineValor(u"COD_ALIQ_ICMS_ITEM"_s, 2);
+        itens.defineValor(u"COD_BS_CALC_REDUZ_ITEM"_s, 53);
+        itens.defineValor(u"COD_CRED_PRESUMIDO_ITEM"_s, 54);
+        auto *quantidade = t.w<QLineEdit>(u"dbedtQuantidade"_s);
+        const QString digitos = u"191234567890"_s;
+        const QStringList vistos{u"0,0001"_s, u"0,0019"_s, u"0,0191"_s, u"0,1912"_s, u"1,9123"_s, u"19,1234"_s,
+                                 u"191,2345"_s, u"1912,3456"_s, u"19123,4567"_s, u"191234,5678"_s, u"1912345,6789"_s,
+                                 u"19123456,7890"_s};
+        t.digita(u"dbedtQuantidade"_s, QString());
+        for (int i = 0; i < digitos.size(); ++i) {
+            QTest::keyClick(quantidade, digitos[i].toLatin1());
+            QCOMPARE(quantidade->text(), vistos[i]);
+        }
+        t.digita(u"dbedtValor_Unitario"_s, u"10000"_s); // 1,0000
+        t.sai();
+        QCOMPARE(quantidade->text(), u"19.123.456,7890"_s);
+        QCOMPARE(Money::deValor(itens.valor(u"QUANTIDADE_ITEM"_s)).formata(u"0.0000"), u"19123456,7890"_s);
+        t.clica(u"sBtnConfirmaItensNota"_s);
+        QVERIFY(t.estado.ItensConfirmados);
+        QCOMPARE(quantidade->text(), u"19.123.456,7890"_s);
+        const Money icms = Money::deValor(t.a.nf.cdsNotaFiscal.valor(u"VLR_ICMS_OPER_PREST"_s));
+        QVERIFY(icms > Money::deInteiro(1000));
+
+        auto *certificado = t.w<QLineEdit>(u"dbedtCERTIF_CREDTO_PR"_s);
+        t.digita(u"dbedtCERTIF_CREDTO_PR"_s, QString());
+        const QStringList certificados{u"0,01"_s, u"0,12"_s, u"1,23"_s, u"12,34"_s, u"123,45"_s};
+        for (int i = 0; i < certificados.size(); ++i) {
+            QTest::keyClick(certificado, char('1' + i));
+            QCOMPARE(certificado->text(), certificados[i]);
+        }
+        t.sai();
+        QCOMPARE(t.dinheiro(u"VLR_CERTIF_CREDTO_PR"_s), u"123,45"_s);
+        const auto recolher = [&] { return Money::deValor(t.a.nf.cdsNotaFiscal.valor(u"VLR_ICMS_RECOLHER"_s)); };
+        const Money aRecolher = recolher();
+        QCOMPARE((aRecolher + Money::deValor(t.a.nf.cdsNotaFiscal.valor(u"VLR_CERTIF_CREDTO_PR"_s))).formata(),
+                 icms.formata());
+
+        // Pastes: a sign or letters refused whole, the amount kept.
+        for (const QString &colado : {u"-50,00"_s, u"-5,0000"_s, u"1e9"_s}) {
+            t.a.roteiro.limpa();
+            QGuiApplication::clipboard()->setText(colado);
+            t.mostraAba(certificado);
+            certificado->setFocus();
+            certificado->selectAll();
+            QTest::keyClick(certificado, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(t.a.roteiro.mostradas().size(), 1);
+            QVERIFY2(t.a.roteiro.mostradas().first().texto.startsWith(u"Valor colado não aceito: \""_s + colado + u'"'),
+                     qPrintable(t.a.roteiro.mostradas().first().texto));
+            QCOMPARE(certificado->text(), u"123,45"_s);
+            t.sai();
+            QCOMPARE(t.dinheiro(u"VLR_CERTIF_CREDTO_PR"_s), u"123,45"_s);
+            QCOMPARE(recolher().formata(), aRecolher.formata());
+        }
+        // An amount as it stands is taken.
+        t.a.roteiro.limpa();
+        QGuiApplication::clipboard()->setText(u"1.050,00"_s);
+        certificado->setFocus();
+        certificado->selectAll();
+        QTest::keyClick(certificado, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(certificado->text(), u"1050,00"_s);
+        t.sai();
+        QVERIFY(t.a.roteiro.mostradas().isEmpty());
+        QCOMPARE(certificado->text(), u"1.050,00"_s);
+        QCOMPARE(t.dinheiro(u"VLR_CERTIF_CREDTO_PR"_s), u"1050,00"_s);
+        QCOMPARE(recolher().formata(), (icms - Money::deInteiro(1050)).formata());
+        fotografa(*t.j, *t.j->pgc1, u"valores"_s);
     }
 
     // "Somar Frete à Nota?" = "SIM": freight in the total, the freight
@@ -899,6 +988,61 @@ private slots:
         }
     }
 
+    // The exit date picked in the calendar or typed, within today ... today
+    // + 10, is what the box keeps on leaving, what is stored, and what shows
+    // when the draft is reopened; the same on the reopened draft.
+    void dataSaidaEscolhida()
+    {
+        AmbienteJanela t;
+        t.emitentePronto();
+        const QString ana = t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA"_s});
+        t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2, .nome = u"CARLA TRANSPORTES"_s});
+        t.a.d->numeros({.codEmitente = t.a.emi, .primeiro = 1, .ultimo = 10});
+        t.mostra();
+        t.j->sBtnIncluir->click();
+        QVERIFY(t.a.nf.cdsNotaFiscal.emEdicao());
+        const QString sq = t.estado.SQNotaAtual;
+        auto *caixa = t.w<QDateEdit>(u"JvDBDateEdit1"_s);
+        const QDate hoje = vek::hoje();
+        const auto gravada = [&] {
+            return t.a.valor(u"SELECT DATA_SAIDA_ENTRADA FROM NOTA_FISCAL WHERE SQ_NOTA_FISCAL = '%1'"_s.arg(sq)).data();
+        };
+
+        t.escolheNoCalendario(u"JvDBDateEdit1"_s, hoje.addDays(4));
+        QCOMPARE(caixa->date(), hoje.addDays(4));
+        t.clicaEm(u"jvtmdtHoraSaida"_s); // leaving the box
+        QCOMPARE(caixa->date(), hoje.addDays(4));
+        QCOMPARE(t.a.nf.cdsNotaFiscal.valor(u"DATA_SAIDA_ENTRADA"_s).data(), hoje.addDays(4));
+
+        t.digitaDia(u"JvDBDateEdit1"_s, hoje.addDays(2).toString(u"dd"_s));
+        t.clicaEm(u"jvtmdtHoraSaida"_s);
+        QCOMPARE(caixa->date(), hoje.addDays(2));
+        QCOMPARE(t.a.nf.cdsNotaFiscal.valor(u"DATA_SAIDA_ENTRADA"_s).data(), hoje.addDays(2));
+        fotografa(*t.j, *t.j->pgc1, u"data-saida"_s);
+
+        t.buscaEscolhe(u"btnPesquisaRemetente"_s, ana);
+        t.item(u"MILHO"_s, u"10000"_s, u"1000"_s);
+        t.clica(u"sBtnGravar"_s);
+        QVERIFY(t.a.mostrou(u"INFORMAÇÕES CADASTRADAS/ALTERADAS COM SUCESSO!"_s));
+        QCOMPARE(gravada(), hoje.addDays(2));
+
+        // The draft reopened: its day shown; another one picked and stored.
+        QVERIFY(t.a.nf.cdsNotaFiscal.localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        t.j->sBtnEditar->click();
+        QVERIFY(t.a.nf.cdsNotaFiscal.emEdicao());
+        QCOMPARE(caixa->date(), hoje.addDays(2));
+        t.escolheNoCalendario(u"JvDBDateEdit1"_s, hoje.addDays(10));
+        t.clicaEm(u"jvtmdtHoraSaida"_s);
+        QCOMPARE(caixa->date(), hoje.addDays(10));
+        t.a.roteiro.limpa();
+        t.clica(u"sBtnGravar"_s);
+        QVERIFY(t.a.mostrou(u"INFORMAÇÕES CADASTRADAS/ALTERADAS COM SUCESSO!"_s));
+        QCOMPARE(gravada(), hoje.addDays(10));
+        QVERIFY(t.a.nf.cdsNotaFiscal.localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        t.j->sBtnEditar->click();
+        QCOMPARE(caixa->date(), hoje.addDays(10));
+    }
+
     // The include's gates: numbers never installed and a register without
     // carriers refuse (no row added); no free number only warns.
     void inclusaoPortoes_data()
@@ -1044,6 +1188,19 @@ private slots:
         QVERIFY(!t.a.nf.cdsNotaFiscal.emEdicao());
         QVERIFY(t.j->pgc1->isTabVisible(0));
         QCOMPARE(t.guardado(sq), (QList<qint64>{1, 1, 1, 3, 1}));
+        // The list, on the saved draft, shows what was stored: its parties too.
+        {
+            const QModelIndex atual = t.j->dbgrdNotasCadastradas->currentIndex();
+            QVERIFY(atual.isValid());
+            const QAbstractItemModel *lista = t.j->dbgrdNotasCadastradas->model();
+            const auto coluna = [&](int c) { return lista->index(atual.row(), c).data().toString().trimmed(); };
+            QCOMPARE(coluna(4), u"VENDA"_s);
+            QCOMPARE(coluna(5), u"ANA D'ÁVILA"_s);
+            QCOMPARE(TURXUtils::SomenteNumeros(coluna(6)), u"11444777000161"_s);
+            QCOMPARE(coluna(7), u"BIA"_s);
+            QCOMPARE(TURXUtils::SomenteNumeros(coluna(8)), u"52998224725"_s);
+            fotografa(*t.j, *t.j->pgc1, u"lista-gravada"_s);
+        }
 
         // Read back through the stores.
         QVERIFY(t.a.nf.cdsNotaFiscal.localiza(u"SQ_NOTA_FISCAL"_s, sq));
@@ -1286,6 +1443,52 @@ private slots:
                  u"INTERNA\n\r"_s);
         QCOMPARE(t.nota(u"COD_CFOP"_s), QString());
         QCOMPARE(t.nota(u"DESC_CFOP"_s), QString());
+    }
+
+    // A code picked from the open list, with the mouse or with Enter, stays
+    // chosen. Entering the box filters the codes for the choices made: after
+    // the nature and then the type changed, only the new type's codes.
+    void cfopPelaLista()
+    {
+        AmbienteJanela t;
+        t.emitentePronto();
+        t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA"_s});
+        t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2, .nome = u"CARLA TRANSPORTES"_s});
+        t.a.d->numeros({.codEmitente = t.a.emi, .primeiro = 1, .ultimo = 10});
+        t.mostra();
+        t.j->sBtnIncluir->click();
+        t.escolheTexto(u"dblkcbxTipoRequerente"_s, u"PESSOA JURÍDICA INSCRITA EM VELMORA"_s);
+        t.escolheTexto(u"dblkcbxTipoNotaFiscal"_s, u"SAÍDA"_s);
+        t.escolheTexto(u"dblkcbxNaturezaOperacao"_s, u"VENDA"_s);
+        auto *cfop = t.w<QComboBox>(u"dblkcbbDESC_CFOP"_s);
+        const auto codigos = [cfop] {
+            QStringList r;
+            for (int i = 0; i < cfop->count(); ++i)
+                r << cfop->itemText(i).left(4);
+            return r;
+        };
+        t.a.roteiro.limpa();
+        t.escolheNaLista(u"dblkcbbDESC_CFOP"_s, u"5102"_s); // the mouse
+        QCOMPARE(t.nota(u"COD_CFOP"_s), u"5102"_s);
+        QCOMPARE(t.nota(u"DESC_CFOP"_s), u"VENDA DE MERCADORIA ADQUIRIDA OU RECEBIDA DE TERCEIROS"_s);
+        QVERIFY(cfop->currentText().startsWith(u"5102"_s));
+        t.clicaEm(u"jvtmdtHoraSaida"_s);
+        QCOMPARE(t.nota(u"COD_CFOP"_s), u"5102"_s);
+        t.escolheNaLista(u"dblkcbbDESC_CFOP"_s, u"5101"_s, true); // F4, arrows, Enter
+        QCOMPARE(t.nota(u"COD_CFOP"_s), u"5101"_s);
+        QCOMPARE(t.nota(u"DESC_CFOP"_s), u"VENDA DE PRODUÇÃO DO ESTABELECIMENTO"_s);
+        QVERIFY(cfop->currentText().startsWith(u"5101"_s));
+        QCOMPARE(codigos(), (QStringList{u"5101"_s, u"5102"_s}));
+        QVERIFY(t.a.roteiro.mostradas().isEmpty());
+
+        // The nature first (the codes of an outgoing transfer), then the
+        // type: only entering the box tells the list of the new type.
+        t.escolheTexto(u"dblkcbxNaturezaOperacao"_s, u"TRANSFERÊNCIA"_s);
+        t.escolheTexto(u"dblkcbxTipoNotaFiscal"_s, u"ENTRADA"_s);
+        t.escolheNaLista(u"dblkcbbDESC_CFOP"_s, u"1151"_s);
+        QCOMPARE(codigos(), QStringList{u"1151"_s});
+        QCOMPARE(t.nota(u"COD_CFOP"_s), u"1151"_s);
+        QVERIFY(t.a.roteiro.mostradas().isEmpty());
     }
 
     // A micro-entrepreneur providing transport issues only outgoing notes;

@@ -12,6 +12,8 @@
 #include "platform/system/PastaPrograma.h"
 #include "invoices/ui/VEKBuscaRemetenteDestinatario.h"
 #include "invoices/ui/VEKEmissaoNota.h"
+#include "invoices/ui/GrupoOpcoes.h"
+#include "invoices/RegrasTransporte.h"
 #include "platform/dialogs/MensagemStatus.h"
 #include "registers/VEKdmLogradouro.h"
 #include "registers/VEKdmProdutos.h"
@@ -49,6 +51,10 @@ struct AmbienteJanelaEmissao : ControleJanelaEmissao {
         defineDmProdutos(&produtos);
         a.d->executa(u"UPDATE EMITENTE SET ATUALIZADO_ONLINE = 0 WHERE COD_EMITENTE = :E"_s, {{u"E"_s, a.emi}});
         a.cdsStatus.abre(); // the list's status names
+        // The products the items name, in the register.
+        a.d->executa(u"INSERT INTO PRODUTOS (COD_GRUPO, COD_PRODUTO, DESC_PRODUTO) VALUES (1, 9001, 'MILHO')"_s);
+        a.d->executa(u"INSERT INTO PRODUTOS (COD_GRUPO, COD_PRODUTO, DESC_PRODUTO) VALUES (1, 9002, 'SOJA')"_s);
+        a.d->executa(u"INSERT INTO PRODUTOS (COD_GRUPO, COD_PRODUTO, DESC_PRODUTO) VALUES (2, 9003, 'AVEIA')"_s);
     }
     ~AmbienteJanelaEmissao()
     {
@@ -248,6 +254,27 @@ private slots:
         QVERIFY(t.nota(u"NUMERO_NOTA"_s).isEmpty());
         QCOMPARE(a.cdsItens().quantidade(), 2);
         QVERIFY(!t.j->pgc1->isTabVisible(0));
+        // Its items as stored: the product box shows the current item's
+        // product, whichever group the product list is narrowed to; editing
+        // the item offers its group's products, its own chosen.
+        {
+            auto *produto = t.w<QComboBox>(u"dblkcbxProdutos"_s);
+            const auto mostrado = [produto] {
+                return produto->currentIndex() >= 0 ? produto->currentText() : produto->placeholderText();
+            };
+            t.mostraAba(t.j->dbgrdProdutos);
+            const QString desc = a.cdsItens().valor(u"DESC_ITEM"_s).texto().trimmed();
+            QCOMPARE(desc, u"MILHO"_s);
+            QCOMPARE(mostrado(), desc);
+            fotografa(*t.j, u"emissao-recuperada-itens"_s);
+            t.clica(u"sBtnEditaItensNota"_s);
+            QCOMPARE(produto->currentText(), desc);
+            QCOMPARE(produto->count(), 2); // MILHO, SOJA
+            a.roteiro.responde(vek::dialogs::Sim);
+            t.clica(u"sBtnCancelarItens"_s);
+            QVERIFY(!a.cdsItens().emEdicao());
+            QCOMPARE(mostrado(), desc);
+        }
         QCOMPARE(t.w<QLineEdit>(u"edtRemDescricao"_s)->text(), u"ANA D'ÁVILA"_s);
         QCOMPARE(t.w<QLineEdit>(u"edtDestDescricao"_s)->text(), u"BIA"_s);
         QVERIFY(!t.j->btnRecuperarNota->isEnabled());
@@ -293,6 +320,52 @@ private slots:
         t.j->sBtnConsultaNotaFiscal->click();
         QCOMPARE(previas, 1);
         QCOMPARE(via, 0);
+    }
+
+    // A draft saved with "TANGIDO/ SEM TRANSPORTE" reopens as it was left:
+    // nothing of a transport open or required, and "Emitir" issues it.
+    void tangidoReaberto()
+    {
+        AmbienteJanelaEmissao t;
+        auto &a = t.a;
+        const auto [ana, bia, carla] = t.cadastraPartes();
+        a.numerosLivres(1, 4);
+        t.abre();
+        t.j->sBtnIncluir->click();
+        QVERIFY(a.cds().emEdicao());
+        const QString sq = t.estado.SQNotaAtual;
+        t.escolheTexto(u"dblkcbxTipoRequerente"_s, u"PESSOA JURÍDICA INSCRITA EM VELMORA"_s);
+        t.escolheTexto(u"dblkcbxTipoNotaFiscal"_s, u"SAÍDA"_s);
+        t.escolheTexto(u"dblkcbxNaturezaOperacao"_s, u"VENDA"_s);
+        t.escolheNaLista(u"dblkcbbDESC_CFOP"_s, u"5101"_s);
+        t.digita(u"jvtmdtHoraSaida"_s, u"08:15"_s);
+        t.buscaEscolhe(u"btnPesquisaRemetente"_s, ana);
+        t.buscaEscolhe(u"btnPesquisaDestinatario"_s, bia);
+        t.escolhe(u"dbrgrpTRANSP_TIPO"_s, 3); // TANGIDO/ SEM TRANSPORTE
+        QCOMPARE(t.nota(u"TRANSP_TIPO"_s), u"TANGIDO"_s);
+        t.item(u"MILHO"_s, u"20000"_s, u"15000"_s);
+        t.clica(u"sBtnGravar"_s);
+        QVERIFY2(a.mostrou(u"INFORMAÇÕES CADASTRADAS/ALTERADAS COM SUCESSO!"_s), qPrintable(t.mostradas()));
+
+        QVERIFY(a.cds().localiza(u"SQ_NOTA_FISCAL"_s, sq));
+        t.j->sBtnEditar->click();
+        QVERIFY(a.cds().emEdicao());
+        QCOMPARE(t.w<TGrupoOpcoes>(u"dbrgrpTRANSP_TIPO"_s)->ItemIndex(), 3);
+        QVERIFY(t.w(u"dbrgrpTRANSP_TIPO"_s)->isEnabled());
+        for (const QString &c : vek::transporte::ControlesTransporte())
+            if (c != vek::transporte::controle::GrupoTipo)
+                QVERIFY2(!t.w(c)->isEnabled(), qPrintable(c));
+        for (const QString &c : vek::transporte::CamposTransporte())
+            if (const auto *campo = a.cds().procuraCampo(c))
+                QVERIFY2(campo->tag == 0, qPrintable(c));
+        t.mostraAba(t.w(u"dbrgrpTRANSP_TIPO"_s));
+        fotografa(*t.j, u"emissao-tangido-reaberto"_s);
+        a.roteiro.limpa();
+        t.clica(u"sBtnEmitirNota"_s);
+        QVERIFY2(a.mostrou(TFluxoEmissaoNota::kEmitidaImpressa),
+                 qPrintable(t.mostradas() + u" | memo: "_s + t.j->mmoInconsistencias->toPlainText()));
+        QCOMPARE(a.cabecalho(sq, "COD_STATUS").inteiro(), 2);
+        QCOMPARE(a.cabecalho(sq, "TRANSP_TIPO").texto().trimmed(), u"TANGIDO"_s);
     }
 
     // A bad "Hora Saída" stops the issue before a number is claimed. On a

@@ -265,6 +265,9 @@ private slots:
         // stays without, no freight asked for.
         QTest::newRow("sem transporte") << QString() << QString() << QString()
                                         << int(InscricaoTransportador::Ausente) << QString() << false << false;
+        // Herded: no carrier, so no freight, exactly as when chosen.
+        QTest::newRow("tangido") << u"TANGIDO"_s << QString() << QString() << int(InscricaoTransportador::Ausente)
+                                 << QString() << false << false;
     }
     void abreNotaGravada()
     {
@@ -291,7 +294,13 @@ private slots:
         QCOMPARE(r.Habilitado(controle::Frete), freteAberto);
         QCOMPARE(r.Obrigatorio(campo::Frete), freteAberto);
         QCOMPARE(r.Habilitado(controle::PesquisaTransportador), pesquisa);
-        QVERIFY(!r.Estado().transportadorDescartado);
+        // A herded transport has no carrier to keep.
+        QCOMPARE(r.Estado().transportadorDescartado, tipo == u"TANGIDO"_s);
+        if (tipo == u"TANGIDO"_s) {
+            QCOMPARE(r.Valores().tipo, tipo);
+            QVERIFY(r.Estado().obrigatorios.isEmpty());
+            QCOMPARE(r.Estado().habilitados, QSet<QString>{controle::GrupoTipo});
+        }
         if (freteAberto)
             QCOMPARE(r.Valores().frete, Money::deInteiro(100));
     }
