@@ -21,10 +21,12 @@ build-programa: configure
 	cmake --build $(BUILD) -j $(JOBS) --target programa
 
 # Prepares the program folder (database from resources/ when missing) and starts
-# the program on the embedded engine.
+# the program on the embedded engine. The folder reaches both through the
+# environment, so that no shell reads its name (quotes, blanks, "$(").
+run: private export VEKOFFLINE_HOME = $(HOME_RUN)
 run: build-programa
-	$(BUILD)/bin/vekdbcreate --if-missing "$(HOME_RUN)/Dados/VEKOFFLINE.GDB"
-	VEKOFFLINE_HOME="$(HOME_RUN)" $(BUILD)/bin/VEKOFFLINE
+	$(BUILD)/bin/vekdbcreate --if-missing -- "$$VEKOFFLINE_HOME/Dados/VEKOFFLINE.GDB"
+	$(BUILD)/bin/VEKOFFLINE
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

@@ -1,9 +1,11 @@
 #include "AmbienteFirebird.h"
 #include "platform/system/SinaisEncerramento.h"
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <ibase.h>
 #include <stdexcept>
 
@@ -91,8 +93,23 @@ RaizFirebird preparaRaizFirebird(const QString &pastaPrograma, const OpcoesFireb
 {
     RaizFirebird r;
     QDir pasta(pastaPrograma);
-    r.raiz = QDir::cleanPath(pasta.absoluteFilePath(QStringLiteral("firebird")));
-    r.trava = QDir(r.raiz).filePath(QStringLiteral("lock"));
+    const QString natural = QDir::cleanPath(pasta.absoluteFilePath(QStringLiteral("firebird")));
+    r.raiz = natural;
+    r.trava = QDir(natural).filePath(QStringLiteral("lock"));
+    // The engine reads "$(...)" in its configuration's paths as its own
+    // macros, the root's own path included: under a root whose path holds
+    // "$(" it finds no character set. Such a program folder keeps its root
+    // (the same files) in the user's runtime folder, one per program folder;
+    // the lock folder, where its processes meet, stays in the program folder.
+    if (natural.contains(QLatin1String("$("))) {
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (base.isEmpty() || base.contains(QLatin1String("$(")))
+            falha(QStringLiteral("%1 (sem pasta de execução do usuário para a configuração)").arg(natural));
+        r.raiz = QDir(base).filePath(
+            QStringLiteral("vekoffline-firebird-") +
+            QString::fromLatin1(
+                QCryptographicHash::hash(QFile::encodeName(natural), QCryptographicHash::Sha256).toHex().left(24)));
+    }
     if (!QDir().mkpath(QDir(r.raiz).filePath(QStringLiteral("intl"))) || !QDir().mkpath(r.trava))
         falha(r.raiz);
 

@@ -9,7 +9,8 @@
 namespace vek::db {
 
 struct RaizFirebird {
-    QString raiz;  // <program folder>/firebird
+    QString raiz;  // <program folder>/firebird (in the user's runtime folder
+                   // when that path holds "$(", which the engine would expand)
     QString trava; // <program folder>/firebird/lock
 };
 

@@ -17,17 +17,26 @@ namespace {
 
 constexpr const char *kCharset = "WIN1252";
 
+// The file name and the other texts of the DPB (user, password, role) go as
+// UTF-8, said so by isc_dpb_utf8_filename: without it the client takes them
+// for text of the system's character set, and a folder with accents
+// ("/home/joão") fails with "Cannot transliterate". Data still travels as
+// WIN1252 (isc_dpb_lc_ctype).
+QByteArray textoDpb(const QString &s) { return s.toUtf8(); }
+
+// SQL text, in the connection's character set.
 QByteArray bytes(const QString &s) { return vek::text::paraWin1252(s); }
 
 IXpbBuilder *dpbDe(ThrowStatusWrapper *st, const ParametrosConexao &p)
 {
     IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertTag(st, isc_dpb_utf8_filename);
     if (!p.usuario.isEmpty())
-        dpb->insertString(st, isc_dpb_user_name, bytes(p.usuario).constData());
+        dpb->insertString(st, isc_dpb_user_name, textoDpb(p.usuario).constData());
     if (!p.senha.isEmpty())
-        dpb->insertString(st, isc_dpb_password, bytes(p.senha).constData());
+        dpb->insertString(st, isc_dpb_password, textoDpb(p.senha).constData());
     if (!p.papel.isEmpty())
-        dpb->insertString(st, isc_dpb_sql_role_name, bytes(p.papel).constData());
+        dpb->insertString(st, isc_dpb_sql_role_name, textoDpb(p.papel).constData());
     dpb->insertString(st, isc_dpb_lc_ctype, kCharset);
     if (p.paginasCache > 0)
         dpb->insertInt(st, isc_dpb_num_buffers, p.paginasCache);
@@ -57,7 +66,7 @@ IAttachment *conecta(const ParametrosConexao &p, bool criar, int tamanhoPagina,
             dpb->insertString(&s, isc_dpb_set_db_charset, kCharset);
         }
         IProvider *prov = master()->getDispatcher();
-        const QByteArray banco = bytes(p.banco);
+        const QByteArray banco = textoDpb(p.banco);
         // The client puts its own SIGTERM/SIGINT handler in at its first
         // attach, even one that fails; its shutdown thread then races the
         // program's own orderly exit and may crash it. The program's

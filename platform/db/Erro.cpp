@@ -3,6 +3,8 @@
 #include "platform/text/Win1252.h"
 #include <ibase.h>
 
+#include <QStringDecoder>
+
 namespace vek::db {
 
 Erro::Erro(const QString &mensagem, QList<long> gdscodes, int sqlcode, QString sqlstate, qint64 transacaoConcorrente)
@@ -40,6 +42,22 @@ QByteArray textoDoStatus(Firebird::IStatus *s)
         buf.resize(buf.size() * 4);
     }
 }
+
+namespace {
+
+// The engine's messages name files as the system spells them (UTF-8, since
+// the attach passes them so) and quote data in the connection's WIN1252:
+// valid UTF-8 is taken as such, anything else as WIN1252.
+QString textoDoMotor(const QByteArray &texto)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString t = utf8(texto);
+    if (!utf8.hasError())
+        return t;
+    return vek::text::deWin1252(texto);
+}
+
+} // namespace
 
 void lanca(const Firebird::FbException &e)
 {
@@ -85,7 +103,7 @@ void lanca(const Firebird::FbException &e)
     const int sqlcode = int(isc_sqlcode(vetor.data()));
     char estado[8] = {};
     fb_sqlstate(estado, vetor.data());
-    throw Erro(vek::text::deWin1252(texto).trimmed(), codigos, sqlcode, QString::fromLatin1(estado), concorrente);
+    throw Erro(textoDoMotor(texto).trimmed(), codigos, sqlcode, QString::fromLatin1(estado), concorrente);
 }
 
 } // namespace interno

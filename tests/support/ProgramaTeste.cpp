@@ -6,9 +6,11 @@
 #include <QTest>
 #include <stdexcept>
 
+QString modeloPastaTeste() { return QDir::tempPath() + QStringLiteral("/Área de Trabalho joão-XXXXXX"); }
+
 void preparaMotorTestes()
 {
-    static QTemporaryDir raiz;
+    static QTemporaryDir raiz(modeloPastaTeste());
     vek::db::configuraFirebird(raiz.path());
 }
 

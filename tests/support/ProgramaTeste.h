@@ -2,8 +2,14 @@
 // A fresh program folder for one test: VEKOFFLINE_HOME points at it, and
 // Dados/VEKOFFLINE.GDB is a copy of the template database built with the
 // project. The INI is left for the program to create, unless asked.
+// The folder's path has accents and blanks, as Brazilian users' folders do
+// ("/home/joão/Área de Trabalho"): every test that opens, backs up, restores
+// or compacts a database does so through such a path.
 #include <QString>
 #include <QTemporaryDir>
+
+// The template of such a folder, for QTemporaryDir.
+QString modeloPastaTeste();
 
 // Points this test process's database engine at one configuration root that
 // lives as long as the process (fixture folders come and go). Call it in
@@ -27,6 +33,6 @@ public:
                     const QString &database = QString());
 
 private:
-    QTemporaryDir m_pasta;
+    QTemporaryDir m_pasta{modeloPastaTeste()};
     QByteArray m_homeAnterior;
 };

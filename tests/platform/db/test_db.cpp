@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <dlfcn.h>
 #include <stdexcept>
@@ -624,6 +625,71 @@ private slots:
         QVERIFY(q.proxima());
         QCOMPARE(q.valor(0).inteiro(), 150);
         QCOMPARE(q.valor(1).inteiro(), 3);
+    }
+
+    // Folders named as users name them (accents, blanks, letters WIN1252
+    // lacks): the file is created, opened, shut down and brought back, its
+    // forced writes switched, and reached through a server; data keeps
+    // travelling as WIN1252. A missing file is named as it is.
+    void caminhosComAcentos_data()
+    {
+        QTest::addColumn<QString>("pasta");
+        QTest::newRow("joão") << QStringLiteral("home/joão");
+        QTest::newRow("Área de Trabalho") << QStringLiteral("Área de Trabalho/vek/Dados");
+        QTest::newRow("fora do WIN1252") << QStringLiteral("Łódź ŐŰ 日本");
+    }
+    void caminhosComAcentos()
+    {
+        QFETCH(QString, pasta);
+        const QString dir = m_pasta.filePath(pasta);
+        QVERIFY(QDir().mkpath(dir));
+        const QString banco = dir + QStringLiteral("/VEKOFFLINE ção.GDB");
+        {
+            auto c = Conexao::cria({banco});
+            executaScript(*c, "CREATE TABLE T (NOME VARCHAR(20));");
+        }
+        QVERIFY(QFileInfo(banco).size() > 0);
+        {
+            auto c = Conexao::abre({banco});
+            auto t = c->iniciaTransacao();
+            Consulta ins(*t, "INSERT INTO T (NOME) VALUES (:NOME)");
+            ins.define("NOME", QStringLiteral("SÃO JOÃO"));
+            ins.executa();
+            t->commit();
+        }
+        desligaBanco({banco});
+        QVERIFY_THROWS_EXCEPTION(Erro, Conexao::abre({banco}));
+        religaBanco({banco});
+        defineEscritaForcada({banco}, false);
+        defineEscritaForcada({banco}, true);
+        {
+            auto c = Conexao::abre({banco});
+            auto t = c->iniciaTransacao();
+            Consulta q(*t, "SELECT NOME FROM T");
+            q.executa();
+            QVERIFY(q.proxima());
+            QCOMPARE(q.valor(0).texto(), QStringLiteral("SÃO JOÃO"));
+        }
+        try {
+            Conexao::abre({dir + QStringLiteral("/não existe.GDB")});
+            QFAIL("abriu um arquivo que não existe");
+        } catch (const Erro &e) {
+            QVERIFY2(e.mensagem().contains(dir + QStringLiteral("/não existe.GDB")), qPrintable(e.mensagem()));
+        }
+        ServidorFirebird servidor;
+        QString erro;
+        QVERIFY2(servidor.inicia(&erro), qPrintable(erro));
+        {
+            auto c = Conexao::abre({servidor.endereco(banco), "SYSDBA", servidor.senha()});
+            auto t = c->iniciaTransacao();
+            Consulta q(*t, "SELECT MON$REMOTE_PROTOCOL, (SELECT FIRST 1 NOME FROM T) FROM MON$ATTACHMENTS "
+                           "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+            q.executa();
+            QVERIFY(q.proxima());
+            QCOMPARE(q.valor(0).texto().trimmed(), QStringLiteral("TCPv4"));
+            QCOMPARE(q.valor(1).texto(), QStringLiteral("SÃO JOÃO"));
+        }
+        servidor.para();
     }
 
     // A terminal reaches the database through the server as host/port:path.
