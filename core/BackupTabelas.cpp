@@ -3,6 +3,7 @@
 #include "VEKDatamodulePrincipal.h"
 #include "VEKUtils.h"
 #include "platform/db/Consulta.h"
+#include "platform/system/ArquivoPrivado.h"
 #include "platform/text/Win1252.h"
 #include "platform/zip/ArquivoZip.h"
 
@@ -11,11 +12,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -80,8 +81,15 @@ QString gravaArquivoTrabalho(const QString &pasta, const QString &nome, const QB
 {
     const QString arquivo = QDir(pasta).filePath(nome + QStringLiteral(".xml"));
     const QString parcial = arquivo + QStringLiteral(".parcial");
-    QFile f(parcial);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dados) != dados.size() || !f.flush()) {
+    // The table's rows, only lightly disguised: readable by the owner only,
+    // and never written through a link in the file's place.
+    QFile f;
+    if (!sys::abreParaGravar(f, parcial, QIODevice::WriteOnly | QIODevice::Truncate, true)) {
+        const QString erro = sys::motivoFalha(errno);
+        QFile::remove(parcial);
+        throw packet::ErroPacote(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, erro));
+    }
+    if (f.write(dados) != dados.size() || !f.flush()) {
         const QString erro = f.errorString();
         f.close();
         QFile::remove(parcial);
@@ -461,13 +469,7 @@ packet::Pacote PacoteDaConsulta(TdmPrincipal &dm, const QString &tabela, const Q
 
 QString SalvaTabelaXML(const packet::Pacote &pacote, const QString &pasta, const QString &nome)
 {
-    const QString arquivo = QDir(pasta).filePath(nome + QStringLiteral(".xml"));
-    const QByteArray dados = TransformaBytesBackup(pacote.serializa());
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(dados) != dados.size() || !f.commit())
-        throw packet::ErroPacote(
-            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, f.errorString()));
-    return arquivo;
+    return gravaArquivoTrabalho(pasta, nome, TransformaBytesBackup(pacote.serializa()));
 }
 
 packet::Pacote LeTabelaXML(const QString &arquivo)
@@ -489,8 +491,9 @@ QStringList ExportaTabelas(const QString &pastaTrabalho)
         tabelas.append(*t);
     }
 
-    QDir pasta(pastaTrabalho);
-    if ((pasta.exists() && !pasta.removeRecursively()) || !QDir().mkpath(pastaTrabalho))
+    // Private: what others cannot reach they cannot read, whatever happens
+    // to a file's mode.
+    if (!sys::removePastaTrabalho(pastaTrabalho) || !sys::criaPastaPrivada(pastaTrabalho))
         throw packet::ErroPacote(
             QStringLiteral("Não foi possível preparar a pasta de trabalho do backup %1.").arg(pastaTrabalho));
 

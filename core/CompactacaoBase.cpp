@@ -6,6 +6,7 @@
 #include "VEKDatamodulePrincipal.h"
 #include "log/Log.h"
 #include "platform/db/Conexao.h"
+#include "platform/system/ArquivoPrivado.h"
 #include "platform/system/PastaPrograma.h"
 
 #include <QCoreApplication>
@@ -284,7 +285,7 @@ bool TCompactacaoBase::executa()
         // A file in full shutdown with nobody attached is a consistent copy;
         // the tools work on that copy, the original stays closed.
         semTravar([&] {
-            if (!QFile::copy(banco, trabalho))
+            if (!QFile::copy(banco, trabalho) || !vek::sys::tornaPrivado(trabalho))
                 throw std::runtime_error("não foi possível copiar o arquivo do banco");
             vek::db::religaBanco(credenciaisAdministrador(trabalho));
         });
@@ -328,6 +329,9 @@ bool TCompactacaoBase::executa()
         // Checked again at the swap: had anyone reached the original since
         // the shutdown, its work would be missing from the fresh file.
         semTravar([&] { confirmaDesligado(banco); });
+        // The tools made the fresh file their owner's alone; it takes the
+        // place, and so the permissions, of the original.
+        QFile::setPermissions(novo, QFile::permissions(banco));
         QFile::remove(antigo);
         if (!QFile::rename(banco, antigo))
             throw std::runtime_error("não foi possível afastar o arquivo do banco");

@@ -5,6 +5,7 @@
 #include "VEKDatamodulePrincipal.h"
 #include "log/Log.h"
 #include "platform/db/Conexao.h"
+#include "platform/system/ArquivoPrivado.h"
 #include "platform/system/MarcadorReinicio.h"
 
 #include <QDir>
@@ -64,8 +65,14 @@ void publica(const QString &parcial, const QString &caminho)
 void gravaInteiro(const QString &caminho, const QByteArray &dados)
 {
     const QString parcial = caminho + QStringLiteral(".parcial");
-    QFile f(parcial);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dados) != dados.size() || !f.flush()) {
+    QFile f;
+    // Never through a link planted in the work file's place.
+    if (!vek::sys::abreParaGravar(f, parcial, QIODevice::WriteOnly | QIODevice::Truncate, true)) {
+        const QString motivo = vek::sys::motivoFalha(errno);
+        QFile::remove(parcial);
+        falha(QStringLiteral("%1 não pôde ser gravado: %2").arg(caminho, motivo));
+    }
+    if (f.write(dados) != dados.size() || !f.flush()) {
         QFile::remove(parcial);
         falha(QStringLiteral("%1 não pôde ser gravado: %2").arg(caminho, f.errorString()));
     }

@@ -1,25 +1,19 @@
 #include "SenhaBanco.h"
+#include "platform/system/ArquivoPrivado.h"
 #include "platform/system/PastaPrograma.h"
-#include <QFile>
 
 QString usuarioAdministradorBanco() { return QStringLiteral("SYSDBA"); }
 
 namespace {
 
 // The environment, else the first line of a file of the program folder, else
-// the default.
+// the default. A file that others may read is refused (SegredoExposto).
 QString leSegredo(const char *variavel, const QString &arquivo, const QString &padrao)
 {
     const QString ambiente = qEnvironmentVariable(variavel);
     if (!ambiente.isEmpty())
         return ambiente;
-    QFile f(vek::sys::caminhoNaPasta(arquivo));
-    if (f.open(QIODevice::ReadOnly)) {
-        const QString linha = QString::fromUtf8(f.readLine()).trimmed();
-        if (!linha.isEmpty())
-            return linha;
-    }
-    return padrao;
+    return vek::sys::leSegredo(vek::sys::caminhoNaPasta(arquivo)).value_or(padrao);
 }
 
 } // namespace

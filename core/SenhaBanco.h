@@ -1,8 +1,11 @@
 #pragma once
 // The database administrator's password. It is a setting, not a constant:
 // VEKOFFLINE_SENHA_BANCO in the environment, else the first line of
-// firebird/senha in the program folder (readable by its owner only), else the
-// installation default. Never logged, never put on a command line.
+// firebird/senha in the program folder, else the installation default. Never
+// logged, never put on a command line. A password file that group or others
+// may read is refused: vek::sys::SegredoExposto (platform/system/
+// ArquivoPrivado.h) names it and the command that mends it (both readers
+// below).
 #include "platform/db/Conexao.h"
 
 #include <QString>

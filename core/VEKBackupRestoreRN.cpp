@@ -17,6 +17,7 @@
 #include "platform/db/Conexao.h"
 #include "platform/dialogs/Dialogos.h"
 #include "platform/packet/Pacote.h"
+#include "platform/system/ArquivoPrivado.h"
 #include "platform/system/PastaPrograma.h"
 #include "platform/system/Rede.h"
 #include "platform/text/FormatoBr.h"
@@ -36,6 +37,8 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace dialogs = vek::dialogs;
 
@@ -134,6 +137,12 @@ bool RealizaBackup(const QStringList &arquivos, const QString &pasta)
                                 QStringLiteral("Seu arquivo encontra-se no diretório: ") + nome,
                             dialogs::Tipo::Informacao, dialogs::Ok);
         return true;
+    } catch (const vek::sys::SegredoExposto &e) {
+        // The user must learn which file and how to mend it.
+        VEK_LOG_ERRO("{5AD7AC2D-BCAB-4AAA-9E99-5434BAF4FDD5}", e);
+        dialogs::MessageDlg(QStringLiteral("Falha na realização do backup.") + kQuebra + e.mensagem(),
+                            dialogs::Tipo::Erro, dialogs::Ok);
+        return false;
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{5AD7AC2D-BCAB-4AAA-9E99-5434BAF4FDD5}", e);
         dialogs::MessageDlg(QStringLiteral("Falha na realização do backup."), dialogs::Tipo::Erro, dialogs::Ok);
@@ -153,6 +162,9 @@ bool RealizaRestauracao(const QString &arquivo)
         }
         const QString pasta = info.absolutePath();
         const QStringList nomes = nomesArquivos();
+        // Before the archive is read: a refused password file is not a
+        // damaged archive.
+        const QByteArray senha = senhaArquivoBackup().toLatin1();
         // Everything is read and checked before the first table is touched:
         // a wrong password, a damaged entry, a missing table or an unreadable
         // packet change nothing.
@@ -163,7 +175,7 @@ bool RealizaRestauracao(const QString &arquivo)
             // Each table's transform undone in memory and its packet checked
             // whole as it comes out of the archive; the plain file written once.
             const auto extracao = vek::zip::extraiConhecidas(
-                arquivo, senhaArquivoBackup().toLatin1(), nomes, pasta,
+                arquivo, senha, nomes, pasta,
                 [](qint64 feitos, qint64 total) { vek::backup::InformaProgresso(vek::backup::kEtapaArquivo, feitos, total); },
                 [&linhas, &bytes, &guarda](const QString &nome, QByteArray conteudo) {
                     TransformaBytesBackupNoLugar(conteudo);
@@ -220,6 +232,10 @@ bool RealizaRestauracao(const QString &arquivo)
         if (escrita)
             escrita->termina();
         return todas;
+    } catch (const vek::sys::SegredoExposto &e) {
+        VEK_LOG_ERRO("{6AC6DE51-0B56-4C31-96DA-0244266E2950}", e);
+        dialogs::MessageDlg(e.mensagem(), dialogs::Tipo::Erro, dialogs::Ok);
+        return false;
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{6AC6DE51-0B56-4C31-96DA-0244266E2950}", e);
         return false;
@@ -246,11 +262,12 @@ bool TBackupRestoreRN::RealizaBackup(const QString &pasta)
 bool TBackupRestoreRN::RealizaRestauracao(const QString &arquivo)
 {
     const QString pasta = vek::sys::caminhoNaPasta(QStringLiteral("Dados/tempDados"));
-    QDir(pasta).removeRecursively();
-    QDir().mkpath(pasta);
+    // Private, and a link in its place is taken away, never followed: the
+    // tables come out here in plain form.
+    vek::sys::removePastaTrabalho(pasta);
     bool ok = false;
     const QString copia = QDir(pasta).filePath(QFileInfo(arquivo).fileName());
-    if (QFile::copy(arquivo, copia)) {
+    if (vek::sys::criaPastaPrivada(pasta) && QFile::copy(arquivo, copia) && vek::sys::tornaPrivado(copia)) {
         ok = ::RealizaRestauracao(copia);
         if (ok) {
             const QString anterior = dmParamentros()->RetornaParametro(QStringLiteral("VersaoAnterior")).trimmed();
@@ -258,7 +275,7 @@ bool TBackupRestoreRN::RealizaRestauracao(const QString &arquivo)
                 dmParamentros()->AtualizaParametro(QStringLiteral("Versao"), anterior);
         }
     }
-    QDir(pasta).removeRecursively();
+    vek::sys::removePastaTrabalho(pasta);
     return ok;
 }
 
@@ -314,6 +331,7 @@ bool TBackupRestoreRN::ExecutaComando(const QString &programa, const QStringList
     processo.setProcessEnvironment(ambiente);
     processo.setProcessChannelMode(QProcess::MergedChannels);
     processo.setStandardInputFile(QProcess::nullDevice());
+    processo.setChildProcessModifier([] { ::umask(077); });
     QEventLoop laco;
     QObject::connect(&processo, &QProcess::readyRead, &laco,
                      [&] { saida += QString::fromLocal8Bit(processo.readAll()); });

@@ -54,7 +54,8 @@ public:
     // Runs the program with its arguments (never through a shell) in the
     // folder, standard output and error collected into saida, window
     // messages processed while it runs. False when it could not be started;
-    // codigo gets its exit code.
+    // codigo gets its exit code. What it creates is its owner's alone
+    // (umask 077): the maintenance tools write copies of the whole database.
     static bool ExecutaComando(const QString &programa, const QStringList &argumentos, const QString &pasta,
                                QString &saida, int *codigo = nullptr,
                                const QProcessEnvironment &ambiente = QProcessEnvironment::systemEnvironment());

@@ -2,6 +2,7 @@
 
 #include "log/VisualizadorLog.h"
 #include "platform/dialogs/Dialogos.h"
+#include "platform/system/ArquivoPrivado.h"
 #include "platform/system/PastaPrograma.h"
 #include "platform/text/Win1252.h"
 
@@ -10,6 +11,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -99,8 +102,24 @@ void TConfigApp::avisaSemNome()
 bool TConfigApp::abreParaAcrescentar(const QString &caminho)
 {
     m_arqLog.close();
-    m_arqLog.setFileName(caminho);
-    return m_arqLog.open(QIODevice::WriteOnly | QIODevice::Append);
+    m_caminhoVinculado = caminho; // bound even when the open fails
+    // A link in the log's place is not followed: someone else's file must
+    // not receive our lines. It is refused, and said once on stderr (the log
+    // itself cannot carry it).
+    if (vek::sys::abreParaGravar(m_arqLog, caminho, QIODevice::WriteOnly | QIODevice::Append, false))
+        return true;
+    if (errno == ELOOP && !m_avisouLink) {
+        m_avisouLink = true;
+        std::fprintf(stderr, "%s\n", qPrintable(mensagemLink(caminho)));
+    }
+    return false;
+}
+
+QString TConfigApp::mensagemLink(const QString &caminho)
+{
+    return QStringLiteral("O arquivo de log %1 é um link simbólico e não foi usado: nenhuma linha é gravada nele. "
+                          "Remova o link.")
+        .arg(caminho);
 }
 
 void TConfigApp::SetNomeArqLog(const QString &nome)
@@ -167,10 +186,9 @@ void TConfigApp::escreveAtualizador(const QString &linha)
 
 void TConfigApp::escrevePrincipal(const QString &linha)
 {
-    if (!m_geraLog || m_arqLog.fileName().isEmpty())
+    if (!m_geraLog || m_caminhoVinculado.isEmpty())
         return; // nothing bound: CriaArqLog has not run or found no name
-    m_arqLog.close();
-    if (!m_arqLog.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!abreParaAcrescentar(m_caminhoVinculado))
         return; // lost; the next line tries again
     const QByteArray bytes = vek::text::paraWin1252(linha) + "\r\n";
     const bool escrita = m_arqLog.write(bytes) == bytes.size() && m_arqLog.flush();
@@ -220,6 +238,8 @@ void TConfigApp::VerificaTamanho(const QString &arquivo)
 
 void TConfigApp::RetiraLinhasExcedentes(const QString &arquivo)
 {
+    if (vek::sys::ehLinkSimbolico(arquivo))
+        return; // its target is not ours to rewrite
     QFile entrada(arquivo);
     if (!entrada.open(QIODevice::ReadOnly))
         return;

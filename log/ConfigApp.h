@@ -21,7 +21,8 @@
 // blocks, and an error escaping from there would hide the one being logged.
 //
 // The log file is NomeArqLog inside the program folder, WIN1252, each line
-// ending in CR LF.
+// ending in CR LF. A symbolic link in its place is never followed: the line
+// is not written (as any failed open) and stderr says so once.
 #include <QFile>
 #include <QObject>
 #include <QString>
@@ -100,6 +101,8 @@ public:
     QString caminhoArqLog() const;
 
     static QString mensagemSemNome(); // the missing-name message
+    // Written to stderr (once) when a symbolic link stands in the log's place.
+    static QString mensagemLink(const QString &caminho);
 
 private:
     void escreveAtualizador(const QString &linha);
@@ -120,6 +123,8 @@ private:
     QString m_sigla;
     QString m_nomeSistema;
 
-    QFile m_arqLog;            // the bound log file (empty name: not bound)
+    QFile m_arqLog;            // the log file while open
+    QString m_caminhoVinculado; // the bound log file (empty: not bound)
     int m_numAtualLinhas = 0;  // lines counted; never lowered by trimming
+    bool m_avisouLink = false; // the refused link was reported
 };

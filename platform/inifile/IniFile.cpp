@@ -146,6 +146,10 @@ void IniFile::carrega()
     const auto falha = [this](const QString &motivo) {
         return ErroIni(QStringLiteral("Não foi possível ler o arquivo %1 (%2).").arg(m_caminho, motivo));
     };
+    // A link would let whoever planted it choose the settings and receive
+    // their writes: refused, broken or not.
+    if (info.isSymLink())
+        throw falha(QStringLiteral("é um link simbólico; ponha o arquivo em si no lugar dele"));
     if (info.isDir())
         throw falha(QStringLiteral("é uma pasta"));
     // A FIFO or a device would hold the read (and the start) for ever.
@@ -235,6 +239,9 @@ void gravaArquivo(const QString &caminho, const QByteArray &bytes)
     const auto falha = [&caminho](const QString &motivo) {
         return ErroIni(QStringLiteral("Não foi possível gravar o arquivo %1 (%2).").arg(caminho, motivo));
     };
+    // QSaveFile would write to a link's target.
+    if (QFileInfo(caminho).isSymLink())
+        throw falha(QStringLiteral("é um link simbólico; ponha o arquivo em si no lugar dele"));
     QSaveFile arquivo(caminho);
     if (!arquivo.open(QIODevice::WriteOnly))
         throw falha(arquivo.errorString());

@@ -7,7 +7,8 @@
 // line, or adds one, and keeps every other byte of the file; names keep the
 // spelling they have in the file (new ones the spelling of the caller).
 // Writes go to a temporary file in the same folder that then replaces the
-// INI, so a crash never leaves half a file behind.
+// INI, so a crash never leaves half a file behind. A symbolic link in the
+// INI's place is refused for reading and writing alike (ErroIni).
 #include <QByteArray>
 #include <QString>
 #include <QStringView>

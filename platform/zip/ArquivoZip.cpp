@@ -1,5 +1,7 @@
 #include "ArquivoZip.h"
 
+#include "platform/system/ArquivoPrivado.h"
+
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
@@ -17,6 +19,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -145,7 +148,12 @@ void escreveArquivo(const QString &destino, const QStringList &arquivos, const O
         throw ErroZip(m);
     };
     {
-        QuaZip zip(temporario);
+        // The archive holds the user's data: readable by its owner only from
+        // its first byte, and never written through a link in its place.
+        QFile saida;
+        if (!sys::abreParaGravar(saida, temporario, QIODevice::ReadWrite | QIODevice::Truncate, true))
+            falha(QStringLiteral("não foi possível criar o arquivo %1 (%2)").arg(temporario, sys::motivoFalha(errno)));
+        QuaZip zip(&saida);
         zip.setCommentCodec("ISO-8859-1");
         if (!zip.open(QuaZip::mdCreate))
             falha(QStringLiteral("não foi possível criar o arquivo %1 (erro %2)").arg(temporario).arg(zip.getZipError()));
@@ -299,9 +307,10 @@ FalhaEntrada extraiEntrada(const QString &arquivo, const char *senha, const Entr
     // Beside its name until every entry is whole; not forced to the disk:
     // the caller reads it at once from a private folder.
     const QString final = QDir(pasta).filePath(e.nome);
-    QFile destino(final + QStringLiteral(".parcial"));
-    if (!destino.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return {QStringLiteral("não foi possível gravar %1").arg(destino.fileName()), nullptr};
+    QFile destino;
+    if (!sys::abreParaGravar(destino, final + QStringLiteral(".parcial"), QIODevice::WriteOnly | QIODevice::Truncate,
+                             true))
+        return {QStringLiteral("não foi possível gravar %1.parcial (%2)").arg(final, sys::motivoFalha(errno)), nullptr};
     auto falha = [&](const QString &m) {
         destino.close();
         destino.remove();
@@ -336,7 +345,7 @@ FalhaEntrada extraiEntrada(const QString &arquivo, const char *senha, const Entr
         if (trata)
             conteudo.append(bloco);
         else if (destino.write(bloco) != bloco.size())
-            return falha(QStringLiteral("não foi possível gravar %1").arg(destino.fileName()));
+            return falha(QStringLiteral("não foi possível gravar %1.parcial").arg(final));
         lidos = qint64(double(total) * double(e.comprimido) / double(std::max<quint64>(1, e.original)));
     }
     entrada.close();
@@ -352,7 +361,7 @@ FalhaEntrada extraiEntrada(const QString &arquivo, const char *senha, const Entr
             return {QString(), std::current_exception()};
         }
         if (destino.write(saida) != saida.size())
-            return falha(QStringLiteral("não foi possível gravar %1").arg(destino.fileName()));
+            return falha(QStringLiteral("não foi possível gravar %1.parcial").arg(final));
     }
     const bool gravado = destino.flush() && destino.error() == QFile::NoError;
     destino.close();

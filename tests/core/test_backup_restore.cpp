@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace vek;
 
 namespace {
@@ -43,6 +45,12 @@ QString escreve(const QString &pasta, const QString &nome, const QByteArray &dad
         qFatal("não gravou %s", qPrintable(caminho));
     f.write(dados);
     return caminho;
+}
+
+int modo(const QString &caminho)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(caminho).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 int unzip(const QStringList &args)
@@ -107,9 +115,12 @@ private slots:
         const QString destino = a.programa.pasta() + "/Backup";
         QDir().mkpath(destino);
 
+        const mode_t umaskAnterior = ::umask(022);
         QVERIFY(RealizaBackup(arquivos, destino));
+        ::umask(umaskAnterior);
         const QString arquivo = destino + "/BKP_VEK20261217093005.vek";
         QVERIFY(QFile::exists(arquivo));
+        QCOMPARE(modo(arquivo), 0600); // the user's data: the owner's alone
         QVERIFY(!QDir(trabalho).exists());
         QCOMPARE(a.roteiro.mostradas().last().texto,
                  "BACKUP REALIZADO COM SUCESSO.\n\rSeu arquivo encontra-se no diretório: " + arquivo);
@@ -129,6 +140,42 @@ private slots:
         QCOMPARE(GetValoresIni(TdmPrincipal::CaminhoIni(), ChaveIni::SecaoParametros, ChaveIni::UltimoBackup),
                  QStringLiteral("17/12/2026"));
         QVERIFY(a.parametros.ValidaURXCRCParametros());
+    }
+
+    // A password file for the archives that others may read is refused by
+    // the backup and by the restore, named with the command that mends it;
+    // nothing is written, nothing restored. Made private, it is the password.
+    void senhaBackupLegivelPorOutros()
+    {
+        Ambiente a;
+        const QString senha = escreve(a.programa.pasta(), "senha_backup", "senha-propria\n");
+        QVERIFY(QFile::setPermissions(senha, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        const QString destino = a.programa.pasta() + "/Backup";
+        QDir().mkpath(destino);
+        const QString esperada = "O arquivo " + senha +
+                                 " guarda uma senha e pode ser lido por outros usuários (permissões 0604); a senha "
+                                 "dele não foi usada. Deixe-o só para o seu dono com: chmod 600 '" + senha + "'";
+        QVERIFY(!RealizaBackup({escreve(a.programa.pasta() + "/Temp/Backup", "Emitente.xml", "x")}, destino));
+        QCOMPARE(a.roteiro.mostradas().last().texto, "Falha na realização do backup.\n\r" + esperada);
+        QVERIFY(QDir(destino).entryList(QDir::Files).isEmpty());
+
+        QTemporaryDir tmp;
+        QStringList arquivos;
+        for (const QString &nome : backup::TabelasExportacao())
+            arquivos << escreve(tmp.filePath("t"), nome + ".xml", "x");
+        const QString arquivo = tmp.filePath("BKP_VEK20260101000000.vek");
+        zip::escreveArquivo(arquivo, arquivos, {"senha-propria", {}, 3});
+        TBackupRestoreRN rn;
+        QVERIFY(!rn.RealizaRestauracao(arquivo));
+        QCOMPARE(a.roteiro.mostradas().last().texto, esperada);
+        QVERIFY(!QDir(a.programa.pasta() + "/Dados/tempDados").exists());
+
+        QVERIFY(QFile::setPermissions(senha, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(senhaArquivoBackup(), QStringLiteral("senha-propria"));
+        QVERIFY(RealizaBackup({escreve(a.programa.pasta() + "/Temp/Backup", "Emitente.xml", "x")}, destino));
+        const QStringList feitos = QDir(destino).entryList({"*.vek"}, QDir::Files);
+        QCOMPARE(feitos.size(), 1);
+        QCOMPARE(unzip({"-P", "senha-propria", "-tq", destino + "/" + feitos.first()}), 0);
     }
 
     // A terminal makes no backup; the folder is named.
@@ -240,7 +287,9 @@ private slots:
         a.dados.desconecta(); // the compaction refuses while another attachment exists
         TBackupRestoreRN rn;
         rn.DefinePausaMs(0);
+        const QFile::Permissions permissoes = QFile::permissions(a.programa.banco());
         QVERIFY(rn.CompactaBase(a.programa.banco()));
+        QCOMPARE(QFile::permissions(a.programa.banco()), permissoes); // the fresh file takes the old one's
         QVERIFY(!QFile::exists(velho));
         QVERIFY(QDir(a.programa.pasta() + "/Dados").entryList({"*.GBK", "_*", "*.anterior"}, QDir::Files).isEmpty());
         QCOMPARE(a.conta("SELECT COUNT(*) FROM EMITENTE"), 1);
@@ -272,7 +321,7 @@ private slots:
         const QString registro = ferramentas.filePath("linhas.txt");
         for (const QString &nome : {QStringLiteral("gfix"), QStringLiteral("gbak")}) {
             const QString caminho = escreve(ferramentas.path(), nome,
-                                            QStringLiteral("#!/bin/sh\necho \"$0 $* [$ISC_USER]\" >> '%1'\nexit 0\n")
+                                            QStringLiteral("#!/bin/sh\necho \"$0 $* [$ISC_USER] $(umask)\" >> '%1'\nexit 0\n")
                                                 .arg(registro)
                                                 .toUtf8());
             QFile::setPermissions(caminho, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -290,6 +339,8 @@ private slots:
         QCOMPARE(linhas.count('\n'), 4);
         QVERIFY(!linhas.contains("senha-que-nao-aparece"));
         QVERIFY(linhas.contains("[SYSDBA]"));
+        // What the tools write (copies of the whole database) is their owner's alone.
+        QCOMPARE(linhas.count("[SYSDBA] 0077\n"), 4);
         QVERIFY(!a.programa.leArquivo("VEKOffline.log").contains("senha-que-nao-aparece"));
     }
 };

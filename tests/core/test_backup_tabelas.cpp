@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 #include <memory>
 #include <vector>
 
@@ -102,6 +105,44 @@ private slots:
         }
         QVERIFY(!QFile::exists(pasta + QStringLiteral("Antigo.xml")));
         QCOMPARE(QDir(pasta).entryList(QDir::Files).size(), 10);
+    }
+
+    // The table files of a running backup are their owner's alone (0600 in a
+    // 0700 folder, whatever the umask); a link planted in the work folder's
+    // place is taken away, and what it pointed at is left alone.
+    void arquivosDeTrabalhoPrivados()
+    {
+        ProgramaTeste p;
+        dialogs::DialogosRoteirizados roteiro;
+        TdmPrincipal dm;
+        const QString pasta = TdmPrincipal::PastaTrabalhoBackup();
+        QTemporaryDir outro;
+        const QString alheio = outro.filePath(QStringLiteral("alheio.txt"));
+        {
+            QFile f(alheio);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("de outro");
+        }
+        QVERIFY(QDir().mkpath(QDir(pasta).filePath(QStringLiteral(".."))));
+        QVERIFY(QFile::link(outro.path(), QDir::cleanPath(pasta)));
+        const mode_t umaskAnterior = ::umask(022);
+        const auto registros = registraTodas();
+        const QStringList arquivos = dm.ExportaTabelasBackup();
+        ::umask(umaskAnterior);
+        QCOMPARE(arquivos.size(), 10);
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(QDir::cleanPath(pasta)).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+        for (const QString &a : arquivos) {
+            QCOMPARE(::stat(QFile::encodeName(a).constData(), &st), 0);
+            QVERIFY2((st.st_mode & 0777) == 0600, qPrintable(a));
+        }
+        QCOMPARE(QDir(outro.path()).entryList(QDir::Files), QStringList{QStringLiteral("alheio.txt")});
+        // The loose writer of one table too.
+        const QString solto = TdmPrincipal::SalvaTabelaXML(pacoteDe(QStringLiteral("X")), outro.path(), QStringLiteral("X"));
+        QCOMPARE(::stat(QFile::encodeName(solto).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
     }
 
     void entradaSemRegistro()

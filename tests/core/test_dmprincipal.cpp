@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QThread>
+
+#include <sys/stat.h>
 
 using namespace vek;
 
@@ -263,6 +266,71 @@ private slots:
         QVERIFY(m.texto.size() > 40);
         QCOMPARE(m.tipo, dialogs::Tipo::Erro);
         QVERIFY(p.leArquivo("VEKOffline.log").contains("[{7AC388C0-3FE9-4CE5-92A3-B9C100A8FACE}]"));
+    }
+
+    // A password file that others may read is refused, named with the
+    // command that mends it; made private, it is used.
+    void senhaLegivelPorOutrosRecusada_data()
+    {
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<bool>("recusada");
+        QTest::newRow("0644") << 0644 << true;
+        QTest::newRow("0640") << 0640 << true;
+        QTest::newRow("0604") << 0604 << true;
+        QTest::newRow("0600") << 0600 << false;
+        QTest::newRow("0400") << 0400 << false;
+    }
+    void senhaLegivelPorOutrosRecusada()
+    {
+        QFETCH(int, modo);
+        QFETCH(bool, recusada);
+        ProgramaTeste p;
+        const QString senha = p.pasta() + QStringLiteral("/firebird/senha");
+        QVERIFY(QDir().mkpath(p.pasta() + QStringLiteral("/firebird")));
+        {
+            QFile f(senha);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("senha-do-arquivo\n");
+        }
+        QCOMPARE(::chmod(QFile::encodeName(senha).constData(), mode_t(modo)), 0);
+        if (!recusada) {
+            dialogs::DialogosRoteirizados roteiro;
+            TdmPrincipal dm;
+            QVERIFY(dm.Conectado());
+            QVERIFY(roteiro.mostradas().isEmpty());
+            return;
+        }
+        const dialogs::Mensagem m = criaEsperandoFim(CodigoSaida::InicioRecusado);
+        QVERIFY2(m.texto.startsWith(QStringLiteral("Erro na abertura da base: \n\r\n\rO arquivo ") + senha +
+                                    QStringLiteral(" guarda uma senha e pode ser lido por outros usuários (permissões 0") +
+                                    QString::number(modo, 8) + QStringLiteral(")")),
+                 qPrintable(m.texto));
+        QVERIFY2(m.texto.endsWith(QStringLiteral("chmod 600 '") + senha + QStringLiteral("'")), qPrintable(m.texto));
+        const QByteArray log = p.leArquivo("VEKOffline.log");
+        QVERIFY(log.contains("[{825F84EF-50D0-4E9F-BF84-385B5AF42153}]"));
+        QVERIFY(!log.contains("senha-do-arquivo"));
+    }
+
+    // A link planted as the INI is neither read nor written through: the
+    // start ends with the INI message and the link's target stays as it was.
+    void iniLinkSimbolicoRecusado()
+    {
+        ProgramaTeste p;
+        QTemporaryDir outro;
+        const QString alvo = outro.filePath(QStringLiteral("alvo.ini"));
+        {
+            QFile f(alvo);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Parametros]\r\nIpServidor=127.0.0.1\r\n");
+        }
+        QVERIFY(QFile::link(alvo, p.ini()));
+        const dialogs::Mensagem m = criaEsperandoFim(CodigoSaida::InicioRecusado);
+        QVERIFY2(m.texto.startsWith(QStringLiteral("Erro na abertura do arquivo INI : \n\r\n\r")), qPrintable(m.texto));
+        QVERIFY2(m.texto.contains(QStringLiteral("é um link simbólico")), qPrintable(m.texto));
+        QFile f(alvo);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("[Parametros]\r\nIpServidor=127.0.0.1\r\n"));
+        QVERIFY(QFileInfo(p.ini()).isSymLink());
     }
 
     // An INI that exists but lacks what the connection needs says so (and

@@ -14,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 #include <stdexcept>
 
 using Variante = TConfigApp::Variante;
@@ -305,7 +308,7 @@ private slots:
     void arquivoInacessivel_data()
     {
         QTest::addColumn<Variante>("variante");
-        QTest::addColumn<bool>("pasta"); // a folder in place of the file; else a link to /dev/full
+        QTest::addColumn<bool>("pasta"); // a folder in place of the file; else no byte more fits
         QTest::addColumn<bool>("geraLogDepois");
 
         QTest::newRow("principal: pasta no lugar") << Variante::Principal << true << true;
@@ -321,13 +324,35 @@ private slots:
         QFETCH(bool, geraLogDepois);
 
         const QString nome = QStringLiteral("teste.log");
-        if (pasta) {
+        // A full disk: the process may write no byte more to any file (the
+        // signal of the limit ignored, the write fails with EFBIG).
+        struct LimiteArquivo {
+            rlimit anterior {};
+            void (*sinal)(int) = SIG_DFL;
+            bool ativo = false;
+            void ativa()
+            {
+                getrlimit(RLIMIT_FSIZE, &anterior);
+                sinal = std::signal(SIGXFSZ, SIG_IGN);
+                rlimit zero = anterior;
+                zero.rlim_cur = 0;
+                ativo = true;
+                QVERIFY(setrlimit(RLIMIT_FSIZE, &zero) == 0);
+            }
+            void desativa()
+            {
+                if (!ativo)
+                    return;
+                setrlimit(RLIMIT_FSIZE, &anterior);
+                std::signal(SIGXFSZ, sinal);
+                ativo = false;
+            }
+            ~LimiteArquivo() { desativa(); }
+        } limite;
+        if (pasta)
             QVERIFY(QDir(m_pasta->path()).mkdir(nome));
-        } else {
-            if (!QFile::exists("/dev/full"))
-                QSKIP("no /dev/full here");
-            QVERIFY(QFile::link("/dev/full", caminho(nome)));
-        }
+        else
+            limite.ativa();
 
         TConfigApp config(variante);
         config.SetGeraLog(true);
@@ -345,11 +370,13 @@ private slots:
         }
         QVERIFY(!lancou);
         QCOMPARE(config.GeraLog(), geraLogDepois);
+        if (!pasta)
+            QCOMPARE(conteudo(nome), QByteArray());
 
         if (pasta)
             QVERIFY(QDir(caminho(nome)).removeRecursively());
         else
-            QVERIFY(QFile::remove(caminho(nome)));
+            limite.desativa();
         config.WriteArqLog(QStringLiteral("segunda"));
         QCOMPARE(conteudo(nome), geraLogDepois ? QByteArray("segunda\r\n") : QByteArray());
         QVERIFY(m_dialogos->mostradas().isEmpty());
@@ -358,6 +385,55 @@ private slots:
     // The viewer, when it listens, gets "<sigla> - <line>" as UTF-16LE with
     // its NUL after a 32-bit length; only the updater's lines, and only while
     // logging is on (even before the name is checked).
+    // A link planted in the log's place is not followed: its target gets no
+    // line, the link stays, and the program goes on (the main program keeps
+    // trying, the updater switches logging off, as on any failed open).
+    void linkNoLugarDoLog_data()
+    {
+        QTest::addColumn<Variante>("variante");
+        QTest::addColumn<bool>("geraLogDepois");
+        QTest::addColumn<int>("maxLinhas");
+        QTest::newRow("principal") << Variante::Principal << true << 0;
+        QTest::newRow("principal com limite") << Variante::Principal << true << 1;
+        QTest::newRow("atualizador") << Variante::Atualizador << false << 0;
+        QTest::newRow("atualizador com limite") << Variante::Atualizador << false << 1;
+    }
+
+    void linkNoLugarDoLog()
+    {
+        QFETCH(Variante, variante);
+        QFETCH(bool, geraLogDepois);
+        QFETCH(int, maxLinhas);
+        QTemporaryDir outro;
+        const QString alvo = outro.filePath(QStringLiteral("alheio"));
+        const QByteArray original("linha 1\r\nlinha 2\r\nlinha 3\r\n");
+        {
+            QFile f(alvo);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(original);
+        }
+        const QString nome = QStringLiteral("VEKOffline.log");
+        QVERIFY(QFile::link(alvo, caminho(nome)));
+
+        TConfigApp config(variante);
+        config.SetGeraLog(true);
+        config.SetMaxNumLinhas(maxLinhas);
+        config.SetNomeArqLog(nome);
+        if (variante == Variante::Principal) {
+            config.CriaArqLog();
+            config.SetGeraLog(true); // as the main data module does at start
+        }
+        config.WriteArqLog(QStringLiteral("restauração concluída"));
+        config.WriteArqLog(QStringLiteral("outra linha"));
+        config.FechaArqLog();
+        QCOMPARE(config.GeraLog(), geraLogDepois);
+        QVERIFY(QFileInfo(caminho(nome)).isSymLink());
+        QFile f(alvo);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), original);
+        QVERIFY(TConfigApp::mensagemLink(caminho(nome)).contains(caminho(nome) + QStringLiteral(" é um link simbólico")));
+    }
+
     void visualizador_data()
     {
         QTest::addColumn<Variante>("variante");

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +76,7 @@ private slots:
     void erro_pastaInexistenteAoGravar();
     void erro_arquivoIlegivel_data();
     void erro_arquivoIlegivel();
+    void erro_linkSimbolicoNoLugar();
 
 private:
     std::unique_ptr<QTemporaryDir> m_pasta;
@@ -301,6 +303,7 @@ void TestIniFile::erro_arquivoIlegivel_data()
     // link are unreadable for everybody, so the case runs on CI too.
     QTest::newRow("fifo") << "fifo";
     QTest::newRow("link sem destino") << "link";
+    QTest::newRow("link para um INI") << "link-valido";
     QTest::newRow("sem permissão de leitura") << "permissao";
 }
 
@@ -313,6 +316,9 @@ void TestIniFile::erro_arquivoIlegivel()
         QCOMPARE(::mkfifo(QFile::encodeName(m_ini).constData(), 0600), 0);
     } else if (forma == QLatin1String("link")) {
         QVERIFY(QFile::link(m_pasta->filePath(QStringLiteral("nada.ini")), m_ini));
+    } else if (forma == QLatin1String("link-valido")) {
+        gravaBytes(m_pasta->filePath(QStringLiteral("outro.ini")), kBase);
+        QVERIFY(QFile::link(m_pasta->filePath(QStringLiteral("outro.ini")), m_ini));
     } else {
         gravaBytes(m_ini, kBase);
         QVERIFY(QFile::setPermissions(m_ini, QFile::WriteOwner));
@@ -326,6 +332,31 @@ void TestIniFile::erro_arquivoIlegivel()
         QVERIFY2(e.mensagem().startsWith(QStringLiteral("Não foi possível ler o arquivo ") + m_ini),
                  qPrintable(e.mensagem()));
     }
+}
+
+// A link planted in the INI's place carries no write to its target, by a
+// key or by the whole file.
+void TestIniFile::erro_linkSimbolicoNoLugar()
+{
+    const QString alvo = m_pasta->filePath(QStringLiteral("alheio.txt"));
+    gravaBytes(alvo, kBase);
+    QVERIFY(QFile::link(alvo, m_ini));
+    try {
+        IniFile(m_ini).escreve(QStringLiteral("Parametros"), QStringLiteral("Porta"), QStringLiteral("3051"));
+        QFAIL("gravou através do link");
+    } catch (const ErroIni &e) {
+        QVERIFY2(e.mensagem().contains(QStringLiteral("é um link simbólico")), qPrintable(e.mensagem()));
+    }
+    try {
+        vek::ini::gravaArquivo(m_ini, "[Parametros]\r\n");
+        QFAIL("gravou através do link");
+    } catch (const ErroIni &e) {
+        QVERIFY2(e.mensagem().startsWith(QStringLiteral("Não foi possível gravar o arquivo ") + m_ini),
+                 qPrintable(e.mensagem()));
+        QVERIFY2(e.mensagem().contains(QStringLiteral("é um link simbólico")), qPrintable(e.mensagem()));
+    }
+    QCOMPARE(leBytes(alvo), kBase);
+    QVERIFY(QFileInfo(m_ini).isSymLink());
 }
 
 QTEST_APPLESS_MAIN(TestIniFile)
