@@ -1,5 +1,7 @@
 #include "platform/system/MarcadorReinicio.h"
 
+#include "platform/system/ArquivoPrivado.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -49,6 +51,10 @@ bool MarcadorReinicio::cria(const QString &pasta)
 
 bool MarcadorReinicio::cria(const QString &pasta, const QString &idBootAtual)
 {
+    // The name is ours: a link in its place goes (QSaveFile would write to
+    // its target).
+    if (ehLinkSimbolico(caminho(pasta)) && !QFile::remove(caminho(pasta)))
+        return false;
     QSaveFile f(caminho(pasta));
     if (!f.open(QIODevice::WriteOnly))
         return false;

@@ -12,6 +12,7 @@
 #include "platform/packet/Pacote.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QTemporaryDir>
 
@@ -123,7 +124,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("de outro");
         }
-        QVERIFY(QDir().mkpath(QDir(pasta).filePath(QStringLiteral(".."))));
+        QVERIFY(QDir().mkpath(QFileInfo(QDir::cleanPath(pasta)).absolutePath()));
+        QDir(pasta).removeRecursively();
         QVERIFY(QFile::link(outro.path(), QDir::cleanPath(pasta)));
         const mode_t umaskAnterior = ::umask(022);
         const auto registros = registraTodas();

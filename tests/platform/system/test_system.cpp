@@ -1,5 +1,6 @@
 // Program folder, machine address, restart marker, developer run and the
 // single instance (with real helper processes).
+#include "platform/system/ArquivoPrivado.h"
 #include "platform/system/ExecucaoDesenvolvedor.h"
 #include "platform/system/FusoHorario.h"
 #include "platform/system/InstanciaUnica.h"
@@ -19,6 +20,7 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +101,9 @@ private slots:
     void fusoHorarioLidoUmaVez();
     void marcadorReinicio();
     void marcadorReinicioBootAtualReal();
+    void arquivosPrivados();
+    void segredos_data();
+    void segredos();
 
     void tracerPid_data();
     void tracerPid();
@@ -308,6 +313,123 @@ void TestSystem::marcadorReinicioBootAtualReal()
     QVERIFY(MarcadorReinicio::cria(dir.path()));
     QVERIFY(MarcadorReinicio::existe(dir.path()));
     QVERIFY(MarcadorReinicio::existe(dir.path(), MarcadorReinicio::idBoot()));
+}
+
+namespace {
+
+int modoDe(const QString &caminho)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QByteArray bytesDe(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ilegível>");
+}
+
+} // namespace
+
+// Files written in the program's folders: a link in a file's place is never
+// followed (its target keeps its bytes), a FIFO is refused at once, private
+// files are 0600 whatever the umask, the restart marker replaces a link.
+void TestSystem::arquivosPrivados()
+{
+    QTemporaryDir dir;
+    const QString alvo = dir.filePath(QStringLiteral("alheio"));
+    {
+        QFile f(alvo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("de outro");
+    }
+    QVERIFY(::chmod(QFile::encodeName(alvo).constData(), 0644) == 0);
+    const QString link = dir.filePath(QStringLiteral("link"));
+    QVERIFY(QFile::link(alvo, link));
+    QFile f;
+    QVERIFY(!abreParaGravar(f, link, QIODevice::WriteOnly | QIODevice::Append, false));
+    QCOMPARE(errno, ELOOP);
+    QCOMPARE(motivoFalha(ELOOP), QStringLiteral("é um link simbólico"));
+    QVERIFY(ehLinkSimbolico(link));
+    QVERIFY(!ehLinkSimbolico(alvo));
+
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(!abreParaGravar(f, fifo, QIODevice::WriteOnly, true));
+
+    const mode_t umaskAnterior = ::umask(022);
+    const QString novo = dir.filePath(QStringLiteral("novo"));
+    QVERIFY(abreParaGravar(f, novo, QIODevice::WriteOnly | QIODevice::Truncate, true));
+    QCOMPARE(f.write("abc"), qint64(3));
+    f.close();
+    QVERIFY(abreParaGravar(f, alvo, QIODevice::WriteOnly | QIODevice::Append, true));
+    f.write("+");
+    f.close();
+    QVERIFY(criaPastaPrivada(dir.filePath(QStringLiteral("a/b"))));
+    ::umask(umaskAnterior);
+    QCOMPARE(modoDe(novo), 0600);
+    QCOMPARE(bytesDe(novo), QByteArray("abc"));
+    QCOMPARE(modoDe(alvo), 0600); // an existing one brought to the owner alone
+    QCOMPARE(bytesDe(alvo), QByteArray("de outro+"));
+    QCOMPARE(modoDe(dir.filePath(QStringLiteral("a/b"))), 0700);
+
+    // A work folder found as a link goes as a link.
+    const QString pastaLink = dir.filePath(QStringLiteral("trabalho"));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("a")), pastaLink));
+    QVERIFY(!criaPastaPrivada(pastaLink));
+    QVERIFY(removePastaTrabalho(pastaLink + QStringLiteral("/")));
+    QVERIFY(!QFileInfo::exists(pastaLink) && !ehLinkSimbolico(pastaLink));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("a/b"))).isDir());
+
+    // The restart marker: a link in its place is replaced, its target kept.
+    const QString marcador = MarcadorReinicio::caminho(dir.path());
+    QVERIFY(QFile::link(alvo, marcador));
+    QVERIFY(MarcadorReinicio::cria(dir.path(), QStringLiteral("boot-1")));
+    QVERIFY(!ehLinkSimbolico(marcador));
+    QCOMPARE(bytesDe(alvo), QByteArray("de outro+"));
+    QVERIFY(MarcadorReinicio::existe(dir.path(), QStringLiteral("boot-1")));
+}
+
+// A secret file: its first line when only its owner may use it; refused,
+// named with the command that mends it, when group or others may.
+void TestSystem::segredos_data()
+{
+    QTest::addColumn<int>("modo");
+    QTest::addColumn<bool>("recusado");
+    QTest::newRow("0600") << 0600 << false;
+    QTest::newRow("0400") << 0400 << false;
+    QTest::newRow("0640") << 0640 << true;
+    QTest::newRow("0644") << 0644 << true;
+    QTest::newRow("0602") << 0602 << true;
+    QTest::newRow("0610") << 0610 << true;
+}
+
+void TestSystem::segredos()
+{
+    QFETCH(int, modo);
+    QFETCH(bool, recusado);
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("pasta d'água/senha"));
+    QVERIFY(QDir().mkpath(QFileInfo(arquivo).absolutePath()));
+    QVERIFY(!leSegredo(arquivo)); // absent
+    {
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("  segredo \r\nsegunda linha\n");
+    }
+    QCOMPARE(::chmod(QFile::encodeName(arquivo).constData(), mode_t(modo)), 0);
+    try {
+        const auto lido = leSegredo(arquivo);
+        QVERIFY(!recusado);
+        QCOMPARE(lido.value_or(QString()), QStringLiteral("segredo"));
+    } catch (const SegredoExposto &e) {
+        QVERIFY2(recusado, qPrintable(e.mensagem()));
+        QCOMPARE(e.arquivo(), arquivo);
+        QVERIFY2(e.mensagem().contains(QStringLiteral("(permissões 0%1)").arg(modo, 0, 8)), qPrintable(e.mensagem()));
+        QVERIFY2(e.mensagem().endsWith(QStringLiteral("chmod 600 '") + dir.path() +
+                                       QStringLiteral("/pasta d'\\''água/senha'")),
+                 qPrintable(e.mensagem()));
+    }
 }
 
 void TestSystem::tracerPid_data()
