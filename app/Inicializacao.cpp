@@ -51,9 +51,10 @@ struct Modulos {
     }
 };
 
-// SIGTERM / SIGINT (kill, logout, shutdown) end the run at a safe point: every
-// event loop (a dialog's too) ends, the code that was running finishes its
-// unit of work, and the modules close the database on the way out.
+// SIGTERM / SIGINT / SIGHUP (kill, logout, shutdown, a closed terminal) end
+// the run at a safe point: every event loop (a dialog's too) ends, the code
+// that was running finishes its unit of work, and the modules close the
+// database on the way out.
 // The signal whose request this run has logged (0: none yet).
 int g_sinalRegistrado = 0;
 

@@ -66,10 +66,19 @@ void semTravar(const std::function<void()> &trabalho)
     });
     // Queued to this thread: the quit arrives while the loop runs.
     QObject::connect(linha, &QThread::finished, &laco, &QEventLoop::quit, Qt::QueuedConnection);
+    // The work uses this frame: the thread is joined whatever way the loop
+    // ends (an exception out of an event handler, the application's end).
+    struct Junta {
+        QThread *linha;
+        ~Junta()
+        {
+            linha->wait();
+            delete linha;
+        }
+    } junta{linha};
     linha->start();
     laco.exec();
     linha->wait();
-    delete linha;
     if (erro)
         std::rethrow_exception(erro);
 }

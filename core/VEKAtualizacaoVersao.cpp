@@ -291,9 +291,13 @@ bool PreparaVersao1_00_00(TdmPrincipal &dm, const Progresso &progresso)
                 if (q.proxima())
                     data = q.valor(0);
             }
-            executaNaTransacao(dm, QStringLiteral("UPDATE SEQUENCIA_NUMERICA SET DATA_ALTERACAO = :DATA "
-                                                  "WHERE COD_EMITENTE = :EMI AND COD_STATUS = 1"),
-                               {{"DATA", data}, {"EMI", emitente}});
+            // The free numbers carry the date of the last transmission. An
+            // emitter that never transmitted has none: its free numbers keep
+            // their own date (that of their reception).
+            if (!data.ehNulo())
+                executaNaTransacao(dm, QStringLiteral("UPDATE SEQUENCIA_NUMERICA SET DATA_ALTERACAO = :DATA "
+                                                      "WHERE COD_EMITENTE = :EMI AND COD_STATUS = 1"),
+                                   {{"DATA", data}, {"EMI", emitente}});
             QList<std::pair<QString, QString>> livres;
             {
                 ConsultaPrincipal q(dm, QStringLiteral("SELECT NUMERO_NOTA, SERIE_NOTA FROM SEQUENCIA_NUMERICA "

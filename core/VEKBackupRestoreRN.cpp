@@ -346,8 +346,24 @@ bool TBackupRestoreRN::ExecutaComando(const QString &programa, const QStringList
             *codigo = -1;
         return false;
     }
-    if (processo.state() != QProcess::NotRunning)
-        laco.exec();
+    // A loop ended before the tool (the application ends, or an exception
+    // left an event handler) ends the tool too, its exit code then -1: it is
+    // not left behind, working on files whoever comes next takes over.
+    struct Encerra {
+        QProcess &processo;
+        ~Encerra()
+        {
+            if (processo.state() != QProcess::NotRunning) {
+                processo.kill();
+                processo.waitForFinished(-1);
+            }
+        }
+    };
+    {
+        Encerra encerra{processo};
+        if (processo.state() != QProcess::NotRunning)
+            laco.exec();
+    }
     saida += QString::fromLocal8Bit(processo.readAll());
     if (codigo)
         *codigo = processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1;

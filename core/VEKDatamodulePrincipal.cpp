@@ -58,6 +58,14 @@ private:
 TdmPrincipal *dmPrincipal() { return g_dmPrincipal; }
 void defineDmPrincipal(TdmPrincipal *dm) { g_dmPrincipal = dm; }
 
+QString TdmPrincipal::TextoBaseEmManutencao()
+{
+    return QStringLiteral("A base de dados está fechada para manutenção (compactação) na máquina servidora.") +
+           kQuebra + kQuebra + QStringLiteral("Aguarde alguns minutos e tente novamente.") + kQuebra + kQuebra +
+           QStringLiteral("Se a mensagem persistir, inicie o programa na máquina servidora: ao iniciar, ele "
+                          "coloca a base de dados novamente em uso.");
+}
+
 QString TdmPrincipal::CaminhoIni() { return sys::caminhoNaPasta(NomeArquivoIni); }
 
 TdmPrincipal::TdmPrincipal(std::function<void(TdmPrincipal &)> enquantoConecta) : m_enquantoConecta(std::move(enquantoConecta))
@@ -118,13 +126,13 @@ void TdmPrincipal::ConectaBanco()
         QCoreApplication::processEvents();
         throw EncerraPrograma(CodigoSaida::InicioRecusado);
     }
+    const bool servidor = sys::ehEstaMaquina(ipServidor, ipLocal);
     try {
         // The engine reads its configuration once per process, before the
         // first attachment.
         db::configuraFirebird(sys::pastaPrograma(), opcoes);
         DesconectaBanco();
         m_parametroBanco = ParametroConexao(ipServidor, porta, database, ipLocal);
-        const bool servidor = sys::ehEstaMaquina(ipServidor, ipLocal);
         // On the server machine a restore that did not end leaves its note.
         if (servidor)
             TEscritaAdiadaRestauracao::RecuperaInterrompida(database);
@@ -146,7 +154,13 @@ void TdmPrincipal::ConectaBanco()
     } catch (const std::exception &e) {
         const QString msg = QString::fromStdString(e.what());
         VEK_LOG_ERRO("{825F84EF-50D0-4E9F-BF84-385B5AF42153}", msg);
-        dialogs::MessageDlg(QStringLiteral("Erro na abertura da base: ") + kQuebra + kQuebra + msg,
+        // A terminal finds the file shut down while the server machine
+        // compacts it, or after a compaction died there: only a start of the
+        // program on the server machine brings it back.
+        const auto *erroBanco = dynamic_cast<const db::Erro *>(&e);
+        const bool manutencao = !servidor && erroBanco && erroBanco->contem(db::gds::shutdown);
+        dialogs::MessageDlg(QStringLiteral("Erro na abertura da base: ") + kQuebra + kQuebra +
+                                (manutencao ? TextoBaseEmManutencao() : msg),
                             dialogs::Tipo::Erro, dialogs::Ok);
         QCoreApplication::processEvents();
         throw EncerraPrograma(CodigoSaida::InicioRecusado);

@@ -137,6 +137,9 @@ public:
     void SetCodUsuarioLogado(const QString &codigo) { m_codUsuarioLogado = codigo; }
 
     static QString CaminhoIni();
+    // What a terminal says when the server machine's database is shut down
+    // (a compaction runs there, or one died there).
+    static QString TextoBaseEmManutencao();
 
 private:
     std::unique_ptr<vek::db::Conexao> abreConexao(const QString &banco, int paginasCache = 0) const;

@@ -2,6 +2,7 @@
 #include "DmQuorvel.h"
 #include "RnQuorvel.h"
 #include "log/Log.h"
+#include "platform/system/SinaisEncerramento.h"
 
 #include <cstdlib>
 
@@ -46,9 +47,9 @@ QString nomePrograma(int codigo)
 
 TdmQuorvel *dmQuorvel() { return g_dm; }
 
-void interrompeQuorvel()
+void interrompeQuorvel(int sinal)
 {
-    logInfo(QStringLiteral(" - Processo interrompido pelo sistema (SIGTERM)."));
+    logInfo(QStringLiteral(" - Processo interrompido pelo sistema (%1).").arg(vek::sys::nomeSinal(sinal)));
     if (g_dm)
         g_dm->FinalizaAcessoDados();
     linhaFinal();

@@ -10,7 +10,7 @@
 // viewer). Exit codes: 0 done; 1 failed (logged: arguments, unknown program,
 // library missing, service or answer failure); 2 settings file or database
 // could not be opened (the run stops at once, without its closing line);
-// 143 ended by SIGTERM.
+// 143 ended by a stop signal (SIGTERM, SIGINT, SIGHUP; the log names it).
 #include <QString>
 #include <QStringList>
 
@@ -29,12 +29,13 @@ class TdmQuorvel;
 // installed. argumentos: without the program name.
 int executaQuorvel(const QStringList &argumentos, const QString &pasta);
 
-// The data module of the run in progress (null when none): the SIGTERM
-// handler closes its connection before the process ends.
+// The data module of the run in progress (null when none): the stop
+// signal's handler closes its connection before the process ends.
 TdmQuorvel *dmQuorvel();
 
-// Ends the run at once: rolls back and disconnects, writes the closing
-// lines and leaves the process with CodigoQuorvel::Interrompido.
-[[noreturn]] void interrompeQuorvel();
+// Ends the run at once on the stop signal `sinal`: rolls back and
+// disconnects, writes the closing lines (naming the signal) and leaves the
+// process with CodigoQuorvel::Interrompido.
+[[noreturn]] void interrompeQuorvel(int sinal);
 
 } // namespace vek::quorvel

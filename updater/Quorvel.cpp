@@ -18,11 +18,12 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Atualiza Mensagens"));
     auto config = TConfigApp::criaAtualizador();
     vek::log::instala(config.get());
-    // SIGTERM or SIGINT (the session ending, a service manager) becomes an
-    // event: the run ends between two steps, or while a library call waits
-    // for its answer, with its connection closed and its closing line written.
+    // SIGTERM, SIGINT or SIGHUP (the session ending, a service manager)
+    // becomes an event: the run ends between two steps, or while a library
+    // call waits for its answer, with its connection closed and its closing
+    // line written.
     QObject::connect(&vek::sys::AvisoEncerramento::instancia(), &vek::sys::AvisoEncerramento::pedido, &app,
-                     [](int) { vek::quorvel::interrompeQuorvel(); });
+                     [](int sinal) { vek::quorvel::interrompeQuorvel(sinal); });
     QStringList argumentos = QCoreApplication::arguments();
     argumentos.removeFirst();
     return vek::quorvel::executaQuorvel(argumentos, vek::sys::pastaPrograma());

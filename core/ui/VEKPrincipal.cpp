@@ -146,11 +146,24 @@ TfrmPrincipalVEK::TfrmPrincipalVEK(TdmPrincipal &dm, QWidget *parent, Montagem m
     tmrAtualizaStatusBar->setInterval(1000);
     connect(tmrAtualizaStatusBar, &QTimer::timeout, this, [this] {
         TimerParado parado(tmrAtualizaStatusBar);
-        // Other machines change the emitters' numbers too: a fresh read now
-        // and then, never on every tick.
-        if (++m_ticks % 30 == 0)
-            AtualizaCacheStatus();
-        AtualizaBarraStatus();
+        // Nothing may leave an event handler: the exception would end the
+        // event loop that runs (a tool's wait in the compaction, a dialog).
+        try {
+            // Other machines change the emitters' numbers too: a fresh read
+            // now and then, never on every tick.
+            if (++m_ticks % kTicksLeituraStatus == 0)
+                AtualizaCacheStatus();
+            AtualizaBarraStatus();
+            m_erroBarraStatus.clear();
+        } catch (const std::exception &e) {
+            // Once per failure, not once per read.
+            if (m_erroBarraStatus != QString::fromStdString(e.what())) {
+                m_erroBarraStatus = QString::fromStdString(e.what());
+                VEK_LOG_ERRO("{6A0C2E95-3B7D-4F18-9E4A-C1D85B27F306}", e);
+            }
+        } catch (...) {
+            VEK_LOG_ERRO("{6A0C2E95-3B7D-4F18-9E4A-C1D85B27F306}", QStringLiteral("falha desconhecida na barra de status"));
+        }
     });
     tmrOptimizar = new QTimer(this);
     tmrOptimizar->setObjectName(QStringLiteral("tmrOptimizar"));
@@ -375,7 +388,8 @@ bool TfrmPrincipalVEK::VerificaRegras(const ItemMenuPrincipal &item)
 void TfrmPrincipalVEK::Executa(const QString &acao)
 {
     const ItemMenuPrincipal *item = itemMenuPrincipal(acao);
-    if (!item)
+    // A shortcut may still come while the compaction has the database closed.
+    if (!item || m_compactando)
         return;
     if (acao == QLatin1String("actSair")) {
         if (MessageDlg(QStringLiteral("Deseja SAIR do sistema?"), Tipo::Confirmacao, dialogs::Sim | dialogs::Nao) ==
@@ -693,7 +707,14 @@ void TfrmPrincipalVEK::VerificacoesOnline()
     }
 }
 
-void TfrmPrincipalVEK::AtualizaCacheStatus() { m_estado = LeEstadoBarraStatus(m_dm); }
+void TfrmPrincipalVEK::AtualizaCacheStatus()
+{
+    // While the database is closed (the compaction, a restore, the reconnect
+    // of the attachment count) the bar keeps what it read last.
+    if (!m_dm.Conectado())
+        return;
+    m_estado = LeEstadoBarraStatus(m_dm);
+}
 
 void TfrmPrincipalVEK::AtualizaBarraStatus()
 {
@@ -771,6 +792,22 @@ void TfrmPrincipalVEK::RotinaSaida()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         if (!rn.PrimeiroBackupPendente())
             AgendaBackup();
+        // The database is closed while the tools run and the window's events
+        // go on: it takes no input then (its handlers read the database) and
+        // no close (that would end the tools' wait).
+        struct Compactando {
+            TfrmPrincipalVEK *janela;
+            explicit Compactando(TfrmPrincipalVEK *j) : janela(j)
+            {
+                janela->m_compactando = true;
+                janela->setEnabled(false);
+            }
+            ~Compactando()
+            {
+                janela->setEnabled(true);
+                janela->m_compactando = false;
+            }
+        } compactando(this);
         CompactaBase();
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{C3F18B52-9D47-4E0A-8B6E-1A2D5F7C3E90}", e);
@@ -779,6 +816,10 @@ void TfrmPrincipalVEK::RotinaSaida()
 
 void TfrmPrincipalVEK::closeEvent(QCloseEvent *evento)
 {
+    if (m_compactando) {
+        evento->ignore();
+        return;
+    }
     if (m_saindo) {
         evento->accept();
         return;

@@ -101,7 +101,9 @@ public:
     void RotinaSaida();
 
     // Reads the status bar's values again (after every handler and every
-    // half minute; the clock tick only paints them).
+    // kTicksLeituraStatus ticks of tmrAtualizaStatusBar, half a minute; the
+    // other ticks only paint them). Skipped while the database is closed:
+    // the bar keeps its values.
     void AtualizaCacheStatus();
     void AtualizaBarraStatus();
     void AtualizaOtimizacao();
@@ -129,6 +131,7 @@ public:
     QList<QLabel *> stbPrincipal; // panels 0 to 4
     QTimer *tPrincipal = nullptr;
     QTimer *tmrAtualizaStatusBar = nullptr;
+    static constexpr int kTicksLeituraStatus = 30;
     QTimer *tmrOptimizar = nullptr;
 
 protected:
@@ -157,7 +160,9 @@ private:
     bool m_loginAceito = false;
     std::unique_ptr<TfrmLogin> m_login; // built by PreparaLogin, shown by EfetuaLogin
     bool m_saindo = false;
+    bool m_compactando = false;
     int m_ticks = 0;
+    QString m_erroBarraStatus; // the last failure of the bar's refresh, logged once
     EstadoBarraStatus m_estado;
     QHash<QString, QAction *> m_acoes;
     QList<QAction *> m_marcados;

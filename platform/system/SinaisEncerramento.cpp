@@ -1,6 +1,7 @@
 #include "platform/system/SinaisEncerramento.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -38,13 +39,22 @@ extern "C" void trataSinal(int sinal)
     errno = erroAntes;
 }
 
+// The signals the program answers, fixed at installation: SIGHUP (the
+// session or the terminal window that started it closed) only when the
+// program was not started with it ignored (nohup), which is kept.
+QList<int> &sinaisAtendidos()
+{
+    static QList<int> sinais;
+    return sinais;
+}
+
 bool poeTratadores()
 {
     struct sigaction acao {};
     acao.sa_handler = trataSinal;
     sigemptyset(&acao.sa_mask);
     acao.sa_flags = SA_RESTART;
-    for (int s : {SIGTERM, SIGINT}) {
+    for (int s : sinaisAtendidos()) {
         if (::sigaction(s, &acao, nullptr) != 0)
             return false;
     }
@@ -60,6 +70,10 @@ bool instalaSinaisEncerramento()
     static const bool ok = [] {
         if (::pipe2(g_canal, O_CLOEXEC | O_NONBLOCK) != 0)
             return false;
+        sinaisAtendidos() = {SIGTERM, SIGINT};
+        struct sigaction hup {};
+        if (::sigaction(SIGHUP, nullptr, &hup) == 0 && hup.sa_handler != SIG_IGN)
+            sinaisAtendidos() << SIGHUP;
         const bool postos = poeTratadores();
         g_instalados = postos;
         return postos;
@@ -69,7 +83,9 @@ bool instalaSinaisEncerramento()
 
 bool sinaisEncerramentoNoLugar()
 {
-    for (int s : {SIGTERM, SIGINT}) {
+    if (sinaisAtendidos().isEmpty())
+        return false;
+    for (int s : sinaisAtendidos()) {
         struct sigaction atual {};
         if (::sigaction(s, nullptr, &atual) != 0 || atual.sa_handler != trataSinal)
             return false;
@@ -96,6 +112,16 @@ int sinalEncerramento() { return g_sinal; }
 void esquecePedidoEncerramento() { g_sinal = 0; }
 
 int codigoSaidaSinal(int sinal) { return 128 + sinal; }
+
+QString nomeSinal(int sinal)
+{
+    switch (sinal) {
+    case SIGTERM: return QStringLiteral("SIGTERM");
+    case SIGINT: return QStringLiteral("SIGINT");
+    case SIGHUP: return QStringLiteral("SIGHUP");
+    default: return QStringLiteral("sinal %1").arg(sinal);
+    }
+}
 
 AvisoEncerramento &AvisoEncerramento::instancia()
 {

@@ -11,6 +11,7 @@
 #include "core/VEKdmParamentros.h"
 #include "core/VersaoBase.h"
 #include "core/HashSenha.h"
+#include "core/Relogio.h"
 #include "core/VEKUtils.h"
 #include "core/VEKdmUsuarios.h"
 #include "core/ui/VEKProgressoAtualizacao.h"
@@ -165,27 +166,42 @@ private slots:
     {
         QTest::addColumn<QString>("versao");
         QTest::addColumn<int>("passos");
+        QTest::addColumn<bool>("transmitidas");
         const QList<std::pair<QString, int>> casos{{"1.00.00", 9}, {"1.01.00", 8}, {"1.02.00", 7}, {"1.02.01", 6},
                                                    {"1.02.02", 5}, {"1.02.03", 4}, {"1.02.04", 3}, {"1.03.00", 2},
                                                    {"1.03.01", 1}, {"1.04.00", 1}};
         for (const auto &[v, n] : casos)
-            QTest::newRow(qPrintable(v)) << v << n;
+            QTest::newRow(qPrintable(v)) << v << n << true;
+        // No invoice was ever transmitted: no number in status 5 or 6.
+        QTest::newRow("1.00.00 sem transmissão") << QStringLiteral("1.00.00") << 9 << false;
     }
     void cadeiaCompleta()
     {
         QFETCH(QString, versao);
         QFETCH(int, passos);
+        QFETCH(bool, transmitidas);
         QStringList novo;
         {
             auto c = vek::db::Conexao::abre({qEnvironmentVariable("VEK_TEMPLATE_DB")});
             novo = estrutura(*c);
         }
-        Ambiente a(versao);
+        Ambiente a(versao, transmitidas ? QString() : QStringLiteral("DELETE FROM SEQUENCIA_NUMERICA WHERE COD_STATUS = 5"));
         QCOMPARE(a.versao(), versao);
         // Users of the old database log in before the upgrade (it runs
         // after the login).
         QVERIFY(dmUsuarios()->EfetuaLogin("MARIA", EmbaralhaTexto("segredo")));
         QVERIFY(!dmUsuarios()->EfetuaLogin("MARIA", EmbaralhaTexto("outra")));
+        // The old form matches the whole text only: not its first letters,
+        // not a longer text. The answers are checked the same way.
+        QVERIFY(!dmUsuarios()->EfetuaLogin("MARIA", EmbaralhaTexto("segred")));
+        QVERIFY(!dmUsuarios()->EfetuaLogin("MARIA", EmbaralhaTexto("segredo1")));
+        {
+            int codigo = -1;
+            QVERIFY(dmUsuarios()->ValidaRespostas("MARIA", 1, 2, EmbaralhaTexto("azul"), EmbaralhaTexto("gato"), codigo));
+            QCOMPARE(codigo, 7);
+            QVERIFY(!dmUsuarios()->ValidaRespostas("MARIA", 1, 2, EmbaralhaTexto("az"), EmbaralhaTexto("gato"), codigo));
+            QVERIFY(!dmUsuarios()->ValidaRespostas("MARIA", 1, 2, EmbaralhaTexto("azul"), EmbaralhaTexto("gatos"), codigo));
+        }
         bool ok = false;
         const QStringList textos = a.passosExecutados(&ok);
         QVERIFY(ok);
@@ -218,6 +234,15 @@ private slots:
         if (comparaVersoes(versao, "1.02.02") < 0)
             QCOMPARE(a.texto("SELECT VERSAO FROM SEQUENCIA_NUMERICA WHERE NUMERO_NOTA = '000000001'"),
                      QStringLiteral("1.01.00"));
+        // The free numbers of 1.00.00 carry the date of the last
+        // transmission; with none, they keep their own (their reception).
+        const QDate dataLivres = versao == QLatin1String("1.00.00") && transmitidas ? vek::hoje() : QDate(2014, 9, 15);
+        QCOMPARE(a.dm->RetornaValorConsulta("SELECT MIN(DATA_ALTERACAO) FROM SEQUENCIA_NUMERICA WHERE COD_STATUS = 1",
+                                            QDate()).data(),
+                 dataLivres);
+        QCOMPARE(a.dm->RetornaValorConsulta("SELECT MAX(DATA_ALTERACAO) FROM SEQUENCIA_NUMERICA WHERE COD_STATUS = 1",
+                                            QDate()).data(),
+                 dataLivres);
         // Passwords and answers are hashes now, and still match.
         QVERIFY(a.texto("SELECT SENHA FROM USUARIOS WHERE COD_USUARIO = 7").startsWith("PBKDF2-SHA256$"));
         QVERIFY(a.texto("SELECT CR01 FROM USUARIOS WHERE COD_USUARIO = 7").startsWith("PBKDF2-SHA256$"));

@@ -10,6 +10,7 @@
 #include "core/VEKdmParamentros.h"
 #include "platform/db/Conexao.h"
 #include "platform/db/Consulta.h"
+#include "platform/packet/Pacote.h"
 #include "platform/zip/ArquivoZip.h"
 
 #include <QDir>
@@ -214,6 +215,9 @@ private slots:
         QTest::newRow("não é zip") << "texto" << true;
         QTest::newRow("outra senha") << "senha" << true;
         QTest::newRow("faltam tabelas") << "incompleto" << true;
+        // Every entry a sound packet, one table missing: the count of the
+        // tables refuses it, not a packet's check.
+        QTest::newRow("falta uma tabela, pacotes válidos") << "falta-uma" << true;
         QTest::newRow("pacote ilegível") << "pacote" << true;
     }
     void restauracaoRecusaArquivoRuim()
@@ -234,6 +238,18 @@ private slots:
             zip::escreveArquivo(arquivo, arquivos, {"outra-senha", {}, 3});
         else if (caso == "incompleto")
             zip::escreveArquivo(arquivo, arquivos.mid(0, 3), {senhaArquivoBackup().toLatin1(), {}, 3});
+        else if (caso == "falta-uma") {
+            QStringList validos;
+            QDir().mkpath(tmp.filePath("v"));
+            for (const QString &nome : backup::TabelasExportacao()) {
+                packet::Pacote vazio;
+                vazio.tabela = nome;
+                vazio.colunas = {{QStringLiteral("CODIGO"), db::Tipo::Integer, 4, 0, false}};
+                validos << TdmPrincipal::SalvaTabelaXML(vazio, tmp.filePath("v"), nome);
+            }
+            validos.removeAt(4);
+            zip::escreveArquivo(arquivo, validos, {senhaArquivoBackup().toLatin1(), {}, 3});
+        }
         else
             zip::escreveArquivo(arquivo, arquivos, {senhaArquivoBackup().toLatin1(), {}, 3});
         const qint64 emitentes = a.conta("SELECT COUNT(*) FROM EMITENTE");

@@ -275,6 +275,8 @@ private slots:
         QTest::addColumn<int>("codigo");
         QTest::newRow("SIGTERM, janela aberta") << SIGTERM << "janela" << CodigoSaida::Normal;
         QTest::newRow("SIGINT, janela aberta") << SIGINT << "janela" << CodigoSaida::Normal;
+        // The terminal window or the session that started it closed.
+        QTest::newRow("SIGHUP, janela aberta") << SIGHUP << "janela" << CodigoSaida::Normal;
         QTest::newRow("SIGTERM, erro de abertura na tela") << SIGTERM << "sem-banco" << CodigoSaida::InicioRecusado;
         QTest::newRow("SIGTERM, servidor mudo") << SIGTERM << "servidor-mudo" << CodigoSaida::InicioRecusado;
     }

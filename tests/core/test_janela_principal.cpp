@@ -4,22 +4,29 @@
 // the sequence warning of the first show asks the program's real rule.
 #include "AmbienteUsuarios.h"
 #include "app/MenusPrincipal.h"
+#include "core/CompactacaoBase.h"
 #include "core/VEKMenuPrincipal.h"
 #include "core/VEKPrincipalRN.h"
 #include "core/ui/VEKMensagensNovoBackup.h"
 #include "core/ui/VEKNoticiasAplicativo.h"
 #include "core/ui/VEKPrincipaisInstrucoesUso.h"
 #include "core/ui/VEKPrincipal.h"
+#include "platform/dialogs/MensagemStatus.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace vek;
 
@@ -59,6 +66,13 @@ void fotografa(QWidget *janela, const QString &nome)
     QCoreApplication::processEvents();
     QDir().mkpath(QStringLiteral("telas"));
     QVERIFY(janela->grab().save(QStringLiteral("telas/%1.png").arg(nome)));
+}
+
+// The file's identity: a compaction puts a new file in the old one's place.
+ino_t inode(const QString &caminho)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(caminho).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 struct Ambiente : AmbienteUsuarios {
@@ -378,6 +392,75 @@ private slots:
             QVERIFY(a.janela.close());
             COMPARA_PASSOS(a.passos, (QStringList{"msg:Deseja SAIR do sist", "integridade", "agenda", "compacta", "fim"}));
         }
+    }
+
+    // The compaction at exit with the window's timers running: the status
+    // bar's refresh ticks on while the database is closed and a tool step
+    // outlasts several of its reads of the database (a step longer than
+    // their period used to end the compaction). The compaction completes and
+    // the program goes on with the compacted file.
+    void compactacaoComTemporizadores()
+    {
+        Ambiente a;
+        a.dados.emitente();
+        a.dados.desconecta();
+        const QString banco = a.programa.banco();
+        const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
+        QVERIFY(!gbak.isEmpty());
+        // The engine's backup tool waits for the test's word (a minute at
+        // most), then does its work.
+        QTemporaryDir ferramentas;
+        const QString sinal = ferramentas.filePath(QStringLiteral("sinal"));
+        {
+            QFile f(ferramentas.filePath(QStringLiteral("gbak")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("#!/bin/sh\n"
+                                   "i=0\n"
+                                   "while [ ! -f '%1' ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i+1)); done\n"
+                                   "exec '%2' \"$@\"\n")
+                        .arg(sinal, gbak)
+                        .toUtf8());
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QByteArray caminho = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(ferramentas.path()) + ':' + caminho);
+        struct RepoeCaminho {
+            QByteArray caminho;
+            ~RepoeCaminho() { qputenv("PATH", caminho); }
+        } repoe{caminho};
+
+        // The bar's period shortened: the word is given after four of its
+        // reads, counted while the backup step shows.
+        a.janela.tmrAtualizaStatusBar->setInterval(2);
+        int ticks = 0;
+        connect(a.janela.tmrAtualizaStatusBar, &QTimer::timeout, this, [&] {
+            const TfrmURXMensagem *popup = TfrmURXMensagem::instancia();
+            if (!popup || !popup->Texto().contains(TCompactacaoBase::TextoEtapa(4)))
+                return;
+            if (++ticks == 4 * TfrmPrincipalVEK::kTicksLeituraStatus + 1)
+                QFile(sinal).open(QIODevice::WriteOnly);
+        });
+        a.janela.show();
+        a.janela.tPrincipal->start();
+        a.janela.tmrAtualizaStatusBar->start();
+        a.janela.tmrOptimizar->start();
+        a.janela.CompactaBase = [&a] { TPrincipalRN(&a.dm).CompactaBase(); };
+        const ino_t antes = inode(banco);
+        QVERIFY(antes != 0);
+
+        a.janela.RotinaSaida();
+
+        QVERIFY2(QFile::exists(sinal), qPrintable(QString::number(ticks)));
+        COMPARA_PASSOS(a.passos, (QStringList{"integridade", "agenda", "fim"}));
+        const QByteArray log = a.programa.leArquivo(QStringLiteral("VEKOffline.log"));
+        QVERIFY2(!log.contains("{302A2FC9-2FBD-45B6-BF45-98FB7F010E0D}"), log.constData());
+        QVERIFY(inode(banco) != antes);
+        QVERIFY(a.dm.Conectado());
+        QCOMPARE(a.dm.RetornaValorConsulta(QStringLiteral("SELECT COUNT(*) FROM EMITENTE"), 0).inteiro(), 1);
+        QVERIFY(QDir(a.programa.pasta() + QStringLiteral("/Dados"))
+                    .entryList({"*.GBK", "_*", "*.anterior", "*.trabalho"}, QDir::Files)
+                    .isEmpty());
     }
 
     // The notice is 170, 260 or 420 pixels high with none, one or both

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace vek;
 using namespace testes;
@@ -312,6 +313,41 @@ private slots:
         QVERIFY(e.linhas.contains(TTransmissaoNotas::LinhaIndisponivel(QStringLiteral("000000001"))));
         QVERIFY(a.log().contains(QStringLiteral("Número Nota:. 000000001")));
         QVERIFY2(a.log().contains(motivo), qPrintable(a.log()));
+    }
+
+    // An issued invoice cancelled at another attachment while the
+    // transmitter runs: the run records the protocol only of the version
+    // its file carried, so this one keeps its cancellation, gets no
+    // protocol, stays pending and is named; the other one is recorded.
+    void canceladaDuranteTransmissao()
+    {
+        AmbienteTransmissao a;
+        a.nota(1, 2);
+        a.nota(2, 2);
+        QTemporaryDir pastaSinal;
+        const QString sinal = pastaSinal.filePath(QStringLiteral("continua"));
+        bool cancelou = false;
+        QTimer vigia;
+        connect(&vigia, &QTimer::timeout, this, [&] {
+            if (cancelou || !QFile::exists(sinal + QStringLiteral(".rodando")))
+                return;
+            cancelou = true;
+            a.d->executa(QStringLiteral("UPDATE NOTA_FISCAL SET COD_STATUS = 3 WHERE NUMERO_NOTA = '000000001' "
+                                        "AND COD_STATUS = 2"));
+            QFile(sinal).open(QIODevice::WriteOnly);
+        });
+        vigia.start(10);
+        const Execucao e = a.transmite(QStringLiteral("espera=") + sinal);
+        vigia.stop();
+        QVERIFY(cancelou);
+        QCOMPARE(e.resultado, R::Concluida);
+        QCOMPARE(a.statusNota(1), 3);
+        QVERIFY(a.protocolo(1).trimmed().isEmpty());
+        QCOMPARE(a.statusNumero(1), 2);
+        QVERIFY(e.linhas.contains(TTransmissaoNotas::LinhaAlteradaDuranteTransmissao(QStringLiteral("000000001"))));
+        QCOMPARE(a.statusNota(2), 5);
+        QCOMPARE(a.protocolo(2), QStringLiteral("9000000002"));
+        QCOMPARE(a.gera.ObtemNotasPendentes(), QStringList{QStringLiteral("000000001")});
     }
 
     // While another terminal transmits this emitter's invoices, a second

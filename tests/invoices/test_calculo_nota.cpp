@@ -243,6 +243,9 @@ private slots:
         // G = 0.0050 exactly: half a cent goes up at the end.
         QTest::newRow("meio centavo no fim") << u"0,5"_s << u"1"_s << u"0"_s << u"0,0100"_s;
         QTest::newRow("linhas fixas a zero") << u"250"_s << u"0"_s << u"0"_s << u"0,0000"_s;
+        // G = 1.2060 (four decimals), half of it 0.603. G rounded to cents
+        // first (1.21) would give 0.605 and 0.61 (a cent more on the DAE).
+        QTest::newRow("sem centavos no meio") << u"10,05"_s << u"12"_s << u"50"_s << u"0,6000"_s;
     }
     void icmsFrete()
     {

@@ -2,10 +2,12 @@
 // database server: a terminal attached when it starts keeps the original
 // file (and its invoices land in it); a terminal that tries to attach while
 // it runs is refused by the server; afterwards terminals work on the fresh
-// file and every invoice is there.
+// file and every invoice is there. A terminal that starts while the file is
+// shut down is told why in Portuguese.
 #include "AmbienteModulos.h"
 #include "ServidorRede.h"
 #include "core/CompactacaoBase.h"
+#include "core/EncerraPrograma.h"
 #include "platform/db/AmbienteFirebird.h"
 #include "platform/db/Conexao.h"
 
@@ -131,6 +133,58 @@ private slots:
         QCOMPARE(conta(a.dm, "SELECT COUNT(*) FROM SEQUENCIA_NUMERICA WHERE COD_STATUS = 1"), 40);
         QCOMPARE(a.dm.RetornaValorConsulta("SELECT MAX(NUMERO_NOTA) FROM NOTA_FISCAL", 0).texto(),
                  DadosTeste::numero9(20));
+        QCOMPARE(servidor.para(), 0);
+    }
+
+    // A terminal that starts while the server machine compacts (or after a
+    // compaction died there) finds the file shut down: it says so in
+    // Portuguese and what to do, logs the engine's own words and ends,
+    // leaving the file as it is.
+    void terminalIniciaComBancoDesligado()
+    {
+        ProgramaTeste programa;
+        {
+            DadosTeste d(programa);
+            d.emitente();
+        }
+        // Listening on another loopback address than 127.0.0.1: the program
+        // goes through the server as a terminal does.
+        rede::Servidor servidor(programa.pasta(), programa.banco(), QStringLiteral("127.0.0.2"));
+        QVERIFY2(servidor.iniciado(), servidor.saida().constData());
+        db::ParametrosConexao pelaRede;
+        pelaRede.banco = servidor.endereco();
+        pelaRede.senha = rede::senha();
+        db::desligaBanco(pelaRede);
+        programa.escreveIni(servidor.escuta(), QString::number(servidor.porta()), programa.banco());
+        qputenv("VEKOFFLINE_SENHA_BANCO", rede::senha().toUtf8());
+        struct Limpa {
+            ~Limpa() { qunsetenv("VEKOFFLINE_SENHA_BANCO"); }
+        } limpa;
+
+        dialogs::DialogosRoteirizados roteiro;
+        bool recusado = false;
+        try {
+            TdmPrincipal dm;
+        } catch (const EncerraPrograma &) {
+            recusado = true;
+        }
+        QVERIFY(recusado);
+        QCOMPARE(roteiro.mostradas().size(), 1);
+        QCOMPARE(roteiro.mostradas().first().texto,
+                 QStringLiteral("Erro na abertura da base: \n\r\n\r") + TdmPrincipal::TextoBaseEmManutencao());
+        QVERIFY(TdmPrincipal::TextoBaseEmManutencao().startsWith(
+            QStringLiteral("A base de dados está fechada para manutenção (compactação) na máquina servidora.")));
+        const QByteArray log = programa.leArquivo(QStringLiteral("VEKOffline.log"));
+        QVERIFY(log.contains("{825F84EF-50D0-4E9F-BF84-385B5AF42153}"));
+        QVERIFY2(log.contains("shutdown"), log.constData());
+        // Only the server machine brings the file back.
+        try {
+            db::Conexao::abre(pelaRede)->fecha();
+            QFAIL("o terminal religou o banco");
+        } catch (const db::Erro &e) {
+            QVERIFY(e.contem(db::gds::shutdown));
+        }
+        db::religaBanco(pelaRede);
         QCOMPARE(servidor.para(), 0);
     }
 };

@@ -345,22 +345,33 @@ private slots:
                  1.23);
     }
 
-    // SIGTERM while the library waits for a stalled service: the run ends at
-    // once, closed and logged.
+    // A stop signal while the library waits for a stalled service: the run
+    // ends at once, closed and logged with the signal's name.
+    void sigterm_data()
+    {
+        QTest::addColumn<int>("sinal");
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("SIGTERM") << SIGTERM << "SIGTERM";
+        QTest::newRow("SIGINT") << SIGINT << "SIGINT";
+        QTest::newRow("SIGHUP") << SIGHUP << "SIGHUP";
+    }
     void sigterm()
     {
+        QFETCH(int, sinal);
+        QFETCH(QString, nome);
         configura(QStringLiteral("ServicosWeb"), QStringLiteral("TempoLimite"), QStringLiteral("60000"));
         m_web->modo(ServicoAjudaNoticiasFalso::kNoticias, ServicoAjudaNoticiasFalso::Modo::Trava);
         QElapsedTimer relogio;
         relogio.start();
-        const Resultado r = roda({"0", "21"}, [this](QProcess &p) {
+        const Resultado r = roda({"0", "21"}, [this, sinal](QProcess &p) {
             QTRY_VERIFY_WITH_TIMEOUT(m_web->contagem(ServicoAjudaNoticiasFalso::kNoticias) == 1, 10000);
-            ::kill(pid_t(p.processId()), SIGTERM);
+            ::kill(pid_t(p.processId()), sinal);
         });
         QVERIFY(relogio.elapsed() < 15000);
         QCOMPARE(r.status, QProcess::NormalExit);
         QCOMPARE(r.codigo, 143);
-        QVERIFY(textos(r.log).contains(QStringLiteral(" - Processo interrompido pelo sistema (SIGTERM).")));
+        QVERIFY2(textos(r.log).contains(QStringLiteral(" - Processo interrompido pelo sistema (%1).").arg(nome)),
+                 qPrintable(textos(r.log).join(QLatin1Char('|'))));
         QCOMPARE(textos(r.log).last(), QStringLiteral(" - Fim do Processo de Atualização.\n\r"));
     }
 

@@ -688,11 +688,16 @@ void TestSystem::sinalDeEncerramento_data()
     QTest::addColumn<QString>("modo");
     QTest::addColumn<int>("sinal");
     QTest::addColumn<QByteArray>("saida");
-    QTest::newRow("laço, SIGTERM") << "laco" << SIGTERM << QByteArray("pronto\nencerrado 15\n");
-    QTest::newRow("laço, SIGINT") << "laco" << SIGINT << QByteArray("pronto\nencerrado 2\n");
+    QTest::addColumn<bool>("nohup"); // started with SIGHUP ignored, which is sent first
+    QTest::newRow("laço, SIGTERM") << "laco" << SIGTERM << QByteArray("pronto\nencerrado 15\n") << false;
+    QTest::newRow("laço, SIGINT") << "laco" << SIGINT << QByteArray("pronto\nencerrado 2\n") << false;
+    QTest::newRow("laço, SIGHUP") << "laco" << SIGHUP << QByteArray("pronto\nencerrado 1\n") << false;
+    QTest::newRow("laço, SIGHUP ignorado (nohup)") << "laco" << SIGTERM << QByteArray("pronto\nencerrado 15\n")
+                                                   << true;
     QTest::newRow("diálogo, SIGTERM") << "laco-dialogo" << SIGTERM
-                                     << QByteArray("pronto\ndialogo terminou\noutro laco retornou\nencerrado 15\n");
-    QTest::newRow("sem atendimento") << "padrao" << SIGTERM << QByteArray("pronto\n");
+                                     << QByteArray("pronto\ndialogo terminou\noutro laco retornou\nencerrado 15\n")
+                                     << false;
+    QTest::newRow("sem atendimento") << "padrao" << SIGTERM << QByteArray("pronto\n") << false;
 }
 
 void TestSystem::sinalDeEncerramento()
@@ -700,10 +705,19 @@ void TestSystem::sinalDeEncerramento()
     QFETCH(QString, modo);
     QFETCH(int, sinal);
     QFETCH(QByteArray, saida);
+    QFETCH(bool, nohup);
     QProcess p;
-    p.start(programaAuxiliar(), {QStringLiteral("sinal"), modo});
+    const QStringList argumentos{QStringLiteral("sinal"), modo};
+    if (nohup)
+        p.start(QStringLiteral("nohup"), QStringList{programaAuxiliar()} + argumentos);
+    else
+        p.start(programaAuxiliar(), argumentos);
     QByteArray lido;
     QVERIFY2(aguardaLinha(p, "pronto\n", &lido), lido.constData());
+    // A pending SIGHUP is delivered before the SIGTERM sent after it: had it
+    // been heard, it would be the one reported.
+    if (nohup)
+        ::kill(pid_t(p.processId()), SIGHUP);
     ::kill(pid_t(p.processId()), sinal);
     QVERIFY(p.waitForFinished(5000));
     lido += p.readAllStandardOutput();
