@@ -438,8 +438,11 @@ private slots:
             const TfrmURXMensagem *popup = TfrmURXMensagem::instancia();
             if (!popup || !popup->Texto().contains(TCompactacaoBase::TextoEtapa(4)))
                 return;
-            if (++ticks == 4 * TfrmPrincipalVEK::kTicksLeituraStatus + 1)
-                QFile(sinal).open(QIODevice::WriteOnly);
+            if (++ticks != 4 * TfrmPrincipalVEK::kTicksLeituraStatus + 1)
+                return;
+            if (!qEnvironmentVariableIsEmpty("VEK_TESTE_IMAGEM"))
+                a.janela.grab().save(qEnvironmentVariable("VEK_TESTE_IMAGEM"));
+            QFile(sinal).open(QIODevice::WriteOnly);
         });
         a.janela.show();
         a.janela.tPrincipal->start();
