@@ -4,6 +4,7 @@
 #include "EscritaAdiadaRestauracao.h"
 #include "URXFWUtils.h"
 #include "EncerraPrograma.h"
+#include "MensagensErro.h"
 #include "platform/dataset/ConjuntoDados.h"
 #include "Relogio.h"
 #include "SenhaBanco.h"
@@ -160,7 +161,7 @@ void TdmPrincipal::ConectaBanco()
         const auto *erroBanco = dynamic_cast<const db::Erro *>(&e);
         const bool manutencao = !servidor && erroBanco && erroBanco->contem(db::gds::shutdown);
         dialogs::MessageDlg(QStringLiteral("Erro na abertura da base: ") + kQuebra + kQuebra +
-                                (manutencao ? TextoBaseEmManutencao() : msg),
+                                (manutencao ? TextoBaseEmManutencao() : mensagemUsuario(e)),
                             dialogs::Tipo::Erro, dialogs::Ok);
         QCoreApplication::processEvents();
         throw EncerraPrograma(CodigoSaida::InicioRecusado);

@@ -1,4 +1,5 @@
 #include "VEKUtils.h"
+#include "VerificacaoURL.h"
 #include "VEKDatamodulePrincipal.h"
 #include "log/Log.h"
 #include "platform/db/Conexao.h"
@@ -14,6 +15,7 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslError>
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <QUrl>
@@ -483,9 +485,16 @@ QString MontaURLVerificacao(const QString &endereco, bool seguro)
 
 bool VerificaURLDisponivel(const QString &endereco, bool seguro, int tempoLimiteMs)
 {
+    return vek::verificaURL(endereco, seguro, tempoLimiteMs).disponivel;
+}
+
+vek::ResultadoURL vek::verificaURL(const QString &endereco, bool seguro, int tempoLimiteMs)
+{
+    ResultadoURL r;
     const QUrl url(MontaURLVerificacao(endereco, seguro), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
-        return false;
+        return r;
+    r.host = url.host();
     QNetworkAccessManager rede;
     rede.setProxyFactory(new ProxySistema);
     rede.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -494,13 +503,27 @@ bool VerificaURLDisponivel(const QString &endereco, bool seguro, int tempoLimite
     pedido.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     pedido.setTransferTimeout(tempoLimiteMs);
     std::unique_ptr<QNetworkReply> resposta(rede.get(pedido));
+    QStringList errosTls;
+    QObject::connect(resposta.get(), &QNetworkReply::sslErrors, resposta.get(), [&errosTls](const QList<QSslError> &erros) {
+        for (const QSslError &e : erros)
+            errosTls << e.errorString();
+    });
     if (!resposta->isFinished()) {
         QEventLoop laco;
         QObject::connect(resposta.get(), &QNetworkReply::finished, &laco, &QEventLoop::quit);
         laco.exec();
     }
+    if (!errosTls.isEmpty() || resposta->error() == QNetworkReply::SslHandshakeFailedError) {
+        // Without this line a refused certificate looked like any network
+        // failure, and the user's message could not name it.
+        const QString motivo = errosTls.isEmpty() ? resposta->errorString() : errosTls.join(QStringLiteral("; "));
+        VEK_LOG_ERRO("{6E0B3C57-2A9D-4F81-B6C4-8D1E5A7F9C20}",
+                     QStringLiteral("Certificado HTTPS recusado por %1: %2").arg(url.host(), motivo));
+        r.certificadoRecusado = motivo;
+    }
     const int status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return status == 200 || status == 302;
+    r.disponivel = status == 200 || status == 302;
+    return r;
 }
 
 QString RetornaDiretorioArquivamento(bool arquivado, int tipo, const QDate &hoje)

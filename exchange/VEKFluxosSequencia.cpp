@@ -1,5 +1,6 @@
 #include "VEKFluxosSequencia.h"
 #include "core/ExigeModulo.h"
+#include "core/MensagensErro.h"
 #include "Encerramento.h"
 #include "VEKImportaXMLSequenciaNumericaRN.h"
 #include "core/URXFWUtils.h"
@@ -144,7 +145,7 @@ Desfecho FluxoRecebeSequencia::executa(const QString &senha)
         // No connection: take back what was stored, then the warning.
         const auto semConexao = [&] {
             desfaz();
-            dialogs::MessageDlg(mensagemFalhaConexao(), dialogs::Tipo::Aviso, dialogs::Ok);
+            dialogs::MessageDlg(escolha.mensagemSemConexao(), dialogs::Tipo::Aviso, dialogs::Ok);
             return Desfecho::SemConexao;
         };
         // The steps from the list call to the commit; a refusal or a
@@ -239,7 +240,8 @@ Desfecho FluxoRecebeSequencia::executa(const QString &senha)
             const QString m = QString::fromUtf8(e.what());
             VEK_LOG_ERRO("{AF12B05D-9EFA-4FC4-861B-8EAD98A4BDAC}", duasVezes(m));
             desfaz();
-            dialogs::MessageDlg(comDetalhe(textos::falhaReceberDados(), m), dialogs::Tipo::Erro, dialogs::Ok);
+            dialogs::MessageDlg(comDetalhe(textos::falhaReceberDados(), mensagemUsuario(e)), dialogs::Tipo::Erro,
+                                dialogs::Ok);
             desfecho = Desfecho::Falhou;
         }
         m_andamento.progresso(100);
@@ -349,7 +351,7 @@ Desfecho FluxoCancelaSequencia::cancela(EscolhaServico &escolha, TSolicitaSequen
         for (const auto &[primeiro, ultimo] : faixas) {
             const std::optional<TipoServico> tipo = naRede(m_andamento, [&] { return escolha.paraChamada(); });
             if (!tipo) {
-                dialogs::MessageDlg(mensagemFalhaConexao(), dialogs::Tipo::Aviso, dialogs::Ok);
+                dialogs::MessageDlg(escolha.mensagemSemConexao(), dialogs::Tipo::Aviso, dialogs::Ok);
                 return Desfecho::SemConexao;
             }
             const QString resposta = naRede(m_andamento, [&] {

@@ -1,5 +1,6 @@
 #include "VEKImportaXMLSequenciaNumericaRN.h"
 #include "core/ExigeModulo.h"
+#include "core/MensagensErro.h"
 #include "Encerramento.h"
 #include "core/Relogio.h"
 #include "core/VEKExceptions.h"
@@ -174,7 +175,7 @@ bool TImportaXMLSequenciaNumericaRN::ImportaSequenciasDisponiveis(const QString 
         Mensagem = e.Mensagem();
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{BC06AAD6-D295-4E40-87A7-D1AB553D9055}", e);
-        Mensagem = QString::fromUtf8(e.what());
+        Mensagem = mensagemUsuario(e);
     }
     return false;
 }
@@ -303,7 +304,7 @@ void aplicaEntradas(const QDomElement &lista, const QString &nome, QString (*des
         for (; !e.isNull(); e = e.nextSiblingElement(nome))
             aplica(e);
     } catch (const std::exception &erro) {
-        naoAplicadas << descreve(e) + QStringLiteral(": ") + QString::fromUtf8(erro.what());
+        naoAplicadas << descreve(e) + QStringLiteral(": ") + mensagemUsuario(erro);
         log::erro(QString(guid), duasVezes(erro) + QStringLiteral(" - ") + descreve(e), onde);
         for (e = e.nextSiblingElement(nome); !e.isNull(); e = e.nextSiblingElement(nome)) {
             naoAplicadas << descreve(e) + QStringLiteral(": não processada após o erro anterior.");

@@ -1,6 +1,7 @@
 #include "VEKSolicitaSequenciaRN.h"
 #include "VEKServicosSequenciasNumericasWs.h"
 #include "core/VEKUtils.h"
+#include "core/VerificacaoURL.h"
 #include <algorithm>
 
 using namespace vek::troca;
@@ -23,8 +24,29 @@ EscolhaServico::EscolhaServico(const ConfiguracaoServicoSequencia &config, Sonda
 {
     if (!m_sonda) {
         const int limite = std::min(30000, m_config.tempoLimiteMs);
-        m_sonda = [limite](const QString &url, bool seguro) { return VerificaURLDisponivel(url, seguro, limite); };
+        m_sonda = [this, limite](const QString &url, bool seguro) {
+            const ResultadoURL r = verificaURL(url, seguro, limite);
+            if (!r.certificadoRecusado.isEmpty()) {
+                m_certificadoRecusado = r.certificadoRecusado;
+                m_hostRecusado = r.host;
+            }
+            return r.disponivel;
+        };
     }
+}
+
+QString EscolhaServico::mensagemSemConexao() const
+{
+    if (m_certificadoRecusado.isEmpty())
+        return mensagemFalhaConexao();
+    return QStringLiteral("..: FALHA AO RECEBER SEQUÊNCIA NUMÉRICA :..\n\r\n\r"
+                          "O certificado HTTPS do servidor da URX/QK (%1) foi recusado por este computador; por "
+                          "isso a conexão segura não foi feita.\n\r\n\r"
+                          "Verifique se a data e a hora deste computador estão corretas e se os certificados das "
+                          "autoridades certificadoras estão instalados e atualizados. Se a rede da sua empresa "
+                          "inspeciona as conexões HTTPS (proxy ou firewall), solicite à TI que libere este "
+                          "endereço. Caso o erro persista, entre em contato com a Central.")
+        .arg(m_hostRecusado);
 }
 
 void EscolhaServico::testaInternet()

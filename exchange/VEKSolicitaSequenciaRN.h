@@ -30,11 +30,20 @@ public:
     // Null sonda: VerificaURLDisponivel, bounded by the settings' time-out
     // (30 s at most).
     explicit EscolhaServico(const ConfiguracaoServicoSequencia &config, Sonda sonda = {});
+    // The default sonda reports to this object.
+    EscolhaServico(const EscolhaServico &) = delete;
+    EscolhaServico &operator=(const EscolhaServico &) = delete;
 
     // The one internet test of the action (none under the test flag).
     void testaInternet();
     // The kind of the next call, or none.
     std::optional<TipoServico> paraChamada();
+    // Why the secure address was not reached when its HTTPS certificate was
+    // refused (Qt's reasons, already logged); empty otherwise.
+    QString certificadoRecusado() const { return m_certificadoRecusado; }
+    // What the user reads when no service can be called: the certificate's
+    // refusal when that was the cause, else mensagemFalhaConexao().
+    QString mensagemSemConexao() const;
 
 private:
     bool intranetDisponivel();
@@ -43,6 +52,8 @@ private:
     Sonda m_sonda;
     bool m_testado = false;
     bool m_internet = false;
+    QString m_certificadoRecusado;
+    QString m_hostRecusado;
 };
 
 } // namespace vek::troca

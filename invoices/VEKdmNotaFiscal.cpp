@@ -1,6 +1,7 @@
 #include "VEKdmNotaFiscal.h"
 #include "NotaAlterada.h"
 #include "core/ExigeModulo.h"
+#include "core/MensagensErro.h"
 #include "LeituraTexto.h"
 #include "core/URXRegistroConjunto.h"
 #include "core/ReconciliaErro.h"
@@ -225,7 +226,7 @@ QDateTime leDataHora(const QString &texto)
         }
     }
     if (!r.isValid())
-        throw std::invalid_argument(QStringLiteral("'%1' is not a valid date and time").arg(texto).toStdString());
+        throw EDataInvalida(texto, true);
     return r;
 }
 

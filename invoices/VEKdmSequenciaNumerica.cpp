@@ -1,5 +1,6 @@
 #include "VEKdmSequenciaNumerica.h"
 #include "LeituraTexto.h"
+#include "core/MensagensErro.h"
 #include "core/Relogio.h"
 #include "core/URXFWUtils.h"
 #include "core/UnidadeTrabalho.h"
@@ -38,7 +39,7 @@ QDate leData(const QString &texto)
     else if (const auto m = kBr.match(t); m.hasMatch())
         d = text::leData(m.captured(1));
     if (!d.isValid())
-        throw std::invalid_argument(QStringLiteral("'%1' is not a valid date").arg(texto).toStdString());
+        throw EDataInvalida(texto, false);
     return d;
 }
 

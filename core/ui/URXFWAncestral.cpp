@@ -1,6 +1,7 @@
 #include "URXFWAncestral.h"
 #include "Espera.h"
 #include "core/CamposObrigatorios.h"
+#include "core/MensagensErro.h"
 #include "platform/dataset/Exportacao.h"
 #include "platform/db/Erro.h"
 #include "platform/dialogs/Dialogos.h"
@@ -247,7 +248,9 @@ QString TURXfrmAncestral::MensagemDe(const std::exception &e)
 
 void TURXfrmAncestral::MostraExcecao(const std::exception &e)
 {
-    caixa(MensagemDe(e), dialogs::tituloAplicacao(), dialogs::Tipo::Erro, dialogs::Ok);
+    // A known engine or reading error in Portuguese; the log keeps MensagemDe.
+    const QString conhecida = mensagemConhecida(e);
+    caixa(conhecida.isEmpty() ? MensagemDe(e) : conhecida, dialogs::tituloAplicacao(), dialogs::Tipo::Erro, dialogs::Ok);
 }
 
 void TURXfrmAncestral::Executa(const std::function<void()> &acao)

@@ -1,5 +1,8 @@
 #include "VEKSelecionaArquivo.h"
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QHeaderView>
 #include <QScreen>
 #include <QSplitter>
@@ -20,8 +23,44 @@ QString FiltroDialogoArquivo(const QString &filtro)
     return filtros.join(QStringLiteral(";;"));
 }
 
+namespace {
+
+// The chooser's size, type and date columns in Portuguese whatever the
+// machine's locale: Qt writes them with the system's locale ("281 bytes",
+// "Folder", "18 Dec 2026"), which the program's conventions do not reach.
+class ColunasArquivoBr : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &indice, int papel) const override
+    {
+        auto *arquivos = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (papel != Qt::DisplayRole || indice.column() == 0 || !arquivos)
+            return QIdentityProxyModel::data(indice, papel);
+        const QModelIndex origem = mapToSource(indice);
+        const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+        const bool pasta = arquivos->isDir(origem);
+        switch (indice.column()) {
+        case 1:
+            return pasta ? QString() : br.formattedDataSize(arquivos->size(origem));
+        case 2: {
+            if (pasta)
+                return QStringLiteral("Pasta");
+            const QString extensao = arquivos->fileInfo(origem).suffix().toUpper();
+            return extensao.isEmpty() ? QStringLiteral("Arquivo") : QStringLiteral("Arquivo ") + extensao;
+        }
+        case 3:
+            return br.toString(arquivos->lastModified(origem), QLocale::ShortFormat);
+        default:
+            return QIdentityProxyModel::data(indice, papel);
+        }
+    }
+};
+
+} // namespace
+
 void PreparaDialogoArquivo(QFileDialog &dialogo)
 {
+    dialogo.setProxyModel(new ColunasArquivoBr(&dialogo));
     dialogo.setOption(QFileDialog::DontUseNativeDialog);
     dialogo.setViewMode(QFileDialog::Detail);
     // The name takes what is left; "Data de modificação" and dates as

@@ -12,10 +12,67 @@
 #include <QTest>
 #include <QTemporaryDir>
 #include <QThread>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
 using namespace vek;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A server on a loopback address that answers every connect packet with the
+// wire protocol's refusal (op_reject), as a server that will not take this
+// client does.
+class ServidorQueRecusa {
+public:
+    explicit ServidorQueRecusa(const QString &ip)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        ::inet_pton(AF_INET, ip.toLatin1().constData(), &a.sin_addr);
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_fd, 4) != 0)
+            qFatal("ServidorQueRecusa: %s", strerror(errno));
+        socklen_t n = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &n);
+        m_porta = ntohs(a.sin_port);
+        m_laco = std::thread([this] {
+            for (;;) {
+                const int c = ::accept(m_fd, nullptr, nullptr);
+                if (c < 0)
+                    return; // closed
+                char pacote[4096];
+                if (::recv(c, pacote, sizeof pacote, 0) > 0) {
+                    const unsigned char opReject[4] = {0, 0, 0, 4};
+                    ::send(c, opReject, sizeof opReject, MSG_NOSIGNAL);
+                }
+                ::close(c);
+            }
+        });
+    }
+    ~ServidorQueRecusa()
+    {
+        ::shutdown(m_fd, SHUT_RDWR);
+        ::close(m_fd);
+        m_laco.join();
+    }
+    quint16 porta() const { return m_porta; }
+
+private:
+    int m_fd = -1;
+    quint16 m_porta = 0;
+    std::thread m_laco;
+};
+
+} // namespace
 
 class TestDmPrincipal : public QObject {
     Q_OBJECT
@@ -406,25 +463,48 @@ private slots:
         QCOMPARE(TempoLimiteConexao(texto), segundos);
     }
 
+    // A start that cannot open the database says why in Portuguese and what
+    // to do; the engine's own (English) text goes to the log only.
     void bancoInacessivel_data()
     {
         QTest::addColumn<QString>("ip");
         QTest::addColumn<QString>("database");
-        QTest::newRow("arquivo ausente") << sys::ipMaquina() << "/nao/existe/VEKOFFLINE.GDB";
-        QTest::newRow("servidor sem resposta") << "127.0.0.3" << "/srv/VEKOFFLINE.GDB";
+        QTest::addColumn<bool>("recusa"); // a server there that refuses the connection
+        QTest::addColumn<QString>("explica");
+        QTest::addColumn<QString>("motor"); // the engine's text, in the log
+        QTest::newRow("primeiro início sem base") << sys::ipMaquina() << "/nao/existe/VEKOFFLINE.GDB" << false
+                                                  << "Não foi possível abrir a base de dados \"/nao/existe/"
+                                                     "VEKOFFLINE.GDB\": o arquivo não existe"
+                                                  << "I/O error during \"open\" operation";
+        QTest::newRow("servidor sem resposta") << "127.0.0.3" << "/srv/VEKOFFLINE.GDB" << false
+                                               << "Não foi possível falar com o servidor da base de dados \"127.0.0.3\""
+                                               << "Unable to complete network request";
+        QTest::newRow("servidor recusa a conexão") << "127.0.0.2" << "/srv/VEKOFFLINE.GDB" << true
+                                                   << "O servidor da base de dados recusou a conexão."
+                                                   << "connection rejected by remote interface";
     }
     void bancoInacessivel()
     {
         QFETCH(QString, ip);
         QFETCH(QString, database);
+        QFETCH(bool, recusa);
+        QFETCH(QString, explica);
+        QFETCH(QString, motor);
         ProgramaTeste p;
         QFile::remove(p.banco());
-        p.escreveIni(ip, "1", database); // port 1: nobody listens there
+        std::optional<ServidorQueRecusa> servidor;
+        if (recusa)
+            servidor.emplace(ip);
+        p.escreveIni(ip, servidor ? QString::number(servidor->porta()) : u"1"_s, database); // port 1: nobody listens
         const QByteArray iniAntes = p.leArquivo("VEKOFFLINE.ini");
         const dialogs::Mensagem m = criaEsperandoFim(CodigoSaida::InicioRecusado);
-        QVERIFY2(m.texto.startsWith(QStringLiteral("Erro na abertura da base: \n\r\n\r")), qPrintable(m.texto));
+        QVERIFY2(m.texto.startsWith(QStringLiteral("Erro na abertura da base: \n\r\n\r") + explica), qPrintable(m.texto));
+        QVERIFY2(m.texto.contains(u"VEKOFFLINE.ini"_s), qPrintable(m.texto)); // where to look
+        QVERIFY2(!m.texto.contains(motor), qPrintable(m.texto));
         QCOMPARE(m.tipo, dialogs::Tipo::Erro);
-        QVERIFY(p.leArquivo("VEKOffline.log").contains("[{825F84EF-50D0-4E9F-BF84-385B5AF42153}]"));
+        const QByteArray log = p.leArquivo("VEKOffline.log");
+        QVERIFY(log.contains("[{825F84EF-50D0-4E9F-BF84-385B5AF42153}]"));
+        QVERIFY2(log.contains(motor.toUtf8()), log.constData());
         QCOMPARE(p.leArquivo("VEKOFFLINE.ini"), iniAntes); // nothing lost or rewritten
     }
 };

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,7 +46,8 @@ private slots:
     }
 
     // The open-file dialog as a user sees it: Portuguese buttons, the size,
-    // type and date columns whole, the dialog inside the screen.
+    // type and date columns in Portuguese (whatever the machine's locale;
+    // this test's machine has none) and whole, the dialog inside the screen.
     void dialogoArquivo()
     {
         QTemporaryDir pasta;
@@ -53,8 +55,9 @@ private slots:
         QVERIFY(arquivo.open(QIODevice::WriteOnly));
         arquivo.write(QByteArray(123456, 'x'));
         arquivo.close();
+        QVERIFY(QDir(pasta.path()).mkdir(QStringLiteral("ANTIGOS")));
 
-        QStringList botoes, falhas;
+        QStringList botoes, falhas, linhas;
         QString rotuloPasta;
         bool visto = false;
         QTimer vigia;
@@ -70,6 +73,14 @@ private slots:
             QCoreApplication::processEvents();
             for (QAbstractButton *b : d->findChild<QDialogButtonBox *>()->buttons())
                 botoes << b->text().remove(u'&');
+            // Name, size, type and date of each row as shown.
+            const QAbstractItemModel *m = arvore->model();
+            for (int r = 0; r < m->rowCount(arvore->rootIndex()); ++r) {
+                QStringList linha;
+                for (int c = 0; c < 4; ++c)
+                    linha << m->index(r, c, arvore->rootIndex()).data().toString();
+                linhas << linha.join(u'|');
+            }
             if (auto *l = d->findChild<QLabel *>(QStringLiteral("lookInLabel")))
                 rotuloPasta = l->text();
             QHeaderView *h = arvore->header();
@@ -95,6 +106,14 @@ private slots:
                  qPrintable(botoes.join(u',')));
         QVERIFY2(rotuloPasta != QStringLiteral("Look in:"), qPrintable(rotuloPasta));
         QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(QStringLiteral("; "))));
+        linhas.sort();
+        QCOMPARE(linhas.size(), 2);
+        const QRegularExpression data(QStringLiteral("\\|\\d{2}/\\d{2}/\\d{4} \\d{2}:\\d{2}$"));
+        QVERIFY2(linhas[0].startsWith(QStringLiteral("ANTIGOS||Pasta|")) && data.match(linhas[0]).hasMatch(),
+                 qPrintable(linhas[0]));
+        QVERIFY2(linhas[1].startsWith(QStringLiteral("BKP_VEK20231231235959.vek|120,56 KiB|Arquivo VEK|"))
+                     && data.match(linhas[1]).hasMatch(),
+                 qPrintable(linhas[1]));
     }
 };
 

@@ -13,9 +13,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTest>
 
 using namespace testes;
+using namespace Qt::StringLiterals;
 using vek::troca::Desfecho;
 using Modo = ServicoSequenciaFalso::Modo;
 namespace dlg = vek::dialogs;
@@ -118,12 +121,25 @@ private slots:
     // The department has installed the batch: an entry of its cancellations
     // that cannot be read costs nothing but that entry, which the user is
     // told about.
+    void recebeComCancelamentoIlegivel_data()
+    {
+        QTest::addColumn<QString>("nota");
+        QTest::addColumn<QString>("explica");
+        QTest::newRow("sem número") << u"<dt_cancelamento>01/09/2023</dt_cancelamento><nr_vek_serie>1</nr_vek_serie>"_s
+                                    << u"Nota (ausente), série \"1\", cancelada em \"01/09/2023\": "_s;
+        QTest::newRow("data ilegível")
+            << u"<dt_cancelamento>01-09-2023</dt_cancelamento><nr_vek_serie>1</nr_vek_serie><nr_vek>50</nr_vek>"_s
+            << u"cancelada em \"01-09-2023\": \"01-09-2023\" não é uma data e hora válida"_s;
+    }
     void recebeComCancelamentoIlegivel()
     {
+        QFETCH(QString, nota);
+        QFETCH(QString, explica);
         AmbienteTroca a;
-        a.servico.resposta(kOpInstala, QStringLiteral(
-            "<dronval><resultado>SUCESSO</resultado><notasCanceladas><nota><dt_cancelamento>01/09/2023"
-            "</dt_cancelamento><nr_vek_serie>1</nr_vek_serie></nota></notasCanceladas></dronval>"));
+        a.numeros(a.emi, 50, 50, 2);
+        a.d->nota({.codEmitente = a.emi, .numero = QStringLiteral("000000050")});
+        a.servico.resposta(kOpInstala, u"<dronval><resultado>SUCESSO</resultado><notasCanceladas><nota>"_s + nota
+                                           + u"</nota></notasCanceladas></dronval>"_s);
         DialogosEspia espia;
         TfrmSolicitaSequencia w;
         w.DefineDependencias(a.dependencias());
@@ -137,8 +153,8 @@ private slots:
                                                      "cancelamentos feitos pela URX/QK abaixo não puderam ser "
                                                      "aplicados")),
                  qPrintable(textos[1]));
-        QVERIFY2(textos[1].contains(QStringLiteral("Nota (ausente), série \"1\", cancelada em \"01/09/2023\": ")),
-                 qPrintable(textos[1]));
+        QVERIFY2(textos[1].contains(explica), qPrintable(textos[1]));
+        QVERIFY2(!textos[1].contains(u"is not a valid"_s), qPrintable(textos[1]));
         QCOMPARE(espia.mostradas()[1].tipo, dlg::Tipo::Aviso);
         QVERIFY(textos[2].startsWith(QStringLiteral("Base de dados ATUALIZADA.")));
         QCOMPARE(a.encerramentos, 1);
@@ -179,6 +195,19 @@ private slots:
         QTest::newRow("lote acima do limite") << "limite" << int(Modo::Responde) << ""
                                               << erro + "A faixa de números 101 a 105 tem 5 números; o limite é 3."
                                               << "" << int(Desfecho::Recusado);
+        // What the engine or the reading refuses is said in Portuguese.
+        const QString lista = QString::fromUtf8(leArquivoTroca(QStringLiteral("respostas/lista.xml")));
+        QTest::newRow("lote já instalado") << "instalado" << int(Modo::Responde) << ""
+                                           << erro + "Estes dados já estão gravados na base de dados" << ""
+                                           << int(Desfecho::Recusado);
+        QTest::newRow("série maior que a coluna")
+            << kOpLista << int(Modo::Responde)
+            << QString(lista).replace(u"<nr_vek_serie>1<"_s, u"<nr_vek_serie>SERIE-COM-MAIS-DE-VINTE<"_s)
+            << erro + "Um dos valores é mais longo do que o campo que o guarda" << "" << int(Desfecho::Recusado);
+        QTest::newRow("data que não existe")
+            << kOpLista << int(Modo::Responde)
+            << QString(lista).replace(u"04/09/2023"_s, u"31/02/2023"_s)
+            << erro + "\"31/02/2023\" não é uma data válida" << "" << int(Desfecho::Recusado);
     }
     void recebimentoSemEfeito()
     {
@@ -198,6 +227,8 @@ private slots:
             a.servico.recusaConexoes();
         else if (operacao == u"limite")
             a.config.limiteNumerosLote = 3;
+        else if (operacao == u"instalado")
+            a.numeros(a.emi, 101, 105, 1, QStringLiteral("1"), QStringLiteral("9001"));
         else if (modo == int(Modo::Responde))
             a.servico.resposta(operacao, resposta);
         else
@@ -212,6 +243,8 @@ private slots:
         const QString ultima = espia.textos().last();
         QVERIFY2(ultima.startsWith(mensagem), qPrintable(ultima));
         QVERIFY2(ultima.contains(detalhe), qPrintable(ultima));
+        for (const char *ingles : {"violation", "truncation", "is not a valid"})
+            QVERIFY2(!ultima.contains(QLatin1String(ingles)), qPrintable(ultima));
         QCOMPARE(espia.mostradas().last().tipo, dlg::Tipo::Erro);
         QCOMPARE(a.retrato(), antes);
         QCOMPARE(a.encerramentos, 0);
@@ -405,6 +438,32 @@ private slots:
             QCOMPARE(espia.textos().last(),
                      QStringLiteral("Falha ao cancelar sequências.\n\r\n\rSenha inválida para o login informado."));
         }
+        QCOMPARE(a.retrato(), antes);
+    }
+
+    // The secure address's certificate refused: the user reads that it was
+    // the certificate and what to check, the log says why; nothing changes.
+    void certificadoRecusado()
+    {
+        AmbienteTroca a;
+        ServicoSequenciaFalso seguro(a.config.namespaceServico,
+                                     QSslCertificate(leArquivoTroca(QStringLiteral("tls/servidor.pem"))),
+                                     QSslKey(leArquivoTroca(QStringLiteral("tls/servidor.key")), QSsl::Rsa));
+        a.config.versaoTeste = false;
+        a.config.usaIntranet = false;
+        a.config.hostInternet = seguro.host();
+        const QStringList antes = a.retrato();
+        DialogosEspia espia;
+        TfrmSolicitaSequencia w;
+        w.DefineDependencias(a.dependencias());
+        confirma(w, kSenha);
+        QCOMPARE(w.UltimoDesfecho(), Desfecho::SemConexao);
+        const QString ultima = espia.textos().last();
+        QVERIFY2(ultima.contains(u"O certificado HTTPS do servidor da URX/QK (127.0.0.1) foi recusado"_s),
+                 qPrintable(ultima));
+        QVERIFY2(ultima.contains(u"data e a hora deste computador"_s), qPrintable(ultima));
+        QVERIFY2(a.log().contains(u"Certificado HTTPS recusado por 127.0.0.1: "_s), qPrintable(a.log()));
+        QVERIFY(seguro.chamadas().isEmpty());
         QCOMPARE(a.retrato(), antes);
     }
 
