@@ -77,9 +77,14 @@ QList<TWebService> EnderecosServicos::Servicos() const
     } else {
         lista << linha(1, QStringLiteral("Recepção/Cancelamento de Sequência Numérica (Internet)"),
                        sequencia.enderecoWsdl(TipoServico::Internet));
-        if (sequencia.usaIntranet)
+        if (sequencia.usaIntranet) {
             lista << linha(2, QStringLiteral("Recepção/Cancelamento de Sequência Numérica (Intranet)"),
                            sequencia.enderecoWsdl(TipoServico::Intranet));
+            // The page whose answer tells the sequence client that the
+            // intranet is there (its "Portal (Intranet)" host).
+            lista << linha(6, QStringLiteral("Portal da Intranet (acesso à Intranet)"),
+                           QUrl(sequencia.enderecoVerificacao(false)));
+        }
     }
     lista << linha(3, QStringLiteral("Atualização de Notícias"),
                    endereco(servidorNoticias, QStringLiteral("/ws/NoticiasAplicativosService?wsdl")));

@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -106,6 +107,24 @@ QIcon iconeStatus(const QString &ativo)
 
 } // namespace
 
+namespace {
+
+// A path box filled only through its "Pesquisar": it looks read-only, takes
+// no caret and says where the path comes from, so typing is not lost in
+// silence.
+void caminhoSomenteLeitura(QLineEdit *caixa)
+{
+    caixa->setReadOnly(true);
+    caixa->setFocusPolicy(Qt::NoFocus);
+    QPalette p = caixa->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Window));
+    caixa->setPalette(p);
+    caixa->setPlaceholderText(QStringLiteral("Escolha com o botão \"Pesquisar\""));
+    caixa->setToolTip(QStringLiteral("Somente leitura: escolha com o botão \"Pesquisar\"."));
+}
+
+} // namespace
+
 TfrmConfiguracoes01::TfrmConfiguracoes01(QWidget *parent) : TURXfrmAncestralVEK(parent)
 {
     setObjectName(QStringLiteral("frmConfiguracoes01"));
@@ -155,6 +174,7 @@ TfrmConfiguracoes01::TfrmConfiguracoes01(QWidget *parent) : TURXfrmAncestralVEK(
     btnPesquisar->setObjectName(QStringLiteral("btnPesquisar"));
     lDir->addWidget(edtDiretorioBkp, 1);
     lDir->addWidget(btnPesquisar);
+    caminhoSomenteLeitura(edtDiretorioBkp);
     lBackup->addWidget(grpDiretorioBkp);
     grpDataUltimoBkp = new QGroupBox(QStringLiteral("Data do último backup:."), tsBackup);
     grpDataUltimoBkp->setObjectName(QStringLiteral("grpDataUltimoBkp"));
@@ -243,6 +263,7 @@ TfrmConfiguracoes01::TfrmConfiguracoes01(QWidget *parent) : TURXfrmAncestralVEK(
     btn1->setObjectName(QStringLiteral("btn1"));
     lCorvix->addWidget(edtCaminhoCorvix, 1);
     lCorvix->addWidget(btn1);
+    caminhoSomenteLeitura(edtCaminhoCorvix);
     lTrans->addWidget(grpCorvix);
     lTrans->addStretch(1);
 

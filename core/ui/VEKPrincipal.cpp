@@ -467,6 +467,7 @@ void TfrmPrincipalVEK::ExecutaAcao(const QString &acao)
     } else if (acao == QLatin1String("actManualAjuda")) {
         if (TdmSembrio *sembrio = dmSembrio()) {
             TfrmSembrio janela(*sembrio, this);
+            janela.DefineManual();
             janela.DefineCampoAjuda(30);
             janela.exec();
         }

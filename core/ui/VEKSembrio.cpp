@@ -7,6 +7,8 @@
 #include "log/Log.h"
 #include "platform/dialogs/Dialogos.h"
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
@@ -15,6 +17,9 @@
 using namespace vek;
 
 const QString TfrmSembrio::kSemAjuda = QStringLiteral("Não há ajuda disponível para este campo.");
+const QString TfrmSembrio::kSemManual =
+    QStringLiteral("O Manual de Ajuda ainda não está disponível nesta máquina: os textos de ajuda chegam com a "
+                   "atualização do programa. Verifique a conexão com a internet e tente novamente mais tarde.");
 
 TfrmSembrio::TfrmSembrio(TdmSembrio &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
@@ -44,18 +49,44 @@ TfrmSembrio::TfrmSembrio(TdmSembrio &dm, QWidget *parent) : QDialog(parent), m_d
     lblMensagem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblMensagem->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    // A way out with the mouse, not only Esc or the title bar.
+    auto *botoes = new QDialogButtonBox(this);
+    btnFechar = botoes->addButton(QStringLiteral("Fechar"), QDialogButtonBox::RejectRole);
+    btnFechar->setObjectName(QStringLiteral("btnFechar"));
+    btnFechar->setDefault(true);
+    connect(botoes, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
     auto *textos = new QVBoxLayout;
     textos->addWidget(lblTitulo);
     textos->addWidget(lblMensagem, 1);
-    auto *layout = new QHBoxLayout(this);
-    layout->addWidget(imgAjuda);
-    layout->addLayout(textos, 1);
+    auto *conteudo = new QHBoxLayout;
+    conteudo->addWidget(imgAjuda);
+    conteudo->addLayout(textos, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(conteudo, 1);
+    layout->addWidget(botoes);
+}
+
+void TfrmSembrio::DefineManual()
+{
+    m_manual = true;
+    setWindowTitle(QStringLiteral("..: Manual de Ajuda"));
 }
 
 void TfrmSembrio::showEvent(QShowEvent *evento)
 {
+    lblMensagem->setMinimumHeight(0);
     FormShow();
     QDialog::showEvent(evento);
+    // The window was sized before its text was there: it grows by what the
+    // wrapped text needs at the width it got, so no line is cut.
+    if (QLayout *l = layout())
+        l->activate();
+    const int falta = lblMensagem->heightForWidth(lblMensagem->width()) - lblMensagem->height();
+    if (falta > 0) {
+        lblMensagem->setMinimumHeight(lblMensagem->height() + falta);
+        resize(width(), height() + falta);
+    }
 }
 
 void TfrmSembrio::FormShow()
@@ -68,8 +99,9 @@ void TfrmSembrio::FormShow()
             // The help texts come only through the updater: the user learns
             // why there are none.
             const QString falta = faltaAtualizador(kBibliotecaAjuda);
-            lblMensagem->setText(falta.isEmpty() ? kSemAjuda
-                                                 : kSemAjuda + QStringLiteral("\n\nA ajuda não pôde ser atualizada: ") +
+            const QString semTexto = m_manual ? kSemManual : kSemAjuda;
+            lblMensagem->setText(falta.isEmpty() ? semTexto
+                                                 : semTexto + QStringLiteral("\n\nA ajuda não pôde ser atualizada: ") +
                                                        falta);
             return;
         }

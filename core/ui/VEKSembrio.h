@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QLabel;
+class QPushButton;
 class TdmSembrio;
 
 class TfrmSembrio : public QDialog {
@@ -15,16 +16,22 @@ public:
     QLabel *imgAjuda;
     QLabel *lblTitulo;
     QLabel *lblMensagem;
+    QPushButton *btnFechar;
 
     // The number shown; set before the window is shown.
     void DefineCampoAjuda(int idAjuda) { m_idAjuda = idAjuda; }
     int CampoAjuda() const { return m_idAjuda; }
 
+    // The program's manual (menu "Manual de Ajuda") rather than a field's
+    // help: its caption, and kSemManual when the base has no text for it.
+    void DefineManual();
+
     // On show: the first row of the number, its title upper-cased and its
-    // text unchanged; without a row, the text kSemAjuda.
+    // text unchanged; without a row, the text kSemAjuda (kSemManual).
     virtual void FormShow();
 
     static const QString kSemAjuda;
+    static const QString kSemManual;
 
 protected:
     void showEvent(QShowEvent *evento) override;
@@ -32,6 +39,7 @@ protected:
 private:
     TdmSembrio &m_dm;
     int m_idAjuda = 0;
+    bool m_manual = false;
 };
 
 // The help of (window name, control name): the map's number in the help

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMap>
 #include <QSet>
 #include <QTest>
@@ -269,6 +270,52 @@ private slots:
         QCOMPARE(frm.lblTitulo->text(), titulo);
         QCOMPARE(frm.lblMensagem->text(), mensagem);
         QCOMPARE(frm.lblMensagem->textFormat(), Qt::PlainText);
+    }
+
+    // The manual and a field's help without a text say which is missing,
+    // and both close with a click on "Fechar".
+    void semTextoFechaPeloBotao_data()
+    {
+        QTest::addColumn<bool>("manual");
+        QTest::addColumn<QString>("legenda");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("Manual de Ajuda") << true << "..: Manual de Ajuda" << TfrmSembrio::kSemManual;
+        QTest::newRow("campo") << false << "..: Ajuda" << TfrmSembrio::kSemAjuda;
+    }
+    void semTextoFechaPeloBotao()
+    {
+        QFETCH(bool, manual);
+        QFETCH(QString, legenda);
+        QFETCH(QString, mensagem);
+        Ambiente a;
+        TfrmPrincipalVEK principal(a.dm);
+        Exibido e{QStringLiteral("(não abriu)"), {}, {}};
+        bool clicou = false;
+        QTimer leitor;
+        QObject::connect(&leitor, &QTimer::timeout, [&] {
+            auto *w = qobject_cast<TfrmSembrio *>(QApplication::activeModalWidget());
+            if (!w || !w->isVisible())
+                return;
+            leitor.stop();
+            e = {w->windowTitle(), w->lblTitulo->text(), w->lblMensagem->text()};
+            if (const QString fotos = qEnvironmentVariable("VEK_FOTOS"); !fotos.isEmpty())
+                w->grab().save(QStringLiteral("%1/ajuda-%2.png").arg(fotos, manual ? u"manual"_qs : u"campo"_qs));
+            if (auto *fechar = w->findChild<QPushButton *>(QStringLiteral("btnFechar")); fechar && fechar->isVisible()) {
+                QTest::mouseClick(fechar, Qt::LeftButton);
+                clicou = true;
+            } else {
+                w->reject(); // never hang the test
+            }
+        });
+        leitor.start(10);
+        if (manual)
+            principal.Acao(QStringLiteral("actManualAjuda"))->trigger();
+        else
+            ExibeAjudaCampo(QStringLiteral("frmOutra"), QString());
+        QCOMPARE(e.legenda, legenda);
+        QVERIFY2(e.mensagem.startsWith(mensagem), qPrintable(e.mensagem));
+        QVERIFY(clicou);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     // A shared number shows the same text in both windows; a control without

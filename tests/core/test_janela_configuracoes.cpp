@@ -147,6 +147,30 @@ private slots:
                  QDir::toNativeSeparators(a.programa.banco()));
     }
 
+    // The two path boxes are filled through "Pesquisar" only: a click puts
+    // no caret there, typed keys change nothing, and the box says so.
+    void caminhosSomenteLeitura()
+    {
+        Ambiente a;
+        auto j = a.janela();
+        for (QLineEdit *caixa : {j->edtCaminhoCorvix, j->edtDiretorioBkp}) {
+            for (QWidget *p = caixa; p; p = p->parentWidget())
+                if (j->pgc1->indexOf(p) >= 0)
+                    j->pgc1->setCurrentWidget(p);
+            const QString antes = caixa->text();
+            QTest::mouseClick(caixa, Qt::LeftButton);
+            QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : j.get(), "abc");
+            QCOMPARE(caixa->text(), antes);
+            QVERIFY(!caixa->hasFocus());
+            QVERIFY(caixa->isReadOnly());
+            QVERIFY2(caixa->toolTip().contains(u"Pesquisar"), qPrintable(caixa->toolTip()));
+            QVERIFY(caixa->placeholderText().contains(u"Pesquisar"));
+            QCOMPARE(caixa->palette().color(QPalette::Base), caixa->palette().color(QPalette::Window));
+        }
+        j->pgc1->setCurrentWidget(j->ts1);
+        salvaImagem(j.get(), "configuracoes-transmissao.png");
+    }
+
     void padraoDoBackup()
     {
         Ambiente a;
@@ -261,6 +285,7 @@ private slots:
         const QString ini = TdmPrincipal::CaminhoIni();
         SetValoresIni(ini, "ServicoSequencia", "HostInternet", "seq.exemplo.test");
         SetValoresIni(ini, "ServicoSequencia", "HostIntranet", "intra.exemplo.test:8080");
+        SetValoresIni(ini, "ServicoSequencia", "HostWebIntranet", "portal.intra.exemplo.test");
         SetValoresIni(ini, "ServicosWeb", "ServidorNoticias", "http://noticias.exemplo.test");
         auto j = a.janela();
         QCOMPARE(j->edtHostInternet->text(), QStringLiteral("seq.exemplo.test"));
@@ -268,7 +293,8 @@ private slots:
         QCOMPARE(j->edtServidorNoticias->text(), QStringLiteral("http://noticias.exemplo.test"));
         QVERIFY(!j->edtServidorAjuda->text().isEmpty());
         QVERIFY(!j->edtHostTeste->isVisible()); // not a test build
-        QCOMPARE(j->dbgrdStatusWebService->rowCount(), 5);
+        QCOMPARE(j->edtHostWebIntranet->text(), QStringLiteral("portal.intra.exemplo.test"));
+        QCOMPARE(j->dbgrdStatusWebService->rowCount(), 6);
         QCOMPARE(j->dbgrdStatusWebService->item(0, 3)->text(),
                  QStringLiteral("seq.exemplo.test/ws/ServicosSequenciasNumericasVEKService?wsdl"));
 
@@ -282,21 +308,23 @@ private slots:
             return endereco.startsWith("http://");
         };
         QTest::mouseClick(j->PngSpeedButton2, Qt::LeftButton);
-        QTRY_COMPARE(chamadas.size(), 5);
-        QCOMPARE(vistos.mid(0, 5), (QStringList{"L", "X", "X", "X", "X"}));
-        QCOMPARE(vistos.mid(5, 2), (QStringList{"N", "L"}));
+        QTRY_COMPARE(chamadas.size(), 6);
+        QCOMPARE(vistos.mid(0, 6), (QStringList{"L", "X", "X", "X", "X", "X"}));
+        QCOMPARE(vistos.mid(6, 2), (QStringList{"N", "L"}));
         // The very addresses the sequence client calls.
         const auto seq = troca::ConfiguracaoServicoSequencia::carrega(ini);
         QCOMPARE(chamadas,
                  (QList<QPair<QString, bool>>{
                      {seq.enderecoWsdl(troca::TipoServico::Internet).toString(), true},
                      {seq.enderecoWsdl(troca::TipoServico::Intranet).toString(), false},
+                     {seq.enderecoVerificacao(false), false},
                      {"http://noticias.exemplo.test/ws/NoticiasAplicativosService?wsdl", false},
                      {"https://seq.exemplo.test/ganto/ctrl/GANTO/PELDRA/LOGIN?ACAO=VERIFICAR&versao=1.06.00", true},
                      {"https://servicos.urx.qk.example/ws/WSSembriosService?wsdl", true}}));
         QCOMPARE(chamadas[0].first, QStringLiteral("https://seq.exemplo.test/ws/ServicosSequenciasNumericasVEKService?wsdl"));
         QCOMPARE(chamadas[1].first,
                  QStringLiteral("http://intra.exemplo.test:8080/ws/ServicosSequenciasNumericasVEKService?wsdl"));
+        QCOMPARE(chamadas[2].first, QStringLiteral("http://portal.intra.exemplo.test/ganto"));
         QCOMPARE(j->Servicos()[0].ATIVO, QStringLiteral("N"));
         QCOMPARE(j->Servicos()[1].ATIVO, QStringLiteral("S"));
         j->dbgrdStatusWebService->selectRow(0);
@@ -305,7 +333,7 @@ private slots:
         QVERIFY(j->mmo1->toPlainText().contains("as portas de HTTPS são bloqueadas"));
         QVERIFY(j->mmo1->toPlainText().endsWith(
             "Url indisponível: seq.exemplo.test/ws/ServicosSequenciasNumericasVEKService?wsdl"));
-        j->dbgrdStatusWebService->selectRow(2);
+        j->dbgrdStatusWebService->selectRow(3);
         QCOMPARE(j->mmo1->toPlainText(), QStringLiteral("Serviço Atualização de Notícias encontra-se disponível."));
         j->pgc1->setCurrentWidget(j->ts3);
         salvaImagem(j.get(), "configuracoes-conectividade.png");
@@ -317,6 +345,9 @@ private slots:
         QCOMPARE(j->Servicos()[0].ATIVO, QStringLiteral("X"));
         QCOMPARE(j->dbgrdStatusWebService->item(0, 3)->text(),
                  QStringLiteral("novo.exemplo.test:8443/ws/ServicosSequenciasNumericasVEKService?wsdl"));
+        j->edtHostWebIntranet->clear();
+        QTest::keyClicks(j->edtHostWebIntranet, "outro.portal.test:8088");
+        QCOMPARE(j->dbgrdStatusWebService->item(2, 3)->text(), QStringLiteral("outro.portal.test:8088/ganto"));
         j->ExisteAdministrador = [] { return true; };
         a.roteiro.limpa();
         QTest::mouseClick(j->btnSalvar, Qt::LeftButton);
@@ -324,6 +355,7 @@ private slots:
         QCOMPARE(troca::ConfiguracaoServicoSequencia::carrega(ini).hostInternet, QStringLiteral("novo.exemplo.test:8443"));
         QCOMPARE(GetValoresIni(ini, "ServicosWeb", "ServidorNoticias"), QStringLiteral("http://noticias.exemplo.test"));
         QCOMPARE(GetValoresIni(ini, "ServicoSequencia", "HostIntranet"), QStringLiteral("intra.exemplo.test:8080"));
+        QCOMPARE(GetValoresIni(ini, "ServicoSequencia", "HostWebIntranet"), QStringLiteral("outro.portal.test:8088"));
         // The table is neither the source nor written.
         QCOMPARE(a.dados->conta("TBWEB_SERVICE"), 4);
     }
