@@ -2,6 +2,7 @@
 #include "Espera.h"
 #include "core/CamposObrigatorios.h"
 #include "core/MensagensErro.h"
+#include "core/ui/TamanhoJanela.h"
 #include "platform/dataset/Exportacao.h"
 #include "platform/db/Erro.h"
 #include "platform/dialogs/Dialogos.h"
@@ -312,8 +313,12 @@ void TURXfrmAncestral::dsAncestralStateChange()
 void TURXfrmAncestral::showEvent(QShowEvent *evento)
 {
     QDialog::showEvent(evento);
-    if (!evento->spontaneous())
+    if (!evento->spontaneous()) {
         Executa([this] { FormShow(); });
+        // FormShow fills lists that widen the window: placed again for the
+        // size it opens with (before the window system shows it).
+        vek::ui::posicionaNaTela(this);
+    }
 }
 
 void TURXfrmAncestral::closeEvent(QCloseEvent *evento)

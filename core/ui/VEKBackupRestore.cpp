@@ -1,4 +1,5 @@
 #include "VEKBackupRestore.h"
+#include "TamanhoJanela.h"
 
 #include "Espera.h"
 #include "VEKSelecionaArquivo.h"
@@ -121,6 +122,7 @@ void TfrmBackupRestore::showEvent(QShowEvent *evento)
     pnlBackup->setVisible(backup);
     pnlRestore->setVisible(!backup);
     adjustSize();
+    vek::ui::posicionaNaTela(this); // for the size of this mode's panel
     QDialog::showEvent(evento);
 }
 

@@ -119,6 +119,7 @@ TfrmPrincipalVEK::TfrmPrincipalVEK(TdmPrincipal &dm, QWidget *parent, Montagem m
     setObjectName(QStringLiteral("frmPrincipalVEK"));
     setWindowTitle(dm.ConfigApp().RetornaCaptionFormPrincipal());
     vek::ui::ajustaNaTela(this, QSize(1024, 680));
+    vek::ui::instalaPosicionamentoJanelas();
 
     ConexaoInternet = [] { return ExisteConexaoInternet(); };
     IniciaAtualizador = [](const QStringList &argumentos) { return iniciaAtualizador(argumentos); };

@@ -1,4 +1,5 @@
 #include "VEKSembrio.h"
+#include "TamanhoJanela.h"
 #include "URXFWAncestral.h"
 #include "VEKAncestralLocal.h"
 #include "core/IniciaAtualizador.h"
@@ -86,6 +87,7 @@ void TfrmSembrio::showEvent(QShowEvent *evento)
     if (falta > 0) {
         lblMensagem->setMinimumHeight(lblMensagem->height() + falta);
         resize(width(), height() + falta);
+        vek::ui::posicionaNaTela(this);
     }
 }
 

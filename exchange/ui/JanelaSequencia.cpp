@@ -1,4 +1,5 @@
 #include "JanelaSequencia.h"
+#include "core/ui/TamanhoJanela.h"
 #include "platform/dialogs/MensagemStatus.h"
 #include <QApplication>
 #include <QCloseEvent>
@@ -81,8 +82,8 @@ void TfrmJanelaSequencia::showEvent(QShowEvent *evento)
 {
     lbl1->clear();
     m_fechamentoPermitido = false;
-    if (QScreen *tela = screen())
-        move(tela->availableGeometry().center() - rect().center());
+    // Centred on the window it opens over, title bar inside the screen.
+    vek::ui::posicionaNaTela(this);
     QDialog::showEvent(evento);
 }
 

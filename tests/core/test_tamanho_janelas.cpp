@@ -1,7 +1,9 @@
 // Every window of the program on the smallest screen it is used on (1366×768,
 // or the size in VEK_TELA, e.g. "1280x720"): its frame (the window and a
 // title bar of up to 40 px) fits the screen, it opens inside the screen's
-// available area, and it keeps its size while it is used. The invoice window
+// available area centred on the window it opens over (its title bar never
+// off-screen nor over the main window's menu by being put in a corner), and
+// it keeps its size while it is used. The invoice window
 // has a test of its own. With VEK_FOTOS=<folder> each window is saved there
 // as a picture.
 #include "AmbienteUsuarios.h"
@@ -58,6 +60,7 @@ void fotografa(QWidget *janela, const QString &nome)
 struct Medida {
     QString nome;
     QRect moldura;   // the window with its title bar
+    QRect molduraPai; // the window it opens over (none for the main window)
     QRect disponivel;
     QSize aoAbrir, depois;
 };
@@ -72,6 +75,8 @@ Medida mede(QWidget *w)
     // its position is where the title bar would start, above the window.
     const QRect g = w->geometry();
     m.moldura = QRect(g.topLeft(), g.size() + QSize(0, kBarraTitulo));
+    if (QWidget *pai = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        m.molduraPai = pai->frameGeometry();
     m.disponivel = w->screen() ? w->screen()->availableGeometry() : QRect();
     m.aoAbrir = w->size();
     // Timers and the first layout passes run as they would for a user; a
@@ -237,6 +242,20 @@ private slots:
                                 .arg(medida.moldura.y())
                                 .arg(medida.moldura.width())
                                 .arg(medida.moldura.height())));
+        // Centred on the window below, moved only as far as the area needs.
+        if (!medida.molduraPai.isNull()) {
+            QRect esperada = medida.moldura;
+            esperada.moveCenter(medida.molduraPai.center());
+            esperada.moveLeft(qMax(area.left(), qMin(esperada.left(), area.right() + 1 - esperada.width())));
+            esperada.moveTop(qMax(area.top(), qMin(esperada.top(), area.bottom() + 1 - esperada.height())));
+            const QPoint desvio = medida.moldura.topLeft() - esperada.topLeft();
+            QVERIFY2(qAbs(desvio.x()) <= 1 && qAbs(desvio.y()) <= 1,
+                     qPrintable(QStringLiteral("moldura em %1,%2; centrada sobre a janela de baixo: %3,%4")
+                                    .arg(medida.moldura.x())
+                                    .arg(medida.moldura.y())
+                                    .arg(esperada.x())
+                                    .arg(esperada.y())));
+        }
         QCOMPARE(medida.depois, medida.aoAbrir);
         principal.hide();
     }
