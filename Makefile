@@ -38,6 +38,8 @@ bench: build
 	$(BUILD)/bin/bench_backup 20000
 	$(BUILD)/bin/bench_backup 100000
 	$(BUILD)/bin/bench_issue
+	$(BUILD)/bin/bench_janelas 10000
+	$(BUILD)/bin/bench_janelas 100000
 
 clean:
 	rm -rf $(BUILD)
