@@ -304,12 +304,24 @@ void TdmCopiaParte::AbreCopias(const QString &sqNotaFiscal, int modo)
     }
 }
 
+void TdmCopiaParte::FechaListas()
+{
+    m_candidatos.fecha();
+    m_copias.fecha();
+}
+
 void TdmCopiaParte::FiltraCopias(const QString &sqNotaFiscal)
 {
     // A failure is the caller's to handle, for all three members alike (the
     // recovery of an invoice must not go on without its parties).
     try {
+        // Read from the base by the key too: the copies of every invoice of
+        // a taxpayer's years are not read to keep one.
         m_copias.fecha();
+        m_copias.defineSql(QStringLiteral("SELECT * FROM %1 WHERE SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL ORDER BY %2")
+                               .arg(m_membro.tabela, m_membro.colunaNome));
+        m_copias.limpaParametros();
+        m_copias.defineParametro(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
         m_copias.defineFiltro(dataset::ConjuntoDados::filtroIgual(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal));
         m_copias.defineFiltrado(true);
         m_copias.abre();

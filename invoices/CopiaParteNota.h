@@ -80,8 +80,10 @@ public:
     // Reloads the copies: mode 1 the invoice's row, mode 0 every row, by
     // name. Failures are logged and leave the dataset as it was.
     void AbreCopias(const QString &sqNotaFiscal, int modo);
+    // Closes the candidates and the copies (their rows are let go).
+    void FechaListas();
     // Closes the copies, filters them to the invoice's row and opens them
-    // again. Errors are logged and raised again.
+    // again (reading that row alone). Errors are logged and raised again.
     void FiltraCopias(const QString &sqNotaFiscal);
     // INSERT of every column from the invoice object under the key. True
     // when a row went in; errors are logged (with the invoice number) and

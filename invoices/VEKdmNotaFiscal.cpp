@@ -257,13 +257,17 @@ TdmNotaFiscal::TdmNotaFiscal(TdmPrincipal *dm, dataset::ConjuntoDados *cdsStatus
     prv.transacaoAtual = [this] { return this->dm().TransacaoAtual(); };
 
     cdsNotaFiscal.defineProvedor(prv);
-    cdsNotaFiscal.defineSql(QStringLiteral("SELECT NF.* FROM NOTA_FISCAL NF ORDER BY NF.NUMERO_NOTA"));
+    // A taxpayer's list grows to some hundred thousand invoices: the open
+    // reads their keys in the list's order (by number) and the window reads
+    // the rows it shows, a page at a time; its search asks the database.
+    cdsNotaFiscal.defineSql(sqlListaNotas(QString()));
+    cdsNotaFiscal.defineLeituraSobDemanda(100, QStringLiteral("SQ_NOTA_FISCAL"),
+                                          QStringLiteral("SELECT * FROM NOTA_FISCAL WHERE SQ_NOTA_FISCAL IN (%1)"));
     cdsNotaFiscal.defineAtualizacao(QStringLiteral("NOTA_FISCAL"), {QStringLiteral("SQ_NOTA_FISCAL")});
     cdsNotaFiscal.aoErroAplicacao = [this](dataset::ConjuntoDados &c, const dataset::ErroAplicacao &e) {
         return cdsNotaFiscalReconcileError(c, e);
     };
     declaraCampos(cdsStatus);
-    cdsNotaFiscal.defineOrdem({QStringLiteral("NUMERO_NOTA")});
     cdsNotaFiscal.aoNovoRegistro = [this](dataset::ConjuntoDados &c) { novoRegistro(c); };
     cdsNotaFiscal.aposRolar = [this](dataset::ConjuntoDados &) { rolou(); };
 
@@ -273,17 +277,26 @@ TdmNotaFiscal::TdmNotaFiscal(TdmPrincipal *dm, dataset::ConjuntoDados *cdsStatus
                                                "ORDER BY NF.NUMERO_NOTA"));
 
     cdsNotaFiscalExportarXML.defineProvedor(prv);
+    // Read as the window shows it: the open reads the keys of the emitter's
+    // transmitted invoices, in number order, and each page of rows comes
+    // from the four tables by key. (The keys alone through the joins cost a
+    // taxpayer's list as much as the whole list.)
     cdsNotaFiscalExportarXML.defineSql(QStringLiteral(
-        "SELECT CAST('false' AS CHAR(5)) AS SELECAO, NF.NUMERO_NOTA, NF.VERSAO, S.DESC_STATUS, NF.TIPO_NOTA, "
-        "NF.NATUREZA_OPER, R.DESC_REMETENTE, R.CPF_CNPJ AS CPF_CNPJ_REMET, D.DESC_DESTINATARIO, "
-        "D.CPF_CNPJ AS CPF_CNPJ_DEST "
-        "FROM NOTA_FISCAL NF "
-        "INNER JOIN STATUS S ON S.COD_STATUS = NF.COD_STATUS "
-        "INNER JOIN NF_REMETENTE R ON R.SQ_NOTA_FISCAL = NF.SQ_NOTA_FISCAL "
-        "INNER JOIN NF_DESTINATARIO D ON D.SQ_NOTA_FISCAL = NF.SQ_NOTA_FISCAL "
+        "SELECT NF.SQ_NOTA_FISCAL FROM NOTA_FISCAL NF "
         "WHERE NF.COD_STATUS IN (5,6,9) and NF.COD_EMITENTE = :COD_EMITENTE "
-        "ORDER BY NF.NUMERO_NOTA"));
+        "ORDER BY NF.NUMERO_NOTA, NF.SQ_NOTA_FISCAL"));
+    cdsNotaFiscalExportarXML.defineLeituraSobDemanda(
+        100, QStringLiteral("SQ_NOTA_FISCAL"),
+        QStringLiteral("SELECT CAST('false' AS CHAR(5)) AS SELECAO, NF.NUMERO_NOTA, NF.VERSAO, S.DESC_STATUS, NF.TIPO_NOTA, "
+                       "NF.NATUREZA_OPER, R.DESC_REMETENTE, R.CPF_CNPJ AS CPF_CNPJ_REMET, D.DESC_DESTINATARIO, "
+                       "D.CPF_CNPJ AS CPF_CNPJ_DEST, NF.SQ_NOTA_FISCAL "
+                       "FROM NOTA_FISCAL NF "
+                       "LEFT JOIN STATUS S ON S.COD_STATUS = NF.COD_STATUS "
+                       "LEFT JOIN NF_REMETENTE R ON R.SQ_NOTA_FISCAL = NF.SQ_NOTA_FISCAL "
+                       "LEFT JOIN NF_DESTINATARIO D ON D.SQ_NOTA_FISCAL = NF.SQ_NOTA_FISCAL "
+                       "WHERE NF.SQ_NOTA_FISCAL IN (%1)"));
     cdsNotaFiscalExportarXML.declara({.nome = QStringLiteral("SELECAO"), .rotulo = QStringLiteral("[ X ]")});
+    cdsNotaFiscalExportarXML.declara({.nome = QStringLiteral("SQ_NOTA_FISCAL"), .visivel = false});
 
     cdsNotaFiscalExportarBkp.defineProvedor(prv);
     cdsNotaFiscalExportarBkp.defineSql(
@@ -453,20 +466,39 @@ void TdmNotaFiscal::rolou()
     }
 }
 
+QString TdmNotaFiscal::sqlListaNotas(const QString &condicao)
+{
+    return QStringLiteral("SELECT SQ_NOTA_FISCAL FROM NOTA_FISCAL WHERE 1 = 1 ") + condicao
+           + QStringLiteral("ORDER BY NUMERO_NOTA, SQ_NOTA_FISCAL");
+}
+
 void TdmNotaFiscal::AbreNotasEmitente()
 {
     cdsNotaFiscal.fecha();
     cdsNotaFiscal.limpaParametros();
-    cdsNotaFiscal.defineSql(QStringLiteral("SELECT * FROM NOTA_FISCAL WHERE COD_EMITENTE = :COD_EMITENTE "));
+    cdsNotaFiscal.defineSql(sqlListaNotas(QStringLiteral("AND COD_EMITENTE = :COD_EMITENTE ")));
     cdsNotaFiscal.defineParametro(QStringLiteral("COD_EMITENTE"), emitente());
     cdsNotaFiscal.abre();
+}
+
+void TdmNotaFiscal::PreparaNotasExportarXML()
+{
+    cdsNotaFiscalExportarXML.defineParametro(QStringLiteral("COD_EMITENTE"), emitente());
 }
 
 void TdmNotaFiscal::AbreNotasExportarXML()
 {
     cdsNotaFiscalExportarXML.fecha();
-    cdsNotaFiscalExportarXML.defineParametro(QStringLiteral("COD_EMITENTE"), emitente());
+    PreparaNotasExportarXML();
     cdsNotaFiscalExportarXML.abre();
+}
+
+void TdmNotaFiscal::EsvaziaNotas()
+{
+    cdsNotaFiscal.cancelaAtualizacoes();
+    cdsNotaFiscal.fecha();
+    cdsNotaFiscal.limpaParametros();
+    cdsNotaFiscal.defineSql(sqlListaNotas(QStringLiteral("AND 1 = 0 ")));
 }
 
 void TdmNotaFiscal::FiltraNotas(int modo, const QString &numero, const QString &serie)
@@ -475,7 +507,7 @@ void TdmNotaFiscal::FiltraNotas(int modo, const QString &numero, const QString &
         cdsNotaFiscal.cancelaAtualizacoes();
         cdsNotaFiscal.fecha();
         cdsNotaFiscal.limpaParametros();
-        QString sql = QStringLiteral("SELECT * FROM NOTA_FISCAL WHERE 1 = 1 ");
+        QString sql;
         const QString porEmitente = QStringLiteral("AND COD_EMITENTE = :COD_EMITENTE ");
         switch (modo) {
         case 0: sql += porEmitente; break;
@@ -495,7 +527,7 @@ void TdmNotaFiscal::FiltraNotas(int modo, const QString &numero, const QString &
         }
         if (modo >= 0 && modo <= 4)
             cdsNotaFiscal.defineParametro(QStringLiteral("COD_EMITENTE"), emitente());
-        cdsNotaFiscal.defineSql(sql);
+        cdsNotaFiscal.defineSql(sqlListaNotas(sql));
         cdsNotaFiscal.abre();
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{19BDED4D-A864-4505-89B9-2950427BA65A}", e);

@@ -42,13 +42,15 @@ public:
     TdmNotaFiscal &operator=(const TdmNotaFiscal &) = delete;
 
     // The window's working set: the 73 fields in order with their labels
-    // and tags (1 search list and required at issue, 2 required at issue).
+    // and tags (1 search list and required at issue, 2 required at issue),
+    // in number order; its rows are read as they are wanted (the list may
+    // hold a taxpayer's every invoice).
     vek::dataset::ConjuntoDados cdsNotaFiscal;
     // One header at a time, for its checksum (every column but the party
     // copies and DATA_CANCELAMENTO_ONLINE).
     vek::dataset::ConjuntoDados cdsNotaFiscalHASH;
     // The export list: the current emitter's transmitted invoices with the
-    // selection mark SELECAO ("[ X ]").
+    // selection mark SELECAO ("[ X ]"); its rows are read as they are wanted.
     vek::dataset::ConjuntoDados cdsNotaFiscalExportarXML;
     // Invoices issued 90 days ago or earlier (base clean-up).
     vek::dataset::ConjuntoDados cdsNotaFiscalExportarBkp;
@@ -65,8 +67,14 @@ public:
 
     // cdsNotaFiscalBeforeOpen: the current emitter's headers.
     void AbreNotasEmitente();
-    // sqryNotaFiscalExportarXMLBeforeOpen + open.
+    // sqryNotaFiscalExportarXMLBeforeOpen (the current emitter), for a
+    // caller that opens the list itself; with the open.
+    void PreparaNotasExportarXML();
     void AbreNotasExportarXML();
+    // The working set closed, its statement listing nothing: what the
+    // invoice window's creation opens before its show reads the list of
+    // its mode (FiltraNotas), so that the list is read once.
+    void EsvaziaNotas();
 
     // Reloads the working set: 0 the current emitter's invoices; 1 also by
     // number and series; 2 issued or cancelled (2, 3); 3 in 2, 3, 5, 6, 9;
@@ -204,6 +212,9 @@ public:
     int ExigeLicencaAmbiental(int codGrupo);
 
 private:
+    // The working set's statement: the keys of the headers meeting the
+    // condition ("AND ..." clauses, or none), in number order.
+    static QString sqlListaNotas(const QString &condicao);
     TdmPrincipal &dm() const;
     QString emitente() const;
     void declaraCampos(vek::dataset::ConjuntoDados *cdsStatus);

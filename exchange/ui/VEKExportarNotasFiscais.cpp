@@ -206,8 +206,8 @@ ConjuntoDados &TfrmExportarNotasFiscais::lista() const { return m_notas.cdsNotaF
 void TfrmExportarNotasFiscais::FormCreate()
 {
     QCoreApplication::processEvents();
-    if (!lista().ativo())
-        m_notas.AbreNotasExportarXML();
+    // The base window's creation opens the list (once).
+    m_notas.PreparaNotasExportarXML();
     TURXfrmAncestralVEK::FormCreate();
 }
 

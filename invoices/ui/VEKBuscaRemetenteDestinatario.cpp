@@ -81,14 +81,15 @@ void TfrmBuscaRemetenteDestinatario::ReabrePesquisas()
     const std::pair<TdmCopiaParte *, ConjuntoBusca> modulos[] = {{dmRemetente(), ConjuntoBusca::Remetentes},
                                                                  {dmDestinatario(), ConjuntoBusca::Destinatarios},
                                                                  {dmTransportador(), ConjuntoBusca::Transportadores}};
+    // The searched list is read afresh by AplicaTipoBusca; the other two
+    // only lose their filters (reading them again, each a join over the
+    // register, showed nothing new to this window).
     for (const auto &[m, qual] : modulos) {
         if (!m)
             continue;
         ConjuntoDados *c = conjunto(qual);
-        c->fecha();
         c->defineFiltrado(false);
         c->defineFiltro({});
-        m->AbreCandidatos();
     }
 }
 

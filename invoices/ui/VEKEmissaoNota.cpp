@@ -900,6 +900,9 @@ void TfrmEmissaoNota::dbmmoDADOS_ADICS_COMPLEMExit()
 
 void TfrmEmissaoNota::FormCreate()
 {
+    // The base window opens the list; the show reads the one of the mode.
+    if (TdmNotaFiscal *nf = dmNotaFiscal())
+        nf->EsvaziaNotas();
     TURXfrmAncestralVEK::FormCreate();
     LiberaCamposObrigatorios();
 }

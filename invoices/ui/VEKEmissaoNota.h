@@ -156,6 +156,7 @@ public:
     void actdbAncestralCancelarExecute() override;
     void actdbAncestralGravarExecute() override;
     void FormCloseQuery(bool &podeFechar) override;
+    void FormClose() override;
     // Stores the invoice being written as a draft, whole (header, parties,
     // items in one unit); true on success (the window back on its list).
     bool GravaNota();
@@ -163,6 +164,9 @@ public:
     // Leaves writing without storing: the working sets drop what was typed.
     void DesfazEdicao(const QString &sqNotaFiscal);
     void ReabreListas();
+    // Closes the party and item lists the window used (at its close, which
+    // reads nothing again).
+    void LiberaListas();
     void FiltraCFOP();
     void FiltraTiposNotaMEI();
     void AjustaCampoGTA();

@@ -349,8 +349,10 @@ void TfrmEmissaoNota::DesfazEdicao(const QString &sqNotaFiscal)
 
 void TfrmEmissaoNota::ReabreListas()
 {
+    // The party copies of the invoice at hand only (none outside writing),
+    // as the items below: those of every invoice are never shown here.
     for (TdmCopiaParte *m : modulosPartes()) {
-        m->AbreCopias({}, 0);
+        m->AbreCopias(m_estado->SQNotaAtual, 1);
         m->AbreCandidatos();
     }
     if (TdmNotaFiscal *nf = dmNotaFiscal())
@@ -386,8 +388,24 @@ void TfrmEmissaoNota::FormCloseQuery(bool &podeFechar)
         }
         descarta(n);
         descarta(itensNota());
-        ReabreListas();
     });
+}
+
+void TfrmEmissaoNota::FormClose()
+{
+    TURXfrmAncestralVEK::FormClose();
+    LiberaListas();
+}
+
+void TfrmEmissaoNota::LiberaListas()
+{
+    // Nothing is read again for a window that goes: the process-wide
+    // modules let go of the rows it had them hold (the next window reads
+    // what it shows). The invoice list closes with the base window.
+    for (TdmCopiaParte *m : modulosPartes())
+        m->FechaListas();
+    if (TdmItensNota *i = dmItensNota())
+        i->cdsItens_Nota.fecha();
 }
 
 // ---------------------------------------------------------------- save

@@ -15,6 +15,8 @@ struct Linha {
     enum Situacao { Inalterada, Modificada, Inserida } situacao = Inalterada;
     quint64 ordem = 0;      // when it entered the change log
     quint64 carga = 0;      // query order
+    bool lida = true;       // false: only the key is known (read on demand)
+    Valor chave;            // the key of a row not yet read
 };
 
 struct ConjuntoDados::Excluida {
@@ -208,6 +210,10 @@ void ConjuntoDados::abre()
         return;
     if (!m_provedor.valido())
         throw Erro(QStringLiteral("O conjunto %1 não tem conexão com o banco.").arg(nome()));
+    if (m_linhasPorPagina > 0) {
+        abreSobDemanda();
+        return;
+    }
     QList<db::Coluna> colunas;
     QList<QList<Valor>> dados;
     m_provedor.executa([&](db::Transacao &t) {
@@ -228,18 +234,7 @@ void ConjuntoDados::abre()
         }
     });
     montaCatalogo(colunas);
-    // Columns map to fields by the names the catalogue gave them.
-    QList<int> slotDaColuna;
-    {
-        QStringList vistos;
-        for (const db::Coluna &col : colunas) {
-            QString n = col.nome;
-            for (int k = 1; vistos.contains(n, Qt::CaseInsensitive); ++k)
-                n = col.nome + QStringLiteral("_%1").arg(k);
-            vistos << n;
-            slotDaColuna << procuraCampo(n)->m_slot;
-        }
-    }
+    const QList<int> slotDaColuna = slotsDasColunas(colunas);
 
     std::vector<std::shared_ptr<Linha>> novas;
     quint64 carga = 0;
@@ -269,6 +264,199 @@ void ConjuntoDados::abre()
         aposAbrir(*this);
     if (aposRolar)
         aposRolar(*this);
+}
+
+QList<int> ConjuntoDados::slotsDasColunas(const QList<db::Coluna> &colunas) const
+{
+    // Columns map to fields by the names the catalogue gave them.
+    QList<int> porColuna;
+    QStringList vistos;
+    for (const db::Coluna &col : colunas) {
+        QString n = col.nome;
+        for (int k = 1; vistos.contains(n, Qt::CaseInsensitive); ++k)
+            n = col.nome + QStringLiteral("_%1").arg(k);
+        vistos << n;
+        porColuna << procuraCampo(n)->m_slot;
+    }
+    return porColuna;
+}
+
+QList<db::Coluna> ConjuntoDados::lePagina(db::Transacao &t, const QList<Valor> &chaves,
+                                          QHash<QString, QList<Valor>> &linhas) const
+{
+    // One statement text for every page (the last key repeated to fill it),
+    // so the engine sees the same statement each time.
+    QStringList marcas;
+    for (int i = 0; i < m_linhasPorPagina; ++i)
+        marcas << QStringLiteral(":K%1").arg(i);
+    db::Consulta q(t, m_sqlPagina.arg(marcas.join(QStringLiteral(", "))));
+    for (int i = 0; i < m_linhasPorPagina; ++i)
+        q.define(QStringLiteral("K%1").arg(i), chaves.isEmpty() ? Valor() : chaves.value(i, chaves.last()));
+    q.executa();
+    const QList<db::Coluna> colunas = q.colunas();
+    int coluna = -1;
+    for (int i = 0; i < colunas.size() && coluna < 0; ++i) {
+        if (colunas[i].nome.compare(m_campoChave, Qt::CaseInsensitive) == 0)
+            coluna = i;
+    }
+    while (q.proxima()) {
+        const QList<Valor> &l = q.linha();
+        linhas.insert(l.value(coluna).texto(), l);
+    }
+    return colunas;
+}
+
+void ConjuntoDados::abreSobDemanda()
+{
+    if (m_campoChave.isEmpty() || !m_sqlPagina.contains(QLatin1String("%1")))
+        throw Erro(QStringLiteral("O conjunto %1 lido sob demanda precisa de uma chave e da leitura das linhas.").arg(nome()));
+    QList<Valor> chaves;
+    QList<db::Coluna> colunas;
+    QHash<QString, QList<Valor>> primeiras;
+    m_provedor.executa([&](db::Transacao &t) {
+        db::Consulta q(t, m_sql);
+        for (const QString &p : q.nomesParametros()) {
+            const auto it = m_parametros.constFind(p);
+            if (it != m_parametros.constEnd())
+                q.define(p, *it);
+        }
+        q.executa();
+        while (q.proxima())
+            chaves << q.valor(0);
+        // The first page now: the catalogue comes from its columns (read
+        // even with no row), and the list opens on it.
+        colunas = lePagina(t, chaves.mid(0, m_linhasPorPagina), primeiras);
+    });
+    montaCatalogo(colunas);
+    m_slotsPagina = slotsDasColunas(colunas);
+
+    std::vector<std::shared_ptr<Linha>> novas;
+    novas.reserve(size_t(chaves.size()));
+    quint64 carga = 0;
+    for (int i = 0; i < chaves.size(); ++i) {
+        auto l = std::make_shared<Linha>();
+        l->carga = ++carga;
+        if (i < m_linhasPorPagina) {
+            l->valores.resize(m_slots);
+            const QList<Valor> d = primeiras.value(chaves[i].texto());
+            for (int k = 0; k < d.size(); ++k)
+                l->valores[m_slotsPagina[k]] = d[k];
+            if (d.isEmpty())
+                l->valores[campo(m_campoChave).m_slot] = chaves[i];
+            l->originais = l->valores;
+        } else {
+            l->lida = false;
+            l->chave = chaves[i];
+        }
+        novas.push_back(std::move(l));
+    }
+    for (const auto &l : novas) {
+        if (l->lida)
+            calcula(l.get());
+    }
+    ordena(novas);
+    {
+        Reinicio r(*this);
+        m_todas.swap(novas);
+        m_excluidas.clear();
+        m_sequencia = carga;
+        reconstroiVisiveis();
+        m_pos = m_visiveis.isEmpty() ? -1 : 0;
+    }
+    mudaEstado(Estado::Navegacao);
+    avisaDados(nullptr);
+    if (aposAbrir)
+        aposAbrir(*this);
+    if (aposRolar)
+        aposRolar(*this);
+}
+
+void ConjuntoDados::garanteLida(const Linha *alvo) const
+{
+    if (!alvo || alvo->lida)
+        return;
+    // The page: the unread rows from this one on, then those before it
+    // when the list ends first (a grid draws downwards from its top row).
+    const auto it = std::find_if(m_todas.begin(), m_todas.end(), [alvo](const auto &x) { return x.get() == alvo; });
+    if (it == m_todas.end())
+        return;
+    QList<Linha *> pagina;
+    for (auto p = it; p != m_todas.end() && pagina.size() < m_linhasPorPagina; ++p) {
+        if (!(*p)->lida)
+            pagina << p->get();
+    }
+    for (auto p = it; p != m_todas.begin() && pagina.size() < m_linhasPorPagina;) {
+        --p;
+        if (!(*p)->lida)
+            pagina << p->get();
+    }
+    QList<Valor> chaves;
+    for (const Linha *l : pagina)
+        chaves << l->chave;
+    QHash<QString, QList<Valor>> linhas;
+    m_provedor.executa([&](db::Transacao &t) { lePagina(t, chaves, linhas); });
+    auto *eu = const_cast<ConjuntoDados *>(this);
+    const int slotChave = campo(m_campoChave).m_slot;
+    for (Linha *l : pagina) {
+        l->valores.resize(m_slots);
+        // A row gone from the table since the open keeps its key alone.
+        const QList<Valor> d = linhas.value(l->chave.texto());
+        for (int k = 0; k < d.size() && k < m_slotsPagina.size(); ++k)
+            l->valores[m_slotsPagina[k]] = d[k];
+        if (d.isEmpty())
+            l->valores[slotChave] = l->chave;
+        l->originais = l->valores;
+        l->lida = true;
+        l->chave = Valor();
+        eu->calcula(l);
+    }
+}
+
+std::optional<QSet<QString>> ConjuntoDados::candidatosNaBase(const QList<Campo *> &campos, const QList<Valor> &valores,
+                                                             OpcoesLocaliza op) const
+{
+    const Campo &chave = campo(m_campoChave);
+    const QString tabela = chave.m_tabela;
+    if (!identificadorValido(tabela) || !identificadorValido(chave.coluna()))
+        return std::nullopt;
+    QStringList condicoes;
+    QList<Valor> parametros;
+    for (int i = 0; i < campos.size(); ++i) {
+        const Campo &c = *campos[i];
+        if (c.m_natureza != Natureza::Dados || c.m_tabela.compare(tabela, Qt::CaseInsensitive) != 0
+            || !identificadorValido(c.coluna()))
+            return std::nullopt;
+        const Valor &v = valores[i];
+        const QString coluna = c.coluna().toUpper();
+        const QString marca = QStringLiteral(":V%1").arg(parametros.size());
+        if (v.ehNulo()) {
+            condicoes << coluna + QStringLiteral(" IS NULL");
+        } else if (c.ehTexto()) {
+            // A text without letters (a number being typed) has no case: the
+            // column's index can serve.
+            const QString texto = v.texto();
+            const bool semCaixa = op.testFlag(SemCaixa) && texto.toUpper() != texto.toLower();
+            const QString lado = semCaixa ? QStringLiteral("UPPER(%1)").arg(coluna) : coluna;
+            condicoes << lado + (op.testFlag(Parcial) ? QStringLiteral(" STARTING WITH ") : QStringLiteral(" = ")) + marca;
+            parametros << Valor(semCaixa ? texto.toUpper() : texto);
+        } else if (op.testFlag(Parcial) && v.ehTexto()) {
+            return std::nullopt; // a prefix of a number or a date as shown: only the rows can say
+        } else {
+            condicoes << coluna + QStringLiteral(" = ") + marca;
+            parametros << converte(v, c.tipo(), c.escala());
+        }
+    }
+    QSet<QString> chaves;
+    m_provedor.executa([&](db::Transacao &t) {
+        db::Consulta q(t, QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                              .arg(chave.coluna().toUpper(), tabela, condicoes.join(QStringLiteral(" AND "))));
+        for (int i = 0; i < parametros.size(); ++i)
+            q.define(QStringLiteral("V%1").arg(i), parametros[i]);
+        q.executa();
+        while (q.proxima())
+            chaves.insert(q.valor(0).texto());
+    });
+    return chaves;
 }
 
 void ConjuntoDados::fecha()
@@ -316,6 +504,11 @@ Valor ConjuntoDados::valorNa(const Linha *l, const Campo &c) const
 {
     if (!l)
         return {};
+    if (!l->lida) {
+        if (c.m_natureza == Natureza::Dados && c.m_nome.compare(m_campoChave, Qt::CaseInsensitive) == 0)
+            return l->chave;
+        garanteLida(l);
+    }
     if (c.m_natureza != Natureza::Consulta)
         return c.m_slot >= 0 && c.m_slot < l->valores.size() ? l->valores[c.m_slot] : Valor();
     const DefinicaoConsulta &d = c.m_consulta;
@@ -329,14 +522,17 @@ Valor ConjuntoDados::valorNa(const Linha *l, const Campo &c) const
 
 Valor ConjuntoDados::valorAntigoNa(const Linha *l, const Campo &c) const
 {
-    if (!l || c.m_natureza != Natureza::Dados || c.m_slot >= l->originais.size())
+    if (!l || c.m_natureza != Natureza::Dados)
+        return {};
+    garanteLida(l);
+    if (c.m_slot >= l->originais.size())
         return {};
     return l->originais[c.m_slot];
 }
 
 void ConjuntoDados::calcula(Linha *l)
 {
-    if (!aoCalcularCampos || !l)
+    if (!aoCalcularCampos || !l || !l->lida)
         return;
     bool ha = false;
     for (const auto &c : m_campos) {
@@ -621,6 +817,7 @@ void ConjuntoDados::edita()
         cancela();
     if (m_visiveis.isEmpty())
         throw Erro(QStringLiteral("Não há registro para editar."));
+    garanteLida(linhaAtual());
     if (antesDeEditar)
         antesDeEditar(*this);
     m_copiaEdicao = linhaAtual()->valores;
@@ -737,6 +934,7 @@ void ConjuntoDados::exclui()
         cancela();
     if (m_visiveis.isEmpty())
         throw Erro(QStringLiteral("Não há registro para excluir."));
+    garanteLida(linhaAtual()); // deleted by its old values
     if (antesDeExcluir)
         antesDeExcluir(*this);
     if (m_estado == Estado::Edicao) {
@@ -1008,8 +1206,19 @@ int ConjuntoDados::encontra(const QStringList &campos, const QList<Valor> &valor
     const QList<Campo *> cs = camposDe(campos);
     if (cs.size() != valores.size())
         throw Erro(QStringLiteral("Número de valores diferente do número de campos."));
+    // Rows not read yet are looked at only when the database says they
+    // match (asked once, at the first such row); rows read are looked at
+    // as they are, pending changes included.
+    std::optional<std::optional<QSet<QString>>> naBase;
     for (int i = 0; i < m_visiveis.size(); ++i) {
-        if (confere(m_visiveis[i], cs, valores, op))
+        const Linha *l = m_visiveis[i];
+        if (!l->lida) {
+            if (!naBase)
+                naBase = candidatosNaBase(cs, valores, op);
+            if (*naBase && !(*naBase)->contains(l->chave.texto()))
+                continue;
+        }
+        if (confere(l, cs, valores, op))
             return i;
     }
     return -1;

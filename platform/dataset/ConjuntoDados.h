@@ -25,12 +25,15 @@
 #include "Campo.h"
 #include "Provedor.h"
 #include <QHash>
+#include <algorithm>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -122,6 +125,24 @@ public:
     void defineAtualizacao(const QString &tabela, const QStringList &chaves);
     const QString &tabelaAtualizacao() const { return m_tabela; }
     const QStringList &chaves() const { return m_chaves; }
+    // Rows read on demand, for lists of many rows. sql() then gives only
+    // the rows' keys, in the list's order (one column: `campoChave`); the
+    // open reads those alone, and the other values of a row are read with
+    // `sqlPagina`, a page of `linhasPorPagina` rows at a time, when first
+    // wanted: a grid draws the row, it becomes current or is edited, a
+    // search looks at it. `sqlPagina` selects the rows of some keys, "%1"
+    // standing for their markers: "SELECT * FROM T WHERE K IN (%1)". A
+    // search asks the database (the key field's table) which rows match
+    // before it reads any row not read yet. Filters and an order set here
+    // read every row; give the order in sql(). linhasPorPagina 0 (the
+    // default): every row is read at the open, with sql().
+    void defineLeituraSobDemanda(int linhasPorPagina, const QString &campoChave, const QString &sqlPagina)
+    {
+        m_linhasPorPagina = std::max(0, linhasPorPagina);
+        m_campoChave = campoChave;
+        m_sqlPagina = sqlPagina;
+    }
+    int leituraSobDemanda() const { return m_linhasPorPagina; }
     // Declares a field or changes the declaration of an existing one.
     Campo &declara(const DefinicaoCampo &definicao);
     Campo &declaraCalculado(const DefinicaoCampo &definicao, db::Tipo tipo, int tamanho = 0, int escala = 0);
@@ -255,6 +276,18 @@ private:
     Campo &novoCampo(const DefinicaoCampo &d, Natureza n);
     void montaCatalogo(const QList<db::Coluna> &colunas);
     Linha *linhaAtual() const;
+    // On-demand rows: the row's values read (with the unread rows around
+    // it, one page) when they were not yet; a no-op for rows already read.
+    void garanteLida(const Linha *l) const;
+    void abreSobDemanda();
+    // Keys of the update table's rows matching the search in the database;
+    // nullopt when the search cannot be put in SQL (a calculated field...).
+    std::optional<QSet<QString>> candidatosNaBase(const QList<Campo *> &campos, const QList<db::Valor> &valores,
+                                                  OpcoesLocaliza op) const;
+    // Reads the rows of these keys; columns in query order, rows by key text.
+    QList<db::Coluna> lePagina(db::Transacao &t, const QList<db::Valor> &chaves,
+                               QHash<QString, QList<db::Valor>> &linhas) const;
+    QList<int> slotsDasColunas(const QList<db::Coluna> &colunas) const;
     Linha *linhaAtiva() const; // the row being calculated, else the current one
     db::Valor valorNa(const Linha *l, const Campo &c) const;
     db::Valor valorAntigoNa(const Linha *l, const Campo &c) const;
@@ -306,6 +339,9 @@ private:
     bool m_filtrado = false;
     QStringList m_ordem;
     std::shared_ptr<const QCollator> m_colacao;
+    int m_linhasPorPagina = 0;
+    QString m_campoChave, m_sqlPagina;
+    mutable QList<int> m_slotsPagina; // slot of each column of the page statement
 
     int m_controlesDesabilitados = 0;
     bool m_estadoRetido = false;

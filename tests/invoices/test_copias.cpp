@@ -164,6 +164,12 @@ private slots:
         a.rem.FiltraRemetenteNota(dois);
         QCOMPARE(cds.quantidade(), 1);
         QCOMPARE(cds.valor("DESC_REMETENTE").texto(), QStringLiteral("ALFA"));
+        // The invoice's row comes from the base, whatever the copies held
+        // before (every invoice's are never read to keep one).
+        a.rem.AbreRemetenteNota(um, 1);
+        a.rem.FiltraRemetenteNota(dois);
+        QCOMPARE(cds.quantidade(), 1);
+        QCOMPARE(cds.valor("SQ_NOTA_FISCAL").texto(), dois);
     }
 
     // A copy is restored only for a valid invoice of that number and key

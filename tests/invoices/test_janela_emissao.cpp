@@ -1359,6 +1359,12 @@ private slots:
         t.j->close();
         QVERIFY(!t.j->isVisible());
         QCOMPARE(t.a.conta(u"NOTA_FISCAL"_s), 0);
+        // Nothing is read again for a window that goes: the modules let go
+        // of the lists it had them hold.
+        for (const auto *c : {&t.a.nf.cdsNotaFiscal, &t.a.itens.cdsItens_Nota, &t.a.rem.cdsRemetente,
+                              &t.a.rem.cdsRemetenteNF, &t.a.dest.cdsDestinatario, &t.a.dest.cdsDestinatarioNF,
+                              &t.a.transp.cdsTransportador, &t.a.transp.cdsTransportadorNF})
+            QVERIFY2(!c->ativo(), qPrintable(c->nome()));
     }
 
     // Enter on the close and cancel questions keeps the window and what is

@@ -78,6 +78,16 @@ class TestDataset : public QObject {
         return d;
     }
 
+    // The same list read on demand, `linhasPorPagina` rows at a time.
+    std::unique_ptr<ConjuntoDados> produtosSobDemanda(db::Conexao &c, int linhasPorPagina)
+    {
+        auto d = produtos(c);
+        d->defineSql(QStringLiteral("SELECT COD FROM PRODUTO ORDER BY COD"));
+        d->defineLeituraSobDemanda(linhasPorPagina, QStringLiteral("COD"),
+                                   QStringLiteral("SELECT * FROM PRODUTO WHERE COD IN (%1)"));
+        return d;
+    }
+
     QList<qint64> codigos(const ConjuntoDados &d)
     {
         QList<qint64> r;
@@ -476,36 +486,91 @@ private slots:
         QCOMPARE(d->posicao(), 0);
     }
 
+    // Every search both on rows read at the open and on rows read on demand
+    // (a page of one row: the rows past the current one are searched in the
+    // database first).
     void localiza_data()
     {
+        QTest::addColumn<int>("linhasPorPagina");
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QVariant>("valor");
         QTest::addColumn<int>("opcoes");
         QTest::addColumn<int>("codigo"); // -1: not found, cursor kept on 2
-        QTest::newRow("texto exato") << "NOME" << QVariant("ALFACE") << 0 << 2;
-        QTest::newRow("exato não é prefixo") << "NOME" << QVariant("ALF") << 0 << -1;
-        QTest::newRow("prefixo sem caixa") << "NOME" << QVariant("ma") << int(SemCaixa | Parcial) << 3;
-        QTest::newRow("prefixo acentuado sem caixa") << "NOME" << QVariant("maçã") << int(SemCaixa | Parcial) << 3;
-        QTest::newRow("prefixo com caixa") << "NOME" << QVariant("mor") << int(Parcial) << -1;
-        QTest::newRow("char sem brancos") << "SIGLA" << QVariant("MAC") << 0 << 3;
-        QTest::newRow("inteiro") << "COD" << QVariant(3) << 0 << 3;
-        QTest::newRow("numeric") << "PRECO" << QVariant("12.5") << 0 << 1;
-        QTest::newRow("nulo") << "CADASTRO" << QVariant() << 0 << 3;
-        QTest::newRow("prefixo de número") << "PRECO" << QVariant("7,") << int(Parcial) << 3;
-        QTest::newRow("ausente") << "NOME" << QVariant("ZZZ") << int(SemCaixa | Parcial) << -1;
+        for (const int pagina : {0, 1}) {
+            const char *modo = pagina ? " (sob demanda)" : "";
+            auto linha = [&](const char *nome) {
+                return &(QTest::newRow(qPrintable(QString::fromUtf8(nome) + QString::fromUtf8(modo))) << pagina);
+            };
+            *linha("texto exato") << "NOME" << QVariant("ALFACE") << 0 << 2;
+            *linha("exato não é prefixo") << "NOME" << QVariant("ALF") << 0 << -1;
+            *linha("prefixo sem caixa") << "NOME" << QVariant("ma") << int(SemCaixa | Parcial) << 3;
+            *linha("prefixo acentuado sem caixa") << "NOME" << QVariant("maçã") << int(SemCaixa | Parcial) << 3;
+            *linha("prefixo com caixa") << "NOME" << QVariant("mor") << int(Parcial) << -1;
+            *linha("char sem brancos") << "SIGLA" << QVariant("MAC") << 0 << 3;
+            *linha("inteiro") << "COD" << QVariant(3) << 0 << 3;
+            *linha("numeric") << "PRECO" << QVariant("12.5") << 0 << 1;
+            *linha("nulo") << "CADASTRO" << QVariant() << 0 << 3;
+            *linha("prefixo de número") << "PRECO" << QVariant("7,") << int(Parcial) << 3;
+            *linha("ausente") << "NOME" << QVariant("ZZZ") << int(SemCaixa | Parcial) << -1;
+        }
     }
     void localiza()
     {
+        QFETCH(int, linhasPorPagina);
         QFETCH(QString, campo);
         QFETCH(QVariant, valor);
         QFETCH(int, opcoes);
         QFETCH(int, codigo);
-        auto d = produtos(*m_con);
+        auto d = linhasPorPagina ? produtosSobDemanda(*m_con, linhasPorPagina) : produtos(*m_con);
         d->abre();
         d->vaiPara(1);
         const bool achou = d->localiza(campo, Valor::deVariant(valor), OpcoesLocaliza(opcoes));
         QCOMPARE(achou, codigo >= 0);
         QCOMPARE(d->valor("COD").inteiro(), codigo >= 0 ? codigo : 2);
+    }
+
+    // Rows read on demand: the open reads the keys and a page; the others
+    // are read when shown, made current, edited or deleted (what the base
+    // holds then), and pending changes and searches treat them as any row.
+    void leituraSobDemanda()
+    {
+        auto d = produtosSobDemanda(*m_con, 1);
+        ModeloConjunto modelo(d.get());
+        QAbstractItemModelTester testador(&modelo, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        d->abre();
+        QCOMPARE(modelo.rowCount(), 3);
+        QCOMPARE(modelo.columnCount(), 7);
+        QCOMPARE(d->valor("NOME"), Valor("MORANGO"));
+        // Changed in the base after the open: rows not read yet show it.
+        {
+            auto t = m_con->iniciaTransacao();
+            m_con->executaDireto(QStringLiteral("UPDATE PRODUTO SET NOME = 'AMORA' WHERE COD IN (1, 3)"), *t);
+            t->commit();
+        }
+        QCOMPARE(d->valor("NOME"), Valor("MORANGO")); // read at the open
+        QCOMPARE(modelo.data(modelo.index(2, 0)).toString(), QStringLiteral("AMORA"));
+        QCOMPARE(d->valorEm(1, d->campo("PRECO")), Valor(db::Decimal{32500, 4}));
+        QVERIFY(d->localiza("NOME", Valor("amora"), SemCaixa | Parcial));
+        QCOMPARE(d->valor("COD"), Valor(qint64(3)));
+        // Edited and deleted rows, one of them never read before.
+        auto e = produtosSobDemanda(*m_con, 1);
+        e->abre();
+        e->vaiPara(2);
+        e->edita();
+        e->defineValor("SIGLA", "AMO");
+        e->grava();
+        e->vaiPara(1);
+        e->exclui();
+        QCOMPARE(e->quantidadeAlteracoes(), 2);
+        e->aplicaAtualizacoes();
+        QCOMPARE(conta(*m_con), 2);
+        QCOMPARE(consulta(*m_con, "SELECT SIGLA || NOME FROM PRODUTO WHERE COD = 3"), Valor("AMOAMORA"));
+        // No row at all: the catalogue still comes from the base.
+        auto vazio = produtosSobDemanda(*m_con, 1);
+        vazio->defineSql(QStringLiteral("SELECT COD FROM PRODUTO WHERE COD < 0"));
+        vazio->abre();
+        QVERIFY(vazio->vazio());
+        QCOMPARE(vazio->campo("PRECO").escala(), 4);
     }
 
     void ordemEChave()
