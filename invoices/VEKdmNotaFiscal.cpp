@@ -284,7 +284,7 @@ TdmNotaFiscal::TdmNotaFiscal(TdmPrincipal *dm, dataset::ConjuntoDados *cdsStatus
     cdsNotaFiscalExportarXML.defineSql(QStringLiteral(
         "SELECT NF.SQ_NOTA_FISCAL FROM NOTA_FISCAL NF "
         "WHERE NF.COD_STATUS IN (5,6,9) and NF.COD_EMITENTE = :COD_EMITENTE "
-        "ORDER BY NF.NUMERO_NOTA, NF.SQ_NOTA_FISCAL"));
+        "ORDER BY NF.NUMERO_NOTA"));
     cdsNotaFiscalExportarXML.defineLeituraSobDemanda(
         100, QStringLiteral("SQ_NOTA_FISCAL"),
         QStringLiteral("SELECT CAST('false' AS CHAR(5)) AS SELECAO, NF.NUMERO_NOTA, NF.VERSAO, S.DESC_STATUS, NF.TIPO_NOTA, "
@@ -469,7 +469,7 @@ void TdmNotaFiscal::rolou()
 QString TdmNotaFiscal::sqlListaNotas(const QString &condicao)
 {
     return QStringLiteral("SELECT SQ_NOTA_FISCAL FROM NOTA_FISCAL WHERE 1 = 1 ") + condicao
-           + QStringLiteral("ORDER BY NUMERO_NOTA, SQ_NOTA_FISCAL");
+           + QStringLiteral("ORDER BY NUMERO_NOTA");
 }
 
 void TdmNotaFiscal::AbreNotasEmitente()
@@ -498,7 +498,7 @@ void TdmNotaFiscal::EsvaziaNotas()
     cdsNotaFiscal.cancelaAtualizacoes();
     cdsNotaFiscal.fecha();
     cdsNotaFiscal.limpaParametros();
-    cdsNotaFiscal.defineSql(sqlListaNotas(QStringLiteral("AND 1 = 0 ")));
+    cdsNotaFiscal.defineSql(sqlListaNotas(QStringLiteral("AND SQ_NOTA_FISCAL IS NULL ")));
 }
 
 void TdmNotaFiscal::FiltraNotas(int modo, const QString &numero, const QString &serie)

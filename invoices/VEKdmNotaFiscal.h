@@ -213,7 +213,8 @@ public:
 
 private:
     // The working set's statement: the keys of the headers meeting the
-    // condition ("AND ..." clauses, or none), in number order.
+    // condition ("AND ..." clauses, or none), in number order (read down
+    // the emitter-and-number index: no sort of a taxpayer's every invoice).
     static QString sqlListaNotas(const QString &condicao);
     TdmPrincipal &dm() const;
     QString emitente() const;

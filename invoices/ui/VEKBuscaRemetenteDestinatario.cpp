@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace vek;
 using busca::ConjuntoBusca;
@@ -81,9 +82,9 @@ void TfrmBuscaRemetenteDestinatario::ReabrePesquisas()
     const std::pair<TdmCopiaParte *, ConjuntoBusca> modulos[] = {{dmRemetente(), ConjuntoBusca::Remetentes},
                                                                  {dmDestinatario(), ConjuntoBusca::Destinatarios},
                                                                  {dmTransportador(), ConjuntoBusca::Transportadores}};
-    // The searched list is read afresh by AplicaTipoBusca; the other two
-    // only lose their filters (reading them again, each a join over the
-    // register, showed nothing new to this window).
+    // The searched list is read by the base window's creation or by
+    // AplicaTipoBusca; the other two only lose their filters (reading them
+    // again, each a join over the register, showed nothing to this window).
     for (const auto &[m, qual] : modulos) {
         if (!m)
             continue;
@@ -103,11 +104,16 @@ void TfrmBuscaRemetenteDestinatario::AplicaTipoBusca()
     ConjuntoDados *c = ConjuntoBuscado();
     if (!c)
         throw dataset::Erro(QStringLiteral("Módulo de dados das partes não criado."));
-    c->fecha();
+    // The list the window's creation has just read is filtered as it is;
+    // any other time (back from the register window) it is read afresh.
+    const bool recemLida = std::exchange(m_listaLidaNaCriacao, nullptr) == c && c->ativo();
+    if (!recemLida)
+        c->fecha();
     c->defineFiltrado(false);
     c->defineFiltro(m_regra.filtro);
     c->defineFiltrado(true);
-    c->abre();
+    if (!recemLida)
+        c->abre();
     if (!m_regra.ordem.isEmpty())
         c->defineOrdem(m_regra.ordem);
     c->primeiro();
@@ -137,6 +143,7 @@ void TfrmBuscaRemetenteDestinatario::FormCreate()
     dsAncestral->defineConjunto(dmRemetente() ? &dmRemetente()->cdsRemetente : nullptr);
     m_parteSelecionada = false;
     TURXfrmAncestralVEK::FormCreate();
+    m_listaLidaNaCriacao = dsAncestral->conjunto();
 }
 
 void TfrmBuscaRemetenteDestinatario::FormShow()

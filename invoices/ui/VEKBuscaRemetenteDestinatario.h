@@ -52,4 +52,6 @@ private:
     vek::dataset::ConjuntoDados *conjunto(vek::busca::ConjuntoBusca c) const;
     bool m_parteSelecionada = false;
     vek::busca::RegraBusca m_regra;
+    // The list the base window's creation read, until the first search uses it.
+    vek::dataset::ConjuntoDados *m_listaLidaNaCriacao = nullptr;
 };

@@ -330,11 +330,14 @@ void ConjuntoDados::abreSobDemanda()
     montaCatalogo(colunas);
     m_slotsPagina = slotsDasColunas(colunas);
 
+    // One allocation for every row (a list may hold a taxpayer's years);
+    // each row's pointer shares the block's count.
+    auto bloco = std::make_shared<std::vector<Linha>>(size_t(chaves.size()));
     std::vector<std::shared_ptr<Linha>> novas;
     novas.reserve(size_t(chaves.size()));
     quint64 carga = 0;
     for (int i = 0; i < chaves.size(); ++i) {
-        auto l = std::make_shared<Linha>();
+        std::shared_ptr<Linha> l(bloco, &(*bloco)[size_t(i)]);
         l->carga = ++carga;
         if (i < m_linhasPorPagina) {
             l->valores.resize(m_slots);

@@ -112,6 +112,11 @@ private slots:
                 QVERIFY(h->sectionSize(0) > h->sectionSize(i));
         }
         QVERIFY(!j->pnlBaseBotosAncestralVEK->isVisible());
+        // Only the searched list is read (each is a join over the register),
+        // beside the senders the window's creation reads.
+        QVERIFY(a.rem.cdsRemetente.ativo());
+        QCOMPARE(a.dest.cdsDestinatario.ativo(), tipo == 2);
+        QCOMPARE(a.transp.cdsTransportador.ativo(), tipo >= 3);
         if (tipo == 1 && tipoNota == u"ENTRADA"_s) {
             j->resize(1024, 480);
             fotografa(*j, u"busca-remetente"_s);
