@@ -51,24 +51,17 @@ template <typename T, typename... A> void abreAncestral(A &&...argumentos)
 }
 
 // The exchange XML of any emitter's invoice into the folder (the clean-up's
-// archive): the reader takes the current emitter's invoice of a number, so
-// the invoice's emitter is current for the read and the write.
+// archive), read by its key: another emitter or series may use the same
+// number, and one of them may still be waiting for transmission.
 QString GeraXMLArquivamento(const NotaLimpeza &nota, const QString &pasta)
 {
-    TdmPrincipal *dm = dmPrincipal();
     TdmGeraXMLNotaFiscal *leitor = dmGeraXMLNotaFiscal();
-    if (!dm || !leitor)
+    if (!leitor)
         return QString();
-    struct Emitente {
-        TdmPrincipal &dm;
-        const QString anterior;
-        ~Emitente() { dm.SetCodEmitenteAtual(anterior); }
-    } volta{*dm, dm->CodEmitenteAtual()};
-    dm->SetCodEmitenteAtual(nota.codEmitente);
-    leitor->AbreNotaFiscal(nota.numero);
+    leitor->AbreNotaFiscalChave(nota.sqNotaFiscal);
     QString arquivo;
-    if (leitor->TemNota())
-        TGeraXMLNotaFiscal(leitor).GeraXMLNota(true, pasta, arquivo);
+    // An invoice that reads as no row is logged with the reason.
+    TGeraXMLNotaFiscal(leitor).GeraXMLNota(true, pasta, arquivo, nota.nomeArquivo);
     return arquivo;
 }
 

@@ -32,6 +32,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -75,8 +76,24 @@ const QString kMensagemCorrompido = QStringLiteral(
 
 void DefineImpedimentosRestauracao(ImpedimentosRestauracao impedimentos) { g_impedimentos = std::move(impedimentos); }
 
+void DescartaBackupsInterrompidos(const QString &pasta)
+{
+    if (pasta.trimmed().isEmpty())
+        return;
+    for (const QString &arquivo : vek::zip::descartaInterrompidos(pasta, QStringLiteral("BKP_VEK*.vek")))
+        vek::log::info(QStringLiteral("Arquivo de backup interrompido excluído: ") + QDir::toNativeSeparators(arquivo));
+}
+
 bool RealizaBackup(const QStringList &arquivos, const QString &pasta)
 {
+    // Whether the archive is written, refused or fails, the table files
+    // cannot serve another: the next backup exports anew.
+    const auto descartaTabelas = qScopeGuard([&arquivos] {
+        QStringList ordenados = arquivos;
+        std::sort(ordenados.begin(), ordenados.end());
+        if (!ordenados.isEmpty())
+            ExcluiDiretorio(QFileInfo(ordenados.first()).absolutePath());
+    });
     try {
         const auto parametros = dmParamentros()->CarregaParametros();
         if (!vek::sys::ehEstaMaquina(parametros->IpServidor(), RetornaIPLocal())) {
@@ -101,6 +118,8 @@ bool RealizaBackup(const QStringList &arquivos, const QString &pasta)
                                 dialogs::Tipo::Erro, dialogs::Ok);
             return false;
         }
+        // What killed backups left here only takes up room.
+        DescartaBackupsInterrompidos(pasta);
         if (!ExisteEspacoLivre(pasta, soma)) {
             dialogs::MessageDlg(QStringLiteral("Não existe espaço livre suficiente para realizar o backup em ") + pasta,
                                 dialogs::Tipo::Erro, dialogs::Ok);
@@ -122,9 +141,6 @@ bool RealizaBackup(const QStringList &arquivos, const QString &pasta)
             VEK_LOG_ERRO("{0E7C4B19-6A2D-4F83-9C51-D8B3A7E2F064}", e.mensagem());
             gravado = false;
         }
-        // The table files served their purpose either way.
-        if (!ordenados.isEmpty())
-            ExcluiDiretorio(QFileInfo(ordenados.first()).absolutePath());
         if (!gravado) {
             dialogs::MessageDlg(QStringLiteral("Falha na realização do backup. Tente novamente."), dialogs::Tipo::Erro,
                                 dialogs::Ok);
@@ -249,6 +265,8 @@ bool TBackupRestoreRN::RealizaBackup(const QString &pasta)
         arquivos = dmPrincipal()->ExportaTabelasBackup();
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{5AD7AC2D-BCAB-4AAA-9E99-5434BAF4FDD5}", e);
+        // The tables exported before the failure serve no archive.
+        QDir(TdmPrincipal::PastaTrabalhoBackup()).removeRecursively();
         dialogs::MessageDlg(QStringLiteral("Falha na realização do backup."), dialogs::Tipo::Erro, dialogs::Ok);
         vek::zip::descartaAntecipadas();
         return false;

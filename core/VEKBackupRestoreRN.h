@@ -12,8 +12,14 @@
 #include <functional>
 
 // Writes the archive of the table files into the folder. Only on the server
-// machine; messages as the administrator sees them. True when written.
+// machine; messages as the administrator sees them. True when written. The
+// table files' folder is removed in every case: they serve this archive only.
 bool RealizaBackup(const QStringList &arquivos, const QString &pasta);
+// Removes from the folder what backups into it left that can no longer be
+// completed: the temporary files of archives whose writing was killed
+// ("BKP_VEK<yyyyMMddhhmmss>.vek.parcial"). A backup still being written and
+// every finished archive stay. Each removal is logged.
+void DescartaBackupsInterrompidos(const QString &pasta);
 // Restores every table from the archive (a copy the caller may lose). True
 // only when the archive holds the ten tables and all ten were restored. A
 // damaged or foreign archive, a wrong password or an unreadable table file

@@ -361,7 +361,7 @@ TdmGeraXMLNotaFiscal &TGeraXMLNotaFiscal::dm() const
     return exigeModulo(m_dm ? m_dm : dmGeraXMLNotaFiscal(), "dmGeraXMLNotaFiscal");
 }
 
-void TGeraXMLNotaFiscal::GeraXMLNota(bool paraPasta, const QString &pasta, QString &arquivo)
+void TGeraXMLNotaFiscal::GeraXMLNota(bool paraPasta, const QString &pasta, QString &arquivo, const QString &nomeNota)
 {
     arquivo.clear();
     QString numeroNota;
@@ -379,7 +379,7 @@ void TGeraXMLNotaFiscal::GeraXMLNota(bool paraPasta, const QString &pasta, QStri
         }
         QString nome;
         if (paraPasta) {
-            nome = NomeArquivoExportacao(pasta, numeroNota);
+            nome = NomeArquivoExportacao(pasta, nomeNota.isEmpty() ? numeroNota : nomeNota);
         } else {
             if (!QDir().mkpath(PastaTemp()))
                 throw std::runtime_error(

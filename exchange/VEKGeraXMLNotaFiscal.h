@@ -27,7 +27,8 @@ public:
     // `pasta` under the export name, otherwise into Temp (created) under the
     // transmission name. `arquivo` is the full name, or empty when nothing
     // was written (no invoice open, or an error, logged with its number).
-    void GeraXMLNota(bool paraPasta, const QString &pasta, QString &arquivo);
+    // `nomeNota`, when given, stands for the number in the export name.
+    void GeraXMLNota(bool paraPasta, const QString &pasta, QString &arquivo, const QString &nomeNota = QString());
 
     // Writes the first 200 pending invoices (by number) into Temp, adding
     // each file's name to `arquivos` and to `listaAspas` (a blank, then each

@@ -27,7 +27,8 @@ QString colunasParte(const QString &a, const QString &p, const QString &colunaNo
     return c.join(QStringLiteral(", "));
 }
 
-const QString &sqlNota()
+// The invoice's columns and its joined rows, without the WHERE clause.
+const QString &sqlNotaSemFiltro()
 {
     static const QString sql =
         QStringLiteral(
@@ -59,8 +60,20 @@ const QString &sqlNota()
             "INNER JOIN NF_REMETENTE NFR ON NFR.SQ_NOTA_FISCAL = NF.SQ_NOTA_FISCAL "
             "INNER JOIN NF_TRANSPORTADOR NFT ON NFT.SQ_NOTA_FISCAL = NF.SQ_NOTA_FISCAL "
             "INNER JOIN TIPO_REQUERENTE TR ON TR.DESC_TIPO_REQUERENTE = NF.DESC_TIPO_REQUERENTE "
-            "INNER JOIN TIPO_NATUREZA_OPERACAO TNO ON TNO.DESCRICAO = NF.NATUREZA_OPER "
-            "WHERE NF.COD_EMITENTE = :COD_EMITENTE AND NF.NUMERO_NOTA = :NUMERO_NOTA");
+            "INNER JOIN TIPO_NATUREZA_OPERACAO TNO ON TNO.DESCRICAO = NF.NATUREZA_OPER ");
+    return sql;
+}
+
+const QString &sqlNota()
+{
+    static const QString sql =
+        sqlNotaSemFiltro() + QStringLiteral("WHERE NF.COD_EMITENTE = :COD_EMITENTE AND NF.NUMERO_NOTA = :NUMERO_NOTA");
+    return sql;
+}
+
+const QString &sqlNotaChave()
+{
+    static const QString sql = sqlNotaSemFiltro() + QStringLiteral("WHERE NF.SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL");
     return sql;
 }
 
@@ -76,7 +89,7 @@ const QString kSqlItens = QStringLiteral(
 
 // Why an invoice of the emitter reads as no row: which of the joined rows
 // is missing. No row here: there is no such invoice.
-const QString kSqlMotivo = QStringLiteral(
+const QString kSqlMotivoSemFiltro = QStringLiteral(
     "SELECT NF.COD_STATUS, NF.DESC_TIPO_REQUERENTE, NF.NATUREZA_OPER, "
     "(SELECT COUNT(*) FROM EMITENTE E WHERE E.COD_EMITENTE = NF.COD_EMITENTE) AS EMITENTE, "
     "(SELECT COUNT(*) FROM NF_REMETENTE R WHERE R.SQ_NOTA_FISCAL = NF.SQ_NOTA_FISCAL) AS REMETENTE, "
@@ -84,7 +97,10 @@ const QString kSqlMotivo = QStringLiteral(
     "(SELECT COUNT(*) FROM NF_TRANSPORTADOR T WHERE T.SQ_NOTA_FISCAL = NF.SQ_NOTA_FISCAL) AS TRANSPORTADOR, "
     "(SELECT COUNT(*) FROM TIPO_REQUERENTE TR WHERE TR.DESC_TIPO_REQUERENTE = NF.DESC_TIPO_REQUERENTE) AS REQUERENTE, "
     "(SELECT COUNT(*) FROM TIPO_NATUREZA_OPERACAO TNO WHERE TNO.DESCRICAO = NF.NATUREZA_OPER) AS NATUREZA "
-    "FROM NOTA_FISCAL NF WHERE NF.COD_EMITENTE = :COD_EMITENTE AND NF.NUMERO_NOTA = :NUMERO_NOTA");
+    "FROM NOTA_FISCAL NF ");
+const QString kSqlMotivo = kSqlMotivoSemFiltro +
+                           QStringLiteral("WHERE NF.COD_EMITENTE = :COD_EMITENTE AND NF.NUMERO_NOTA = :NUMERO_NOTA");
+const QString kSqlMotivoChave = kSqlMotivoSemFiltro + QStringLiteral("WHERE NF.SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL");
 
 template <class Q>
 LinhaXML linhaDe(const Q &q)
@@ -113,10 +129,25 @@ TdmPrincipal &TdmGeraXMLNotaFiscal::dm() const { return exigeModulo(m_dm ? m_dm 
 
 namespace {
 
+// The parameters of a read: the emitter and number, or the invoice's key.
+using Filtro = QList<QPair<QString, QString>>;
+
 template <class Q>
-void leNota(Q &q, const QString &emitente, const QString &numeroNota, LinhaXML &nota)
+void defineFiltro(Q &q, const Filtro &filtro)
 {
-    q.define(QStringLiteral("COD_EMITENTE"), emitente).define(QStringLiteral("NUMERO_NOTA"), numeroNota);
+    for (const auto &[nome, valor] : filtro)
+        q.define(nome, valor);
+}
+
+Filtro filtroNumero(const QString &emitente, const QString &numeroNota)
+{
+    return {{QStringLiteral("COD_EMITENTE"), emitente}, {QStringLiteral("NUMERO_NOTA"), numeroNota}};
+}
+
+template <class Q>
+void leNota(Q &q, const Filtro &filtro, LinhaXML &nota)
+{
+    defineFiltro(q, filtro);
     q.executa();
     if (q.proxima())
         nota = linhaDe(q);
@@ -139,9 +170,9 @@ void leItens(Q &q, const LinhaXML &nota, QList<LinhaXML> &itens)
 }
 
 template <class Q>
-QString leMotivo(Q &q, const QString &emitente, const QString &numeroNota)
+QString leMotivo(Q &q, const Filtro &filtro)
 {
-    q.define(QStringLiteral("COD_EMITENTE"), emitente).define(QStringLiteral("NUMERO_NOTA"), numeroNota);
+    defineFiltro(q, filtro);
     q.executa();
     QStringList faltas;
     bool existe = false;
@@ -177,24 +208,39 @@ void TdmGeraXMLNotaFiscal::AbreNotaFiscal(const QString &numeroNota)
     m_itens.clear();
     m_motivoSemNota.clear();
     m_numeroPedido = numeroNota;
-    const QString emitente = dm().CodEmitenteAtual();
+    const Filtro filtro = filtroNumero(dm().CodEmitenteAtual(), numeroNota);
     if (m_loteNota) {
-        leNota(*m_loteNota, emitente, numeroNota, m_nota);
+        leNota(*m_loteNota, filtro, m_nota);
         if (!m_nota.isEmpty()) {
             leItens(*m_loteItens, m_nota, m_itens);
         } else {
             db::Consulta q(*m_loteTransacao, kSqlMotivo);
-            m_motivoSemNota = leMotivo(q, emitente, numeroNota);
+            m_motivoSemNota = leMotivo(q, filtro);
         }
         return;
     }
+    le(sqlNota(), kSqlMotivo, filtro);
+}
+
+void TdmGeraXMLNotaFiscal::AbreNotaFiscalChave(const QString &sqNotaFiscal)
+{
+    m_nota.clear();
+    m_itens.clear();
+    m_motivoSemNota.clear();
+    m_numeroPedido.clear();
+    le(sqlNotaChave(), kSqlMotivoChave, {{QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal}});
+    m_numeroPedido = m_nota.isEmpty() ? sqNotaFiscal : m_nota.value(QStringLiteral("NUMERO_NOTA")).texto();
+}
+
+void TdmGeraXMLNotaFiscal::le(const QString &sqlNota, const QString &sqlMotivo, const Filtro &filtro)
+{
     {
-        ConsultaPrincipal q(dm(), sqlNota());
-        leNota(q, emitente, numeroNota, m_nota);
+        ConsultaPrincipal q(dm(), sqlNota);
+        leNota(q, filtro, m_nota);
     }
     if (m_nota.isEmpty()) {
-        ConsultaPrincipal q(dm(), kSqlMotivo);
-        m_motivoSemNota = leMotivo(q, emitente, numeroNota);
+        ConsultaPrincipal q(dm(), sqlMotivo);
+        m_motivoSemNota = leMotivo(q, filtro);
         return;
     }
     ConsultaPrincipal q(dm(), kSqlItens);

@@ -12,6 +12,7 @@
 #include "platform/db/Valor.h"
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -31,6 +32,10 @@ public:
     // Reads the current emitter's invoice of that number and its items.
     // Database errors reach the caller.
     void AbreNotaFiscal(const QString &numeroNota);
+    // Reads the invoice of that key (SQ_NOTA_FISCAL), whoever its emitter,
+    // and its items: the one invoice, also where another of the same
+    // emitter, number or series exists. Database errors reach the caller.
+    void AbreNotaFiscalChave(const QString &sqNotaFiscal);
     // The invoice read (empty when there was no row) and its items in item order.
     const LinhaXML &NotaFiscal() const { return m_nota; }
     const QList<LinhaXML> &ItensNota() const { return m_itens; }
@@ -38,7 +43,8 @@ public:
     // When the last AbreNotaFiscal read no row: why (the invoice is not
     // there, or which of its joined rows is missing); empty otherwise.
     const QString &MotivoSemNota() const { return m_motivoSemNota; }
-    // The number the last AbreNotaFiscal asked for.
+    // The number the last AbreNotaFiscal asked for (of AbreNotaFiscalChave:
+    // the invoice's number, or the key when it read no row).
     const QString &NumeroPedido() const { return m_numeroPedido; }
 
     // NUMERO_NOTA of the current emitter's invoices in status 2 or 3, in
@@ -61,6 +67,8 @@ public:
 
 private:
     TdmPrincipal &dm() const;
+    // One read outside a batch: the invoice, else why not, else its items.
+    void le(const QString &sqlNota, const QString &sqlMotivo, const QList<QPair<QString, QString>> &filtro);
     TdmPrincipal *m_dm;
     std::unique_ptr<vek::db::Transacao> m_loteTransacao;
     std::unique_ptr<vek::db::Consulta> m_loteNota, m_loteItens;

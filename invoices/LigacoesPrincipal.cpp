@@ -10,21 +10,22 @@
 QString GeraPDFArquivamento(const NotaLimpeza &nota, const QString &pasta, TdmRelatorios *relatorios)
 {
     TdmRelatorios *r = relatorios ? relatorios : dmRelatorios();
-    TdmPrincipal *dm = dmPrincipal();
-    if (!r || !dm)
+    if (!r)
         return QString();
-    // The report reads invoices under the current emitter; the clean-up
-    // walks every emitter's.
-    const QString anterior = dm->CodEmitenteAtual();
-    dm->SetCodEmitenteAtual(nota.codEmitente);
+    // By its key: the clean-up walks every emitter's invoices, and another
+    // emitter or series may use the same number.
     QString arquivo;
-    if (r->CarregaNotaImpressao(nota.numero, nota.serie)) {
+    if (r->CarregaNotaImpressaoChave(nota.sqNotaFiscal)) {
+        struct Nome {
+            TdmRelatorios &r;
+            ~Nome() { r.NomeNotaPDF.clear(); }
+        } nome{*r};
         r->TipoVia = -1;
         r->PastaArquivoPDF = pasta;
+        r->NomeNotaPDF = nota.nomeArquivo;
         if (r->ExecutaRelatorio(QStringLiteral("rptNotaFiscal")))
             arquivo = r->ArquivoPDF();
     }
-    dm->SetCodEmitenteAtual(anterior);
     return arquivo;
 }
 

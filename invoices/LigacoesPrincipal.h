@@ -15,7 +15,7 @@ ArquivamentoNotas ArquivamentoRegrasPrincipal(); // geraXML left empty
 // Installs both, keeping the XML writer already installed (tests of the
 // invoice area, which has no exchange writer of its own).
 void LigaRegrasPrincipal();
-// PDF copy of any emitter's invoice through the report module (null: the
-// process's dmRelatorios()): the invoice's emitter is made current for the
-// load and the run, then the previous one comes back. "" on failure.
+// PDF copy of any emitter's invoice, read by its key, through the report
+// module (null: the process's dmRelatorios()), named by its nomeArquivo.
+// "" on failure.
 QString GeraPDFArquivamento(const NotaLimpeza &nota, const QString &pasta, TdmRelatorios *relatorios = nullptr);

@@ -83,9 +83,12 @@ QString sqlNotaFiscal()
                             "JOIN NF_REMETENTE NFR ON NFR.SQ_NOTA_FISCAL = NF.SQ_NOTA_FISCAL "
                             "JOIN NF_TRANSPORTADOR NFT ON NFT.SQ_NOTA_FISCAL = NF.SQ_NOTA_FISCAL "
                             "JOIN STATUS S ON S.COD_STATUS = NF.COD_STATUS "
-                            "WHERE NF.COD_EMITENTE = :COD_EMITENTE AND NF.NUMERO_NOTA = :NUMERO_NOTA "
-                            "AND NF.SERIE_NOTA = :SERIE_NOTA");
+                            "WHERE ");
 }
+
+const QString kFiltroNumero =
+    QStringLiteral("NF.COD_EMITENTE = :COD_EMITENTE AND NF.NUMERO_NOTA = :NUMERO_NOTA AND NF.SERIE_NOTA = :SERIE_NOTA");
+const QString kFiltroChave = QStringLiteral("NF.SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL");
 
 // Items of the loaded invoice's key; an item whose group or rate is missing
 // is still printed (an outer join), so the printed list never drops a line.
@@ -130,7 +133,7 @@ TdmRelatorios::TdmRelatorios(TdmPrincipal *dm)
       m_dm(dm),
       m_impressoraPadrao(std::make_unique<vek::report::ImpressoraPadrao>())
 {
-    cdsNotaFiscal.defineSql(sqlNotaFiscal());
+    cdsNotaFiscal.defineSql(sqlNotaFiscal() + kFiltroNumero);
     cdsItensNotaFiscal.defineSql(kSqlItens);
 }
 
@@ -150,22 +153,38 @@ vek::report::SeletorImpressora &TdmRelatorios::SeletorImpressora() const
 
 bool TdmRelatorios::CarregaNotaImpressao(const QString &numero, const QString &serie)
 {
+    return carrega(kFiltroNumero,
+                   {{QStringLiteral("COD_EMITENTE"), dm().CodEmitenteAtual()},
+                    {QStringLiteral("NUMERO_NOTA"), numero},
+                    {QStringLiteral("SERIE_NOTA"), serie}},
+                   QStringLiteral("Nota %1 série %2").arg(numero, serie));
+}
+
+bool TdmRelatorios::CarregaNotaImpressaoChave(const QString &sqNotaFiscal)
+{
+    return carrega(kFiltroChave, {{QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal}},
+                   QStringLiteral("Nota de chave %1").arg(sqNotaFiscal));
+}
+
+bool TdmRelatorios::carrega(const QString &filtro, const QList<QPair<QString, QString>> &parametros,
+                            const QString &descricao)
+{
     try {
         cdsNotaFiscal.fecha();
         cdsItensNotaFiscal.fecha();
         cdsNotaFiscal.defineProvedor(dm().Provedor());
         cdsItensNotaFiscal.defineProvedor(dm().Provedor());
+        cdsNotaFiscal.defineSql(sqlNotaFiscal() + filtro);
         cdsNotaFiscal.limpaParametros();
-        cdsNotaFiscal.defineParametro(QStringLiteral("COD_EMITENTE"), dm().CodEmitenteAtual());
-        cdsNotaFiscal.defineParametro(QStringLiteral("NUMERO_NOTA"), numero);
-        cdsNotaFiscal.defineParametro(QStringLiteral("SERIE_NOTA"), serie);
+        for (const auto &[nome, valor] : parametros)
+            cdsNotaFiscal.defineParametro(nome, valor);
         cdsNotaFiscal.abre();
         cdsItensNotaFiscal.limpaParametros();
         cdsItensNotaFiscal.defineParametro(QStringLiteral("SQ_NOTA_FISCAL"),
                                            cdsNotaFiscal.vazio() ? Valor(QString()) : cdsNotaFiscal.valor(QStringLiteral("SQ_NOTA_FISCAL")));
         cdsItensNotaFiscal.abre();
         if (cdsNotaFiscal.vazio()) {
-            VEK_LOG_ERRO(kGuidCarga, QStringLiteral("Nota %1 série %2 não encontrada para impressão.").arg(numero, serie));
+            VEK_LOG_ERRO(kGuidCarga, descricao + QStringLiteral(" não encontrada para impressão."));
             return false;
         }
         return true;
@@ -415,7 +434,10 @@ bool TdmRelatorios::executaNotaFiscal()
 
     RelatorioNotaFiscal relatorio(m_paginas, itens);
     if (TipoVia < 0) {
-        const QString nome = (QStringLiteral("VEK_") + texto(QStringLiteral("NUMERO_NOTA")) + QStringLiteral(".pdf")).trimmed();
+        const QString nome =
+            (QStringLiteral("VEK_") + (NomeNotaPDF.isEmpty() ? texto(QStringLiteral("NUMERO_NOTA")) : NomeNotaPDF) +
+             QStringLiteral(".pdf"))
+                .trimmed();
         const QString caminho = QDir(PastaArquivoPDF).filePath(nome);
         QString erro;
         if (!vek::report::gravaPdf(relatorio, caminho, {kTituloPdf, kCriadorPdf, kProdutorPdf, kAutorPdf}, &erro))

@@ -13,7 +13,8 @@
 //   if (!r.ExecutaRelatorio("rptNotaFiscal")) ... r.UltimoErro()
 //
 // TipoVia: -1 PDF archive copy (written to PastaArquivoPDF as
-// "VEK_<number>.pdf", whatever the destination), 0 preview, 1..3 printed
+// "VEK_<number>.pdf", or "VEK_<NomeNotaPDF>.pdf", whatever the
+// destination), 0 preview, 1..3 printed
 // copies. Every run starts from empty parameters, so nothing carries over
 // from an earlier run.
 //
@@ -28,7 +29,9 @@
 #include "core/Money.h"
 #include "platform/dataset/ConjuntoDados.h"
 
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -60,12 +63,16 @@ public:
 
     int TipoVia = 0;
     QString PastaArquivoPDF;
+    // Stands for the number in the PDF archive copy's name when not empty.
+    QString NomeNotaPDF;
     // The items of the loaded invoice: 20 to a page.
     int QuantidadeItens() const { return cdsItensNotaFiscal.quantidade(); }
 
     // Loads the current emitter's invoice of that number and series with its
     // items. False (logged) when it cannot be read or does not exist.
     bool CarregaNotaImpressao(const QString &numero, const QString &serie);
+    // Loads the invoice of that key (SQ_NOTA_FISCAL), whoever its emitter.
+    bool CarregaNotaImpressaoChave(const QString &sqNotaFiscal);
 
     void DefineDestino(Destino destino) { m_destino = destino; }
     Destino DestinoAtual() const { return m_destino; }
@@ -118,6 +125,7 @@ private:
     Parametros parametrosNota(int pagina, int total);
     Parametros parametrosDAE();
     bool executaNotaFiscal();
+    bool carrega(const QString &filtro, const QList<QPair<QString, QString>> &parametros, const QString &descricao);
     bool executaDAE();
     bool envia(vek::report::Relatorio &relatorio);
     bool falha(const QString &guid, const QString &mensagem);

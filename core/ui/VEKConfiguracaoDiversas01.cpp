@@ -13,6 +13,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QScopeGuard>
@@ -815,10 +816,12 @@ void TfrmConfiguracoes01::pbtbtnLimpezaDeBaseClick()
     });
     lblExpurgoPDF->setText(QStringLiteral("Caminho arquivos de PDF arquivados: ") + QDir::toNativeSeparators(r.pastaPDF));
     lblExpurgoXML->setText(QStringLiteral("Caminho arquivos de XML arquivados: ") + QDir::toNativeSeparators(r.pastaXML));
-    lblExpurgoPDF->show();
-    lblExpurgoXML->show();
+    // Only a folder that is there is named.
+    lblExpurgoPDF->setVisible(QFileInfo(r.pastaPDF).isDir());
+    lblExpurgoXML->setVisible(QFileInfo(r.pastaXML).isDir());
     cursor.restaura();
-    dialogs::MessageDlg(QStringLiteral("LIMPEZA DE BASE CONCLUÍDA COM SUCESSO") + kQuebra +
-                            QStringLiteral("Para concluir todo o processo, gentileza reiniciar o aplicativo. "),
-                        dialogs::Tipo::Informacao, dialogs::Ok);
+    // Invoices kept because their files could not be written are told, with
+    // why, never passed as a success.
+    dialogs::MessageDlg(TLimpezaBaseRN::MensagemConclusao(r),
+                        r.semArquivo == 0 ? dialogs::Tipo::Informacao : dialogs::Tipo::Aviso, dialogs::Ok);
 }

@@ -15,6 +15,7 @@
 #include "core/URXFWUtils.h"
 #include "core/VEKBuscaXMLVersaoSistema.h"
 #include "core/VEKDatamodulePrincipal.h"
+#include "core/VEKBackupRestoreRN.h"
 #include "core/VEKLibDB.h"
 #include "core/VEKLoginRN.h"
 #include "core/VEKMenuPrincipal.h"
@@ -543,6 +544,11 @@ void TfrmPrincipalVEK::PreparaCriacao()
             // anyone's, and its Temp theirs).
             QDir(TdmPrincipal::PastaTrabalhoBackup()).removeRecursively();
             QDir(sys::caminhoNaPasta(QStringLiteral("Dados/tempDados"))).removeRecursively();
+            // In the backup folders only the archives of killed backups
+            // (nothing is writing them: the kernel's lock tells).
+            DescartaBackupsInterrompidos(
+                GetValoresIni(TdmPrincipal::CaminhoIni(), ChaveIni::SecaoParametros, ChaveIni::DiretorioBackup));
+            DescartaBackupsInterrompidos(sys::caminhoNaPasta(QStringLiteral("Backup")));
         }
     } catch (const std::exception &e) {
         // The login still runs: it reads the settings itself.

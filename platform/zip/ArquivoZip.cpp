@@ -9,6 +9,11 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,6 +42,58 @@ QString temporarioDe(const QString &destino)
 {
     return destino + QStringLiteral(".parcial");
 }
+
+// The writer's hold on its temporary file: a kernel lock (flock) from before
+// the first byte until the file is renamed or removed. The kernel ends it
+// with the process, so a temporary file nobody holds was left by a writer
+// that died and can never be completed.
+class TravaTemporario {
+public:
+    // Creates the file when missing (its bytes are the writer's to replace).
+    // A file held by another live writer throws; a file that cannot be
+    // opened is left to the writer, whose own open reports it.
+    explicit TravaTemporario(const QString &arquivo)
+    {
+        const QByteArray nome = QFile::encodeName(arquivo);
+        // A cleaner may remove the file between the open and the lock: the
+        // lock must be on the file under the name.
+        for (int tentativa = 0; tentativa < 3 && m_fd < 0; ++tentativa) {
+            // Owner only from the start, as the archive itself.
+            const int fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+            if (fd < 0)
+                return;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                const int e = errno;
+                ::close(fd);
+                if (e == EWOULDBLOCK)
+                    throw ErroZip(QStringLiteral("o arquivo %1 está sendo gravado por outro processo").arg(arquivo));
+                return;
+            }
+            if (mesmoArquivo(fd, nome))
+                m_fd = fd;
+            else
+                ::close(fd);
+        }
+    }
+    ~TravaTemporario()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    TravaTemporario(const TravaTemporario &) = delete;
+    TravaTemporario &operator=(const TravaTemporario &) = delete;
+
+    // The descriptor is a plain file and still the one at that path.
+    static bool mesmoArquivo(int fd, const QByteArray &nome)
+    {
+        struct stat aberto {}, nomeado {};
+        return ::fstat(fd, &aberto) == 0 && S_ISREG(aberto.st_mode) && ::lstat(nome.constData(), &nomeado) == 0 &&
+               aberto.st_dev == nomeado.st_dev && aberto.st_ino == nomeado.st_ino;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 // A file's bytes deflated ahead (raw deflate, as the archive stores them).
 struct Antecipada {
@@ -141,7 +198,7 @@ void escreveArquivo(const QString &destino, const QStringList &arquivos, const O
     for (const QString &arquivo : arquivos)
         total += std::max<qint64>(0, QFileInfo(arquivo).size());
     const QString temporario = temporarioDe(destino);
-    QFile::remove(temporario);
+    const TravaTemporario trava(temporario);
     auto falha = [&](const QString &m) {
         QFile::remove(temporario);
         descartaAntecipadas();
@@ -265,6 +322,29 @@ void escreveArquivo(const QString &destino, const QStringList &arquivos, const O
     if (!QFile::rename(temporario, destino))
         falha(QStringLiteral("não foi possível renomear %1 para %2").arg(temporario, destino));
     descartaAntecipadas();
+}
+
+QStringList descartaInterrompidos(const QString &pasta, const QString &filtro)
+{
+    QStringList removidos;
+    const QDir dir(pasta);
+    if (pasta.isEmpty() || !dir.exists())
+        return removidos;
+    for (const QString &nome : dir.entryList({temporarioDe(filtro)}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString caminho = dir.absoluteFilePath(nome);
+        const QByteArray local = QFile::encodeName(caminho);
+        // Not held up by a FIFO in a file's place, nor led through a link.
+        const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        // Held: a writer is at work on it. Free: its writer is gone. Removed
+        // while still holding the lock, so no writer can take it meanwhile.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && TravaTemporario::mesmoArquivo(fd, local) &&
+            ::unlink(local.constData()) == 0)
+            removidos << caminho;
+        ::close(fd);
+    }
+    return removidos;
 }
 
 namespace {

@@ -38,6 +38,14 @@ using Progresso = std::function<void(qint64 feitos, qint64 total)>;
 void escreveArquivo(const QString &destino, const QStringList &arquivos, const OpcoesArquivo &opcoes,
                     const Progresso &progresso = {});
 
+// Removes the temporary files that writings of archives named like `filtro`
+// (a name pattern such as "BKP_VEK*.vek") left in `pasta` and that can no
+// longer be completed: their writer died (a kill, a crash, a power cut). A
+// writer holds a kernel lock on its temporary file while it writes, so one
+// being written, by this process or another, stays; finished archives are
+// never touched. Returns the files removed.
+QStringList descartaInterrompidos(const QString &pasta, const QString &filtro);
+
 // Compression ahead of time. A caller that writes a file it will soon put
 // in an archive hands its bytes here as well: they are deflated on a worker
 // thread while the caller goes on, and escreveArquivo then stores that result

@@ -189,6 +189,8 @@ private slots:
         QCOMPARE(a.roteiro.mostradas().last().texto,
                  "Falha na realização do backup. O usuário não tem permissão para gravação em: " + destino);
         QVERIFY(QDir(destino).entryList(QDir::Files).isEmpty());
+        // The table files of a refused backup serve no other.
+        QVERIFY(!QDir(a.programa.pasta() + "/Temp/Backup").exists());
     }
 
     // A backup folder that is not there is named as missing, not as full.
@@ -203,6 +205,38 @@ private slots:
                  "Falha na realização do backup. O diretório de backup não existe: " + destino);
         QVERIFY(!QDir(destino).exists());
         QCOMPARE(a.parametro("UltimoBackup"), ultimo);
+        QVERIFY(!QDir(a.programa.pasta() + "/Temp/Backup").exists());
+    }
+
+    // What killed backups left in the folder (their archives' temporary
+    // files, which no writer holds any more) goes at the next backup; an
+    // archive being written, finished archives and other files stay.
+    void backupDescartaInterrompidos()
+    {
+        Ambiente a;
+        RelogioFixo relogio(QDateTime(QDate(2026, 12, 17), QTime(9, 30, 5)));
+        const QString destino = a.programa.pasta() + "/Backup";
+        const QString interrompido = escreve(destino, "BKP_VEK20261201120000.vek.parcial", "PK\3\4 metade");
+        const QString pronto = escreve(destino, "BKP_VEK20261130120000.vek", "arquivo pronto");
+        const QString alheio = escreve(destino, "notas.vek.parcial", "de outro programa");
+        QVERIFY(RealizaBackup({escreve(a.programa.pasta() + "/Temp/Backup", "Emitente.xml", "x")}, destino));
+        QVERIFY(!QFile::exists(interrompido));
+        QVERIFY(QFile::exists(pronto));
+        QVERIFY(QFile::exists(alheio));
+        QVERIFY(QFile::exists(destino + "/BKP_VEK20261217093005.vek"));
+
+        // One being written, here or by another program, is held: it stays
+        // and is finished.
+        const QString grande = escreve(a.programa.pasta() + "/Temp", "grande.bin", QByteArray(1 << 20, 'g'));
+        const QString emAndamento = destino + "/BKP_VEK20261217100000.vek";
+        QList<bool> presente;
+        zip::escreveArquivo(emAndamento, {grande}, {}, [&](qint64, qint64) {
+            DescartaBackupsInterrompidos(destino);
+            presente << QFile::exists(emAndamento + ".parcial");
+        });
+        QVERIFY(presente.size() > 1);
+        QVERIFY(!presente.contains(false));
+        QCOMPARE(unzip({"-tq", emAndamento}), 0);
     }
 
     // Archives that are not ours, or damaged, are refused before any table

@@ -77,6 +77,30 @@ struct Ambiente {
     }
 };
 
+// Stand-ins for the archive writers: each writes a one-byte file named by
+// the invoice's number into the folder; the PDF of `semPdf` cannot be
+// written. The deletion is a bare delete of the invoice row.
+ArquivamentoNotas arquivamentoDeTeste(const QString &semPdf = QString())
+{
+    ArquivamentoNotas arq;
+    auto escreve = [semPdf](const NotaLimpeza &n, const QString &pasta, const QString &extensao) {
+        if (n.numero == semPdf && extensao == QLatin1String("pdf"))
+            return QString(); // this copy cannot be written
+        const QString nome = QDir(pasta).filePath(n.numero + "." + extensao);
+        QFile f(nome);
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1 ? nome : QString();
+    };
+    arq.geraXML = [escreve](const NotaLimpeza &n, const QString &p) { return escreve(n, p, "xml"); };
+    arq.geraPDF = [escreve](const NotaLimpeza &n, const QString &p) { return escreve(n, p, "pdf"); };
+    arq.excluiNota = [](const NotaLimpeza &n) {
+        ConsultaPrincipal q(*dmPrincipal(), "DELETE FROM NOTA_FISCAL WHERE SQ_NOTA_FISCAL = :SQ");
+        q.define("SQ", n.sqNotaFiscal);
+        q.executa();
+        return q.linhasAfetadas() == 1;
+    };
+    return arq;
+}
+
 void salvaImagem(QWidget *janela, const QString &nome)
 {
     const QString pasta = qEnvironmentVariable("VEK_IMAGENS_TESTE");
@@ -391,23 +415,7 @@ private slots:
         a.dados->nota({.codEmitente = emi, .numero = "000000001", .status = 5, .emissao = QDate(2026, 8, 1)});
         a.dados->nota({.codEmitente = emi, .numero = "000000002", .status = 5, .emissao = QDate(2026, 8, 2)});
         a.dados->nota({.codEmitente = emi, .numero = "000000003", .status = 2, .emissao = QDate(2026, 8, 2)});
-        ArquivamentoNotas arq;
-        auto escreve = [](const NotaLimpeza &n, const QString &pasta, const QString &extensao) {
-            if (n.numero == QLatin1String("000000002") && extensao == QLatin1String("pdf"))
-                return QString(); // this copy cannot be written
-            const QString nome = QDir(pasta).filePath(n.numero + "." + extensao);
-            QFile f(nome);
-            return f.open(QIODevice::WriteOnly) && f.write("x") == 1 ? nome : QString();
-        };
-        arq.geraXML = [&](const NotaLimpeza &n, const QString &p) { return escreve(n, p, "xml"); };
-        arq.geraPDF = [&](const NotaLimpeza &n, const QString &p) { return escreve(n, p, "pdf"); };
-        arq.excluiNota = [](const NotaLimpeza &n) {
-            ConsultaPrincipal q(*dmPrincipal(), "DELETE FROM NOTA_FISCAL WHERE SQ_NOTA_FISCAL = :SQ");
-            q.define("SQ", n.sqNotaFiscal);
-            q.executa();
-            return q.linhasAfetadas() == 1;
-        };
-        DefineArquivamentoNotas(arq);
+        DefineArquivamentoNotas(arquivamentoDeTeste(QStringLiteral("000000002")));
 
         auto j = a.janela();
         j->pgc1->setCurrentWidget(j->ts4);
@@ -431,8 +439,15 @@ private slots:
 
         a.roteiro.limpa();
         QTest::mouseClick(j->pbtbtnLimpezaDeBase, Qt::LeftButton);
-        QCOMPARE(a.textos().last(), QStringLiteral("LIMPEZA DE BASE CONCLUÍDA COM SUCESSO\n\rPara concluir todo o "
-                                                   "processo, gentileza reiniciar o aplicativo. "));
+        // The invoice whose PDF could not be written is told, not passed as
+        // a success.
+        QCOMPARE(a.roteiro.mostradas().last().tipo, dialogs::Tipo::Aviso);
+        QCOMPARE(a.textos().last(),
+                 QStringLiteral("LIMPEZA DE BASE CONCLUÍDA COM PENDÊNCIAS\n\r1 nota fiscal transmitida foi mantida na "
+                                "base porque seus arquivos XML e PDF não puderam ser gravados:\n\r- 1 nota fiscal: os "
+                                "arquivos não puderam ser gerados (o motivo de cada nota está no log do sistema)\n\r"
+                                "Corrija o problema e repita a limpeza de base para excluí-la.\n\rPara concluir todo "
+                                "o processo, gentileza reiniciar o aplicativo. "));
         QVERIFY(j->lblExpurgoPDF->isVisible());
         QVERIFY(j->lblExpurgoPDF->text().startsWith("Caminho arquivos de PDF arquivados: "));
         QVERIFY(j->lblExpurgoXML->text().endsWith(QDir::toNativeSeparators("ARQUIVADOS/XML/20261217")));
@@ -443,6 +458,47 @@ private slots:
         // Archived in full: gone; a PDF missing: kept; waiting: kept.
         QCOMPARE(d.coluna("SELECT NUMERO_NOTA FROM NOTA_FISCAL ORDER BY NUMERO_NOTA"),
                  (QStringList{"000000002", "000000003"}));
+        // The kept invoice's lone XML went with it: the archive holds only
+        // invoices that left the base.
+        QCOMPARE(QDir(a.programa.pasta() + "/ARQUIVADOS/XML/20261217").entryList(QDir::Files),
+                 QStringList{"000000001.xml"});
+    }
+
+    // Archive folders that cannot be made (a file stands where they go): the
+    // transmitted invoices stay and the message says how many and why,
+    // naming the folder that is there; no label names a missing folder.
+    void limpezaSemPastaDeArquivamento()
+    {
+        RelogioFixo relogio(QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
+        Ambiente a;
+        const QString emi = a.dados->emitente();
+        a.dados->nota({.codEmitente = emi, .numero = "000000001", .status = 5, .emissao = QDate(2026, 8, 1)});
+        a.dados->nota({.codEmitente = emi, .numero = "000000002", .status = 6, .emissao = QDate(2026, 8, 2)});
+        a.dados->nota({.codEmitente = emi, .status = 4, .emissao = QDate(2026, 8, 2)});
+        QFile bloqueio(a.programa.pasta() + "/ARQUIVADOS");
+        QVERIFY(bloqueio.open(QIODevice::WriteOnly));
+        bloqueio.close();
+        DefineArquivamentoNotas(arquivamentoDeTeste());
+        a.dados.reset();
+
+        auto j = a.janela();
+        j->pgc1->setCurrentWidget(j->ts4);
+        QTest::mouseClick(j->pbtbtnLimpezaDeBase, Qt::LeftButton);
+        QCOMPARE(a.roteiro.mostradas().last().tipo, dialogs::Tipo::Aviso);
+        QCOMPARE(a.textos().last(),
+                 "LIMPEZA DE BASE CONCLUÍDA COM PENDÊNCIAS\n\r2 notas fiscais transmitidas foram mantidas na base "
+                 "porque seus arquivos XML e PDF não puderam ser gravados:\n\r- 2 notas fiscais: a pasta de "
+                 "arquivamento não pôde ser criada em " + QDir::toNativeSeparators(a.programa.pasta()) + "\n\rCorrija o "
+                 "problema e repita a limpeza de base para excluí-las.\n\rPara concluir todo o processo, gentileza "
+                 "reiniciar o aplicativo. ");
+        QVERIFY(!j->lblExpurgoPDF->isVisible());
+        QVERIFY(!j->lblExpurgoXML->isVisible());
+        salvaImagem(j.get(), "configuracoes-limpeza-sem-pasta.png");
+
+        // The draft needs no archive.
+        DadosTeste d(a.programa);
+        QCOMPARE(d.coluna("SELECT NUMERO_NOTA FROM NOTA_FISCAL ORDER BY NUMERO_NOTA"),
+                 (QStringList{"000000001", "000000002"}));
     }
 };
 

@@ -6,18 +6,23 @@
 //
 //   a locked "Emitentes" submenu keeps its shortcut shut; the register of a
 //   violated emitter with free numbers opens the sequence cancel window; the
-//   base clean-up archives and deletes an old transmitted invoice; at exit,
+//   base clean-up archives and deletes an old transmitted invoice (and with
+//   the program's own writers, invoices that share a number each get
+//   archives of their own, holding them); at exit,
 //   "Não" to the default backup folder shows the folder picker; the start
-//   leaves the backup folder's own Temp alone and the exit empties the
-//   program's.
+//   leaves the backup folder's own Temp alone (and removes there only what
+//   killed backups left) and the exit empties the program's.
+#include "../invoices/FerramentasPdf.h"
 #include "DadosTeste.h"
 #include "ProgramaTeste.h"
+#include "RelogioFixo.h"
 #include "Roteiro.h"
 #include "app/Inicializacao.h"
 #include "app/LigacoesPrograma.h"
 #include "app/ModulosDados.h"
 #include "core/EncerraPrograma.h"
 #include "core/VEKDatamodulePrincipal.h"
+#include "core/VEKLimpezaBaseRN.h"
 #include "core/VEKLibDB.h"
 #include "core/ui/VEKPrincipal.h"
 #include "platform/system/Rede.h"
@@ -26,6 +31,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -105,6 +111,120 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(LigacoesIncompletas, instalaLigacoes(janela, menus));
     }
 
+    // The clean-up with the program's own XML and PDF writers. Two emitters
+    // use number 1, one of them in two series, one of those still waiting
+    // for transmission: each transmitted invoice is archived under a name of
+    // its own (the number alone where no other shares it), each file holds
+    // its own invoice, and only archived invoices go. Later the same day,
+    // the two that waited are archived beside them: no earlier file is
+    // touched.
+    void limpezaComNumerosRepetidos()
+    {
+        RelogioFixo relogio(QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
+        ProgramaTeste programa;
+        ModulosDados modulos;
+        instalaLigacoes(ligacoesAreas());
+        const auto remove = qScopeGuard([] { removeLigacoesAreas(); });
+        const QDate hoje(2026, 12, 17);
+        QString emiA, emiB;
+        QMap<QString, QString> chaves; // by the sender's name, which each file must carry
+        DadosTeste d(programa);
+        emiA = d.emitente({.nome = u"EMITENTE A LTDA"_s});
+        emiB = d.emitente({.nome = u"EMITENTE B LTDA"_s});
+        auto nota = [&](const QString &emitente, int numero, const QString &serie, int status, int dias,
+                        const QString &remetente) {
+            d.numeros({.codEmitente = emitente, .primeiro = numero, .ultimo = numero, .status = status, .serie = serie});
+            chaves.insert(remetente, d.nota({.codEmitente = emitente,
+                                             .numero = DadosTeste::numero9(numero),
+                                             .serie = serie,
+                                             .status = status,
+                                             .emissao = hoje.addDays(-dias),
+                                             .remetente = remetente}));
+        };
+        nota(emiA, 1, u"1"_s, 5, 120, u"REMETENTE A UM"_s);
+        nota(emiB, 1, u"1"_s, 2, 130, u"REMETENTE B UM PENDENTE"_s);
+        nota(emiB, 1, u"2"_s, 6, 100, u"REMETENTE B UM SERIE DOIS"_s);
+        nota(emiA, 2, u"1"_s, 5, 95, u"REMETENTE A DOIS"_s);
+        nota(emiB, 2, u"1"_s, 3, 96, u"REMETENTE B DOIS PENDENTE"_s);
+
+        // Each file of the folder: which senders its text names.
+        auto remetentesDe = [&](const QString &arquivo) {
+            QString texto;
+            if (arquivo.endsWith(u".pdf"_s)) {
+                texto = textoPdf(arquivo);
+            } else {
+                QFile f(arquivo);
+                f.open(QIODevice::ReadOnly);
+                texto = QString::fromLatin1(f.readAll());
+            }
+            QStringList achados;
+            for (const QString &r : chaves.keys())
+                if (texto.contains(r))
+                    achados << r;
+            return achados;
+        };
+        auto arquivos = [](const QString &pasta) { return QDir(pasta).entryList(QDir::Files, QDir::Name); };
+
+        TLimpezaBaseRN::Resultado r = TLimpezaBaseRN().Executa();
+        QCOMPARE(r.arquivadas, 3);
+        QCOMPARE(r.excluidas, 3);
+        QCOMPARE(r.semArquivo, 0);
+        QCOMPARE(d.coluna(u"SELECT DESC_REMETENTE FROM NF_REMETENTE ORDER BY DESC_REMETENTE"_s),
+                 (QStringList{u"REMETENTE B DOIS PENDENTE"_s, u"REMETENTE B UM PENDENTE"_s}));
+        const QStringList pdfs{u"VEK_000000001_%1_1.pdf"_s.arg(emiA), u"VEK_000000001_%1_2.pdf"_s.arg(emiB),
+                               u"VEK_000000002.pdf"_s};
+        QStringList esperados = pdfs;
+        esperados.sort();
+        QCOMPARE(arquivos(r.pastaPDF), esperados);
+        const QStringList xmls = arquivos(r.pastaXML);
+        QCOMPARE(xmls.size(), 3);
+        QVERIFY(xmls.contains(u"VEK000000001_%1_1_20261217100000000.xml"_s.arg(emiA)));
+        QVERIFY(xmls.contains(u"VEK000000001_%1_2_20261217100000000.xml"_s.arg(emiB)));
+        QVERIFY(xmls.contains(u"VEK000000002_20261217100000000.xml"_s));
+        // Each file holds its own invoice, none another's.
+        const QMap<QString, QString> deQuem{{u"_%1_1"_s.arg(emiA), u"REMETENTE A UM"_s},
+                                            {u"_%1_2"_s.arg(emiB), u"REMETENTE B UM SERIE DOIS"_s},
+                                            {u"VEK000000002_"_s, u"REMETENTE A DOIS"_s},
+                                            {u"VEK_000000002."_s, u"REMETENTE A DOIS"_s}};
+        QMap<QString, QByteArray> conteudos;
+        for (const QString &pasta : {r.pastaPDF, r.pastaXML}) {
+            for (const QString &nome : arquivos(pasta)) {
+                const QString arquivo = QDir(pasta).filePath(nome);
+                QString dono;
+                for (auto it = deQuem.cbegin(); it != deQuem.cend(); ++it)
+                    if (nome.contains(it.key()))
+                        dono = it.value();
+                QCOMPARE(remetentesDe(arquivo), QStringList{dono});
+                QFile f(arquivo);
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                conteudos.insert(arquivo, f.readAll());
+            }
+        }
+
+        // Both transmitted since; the same day, a second run.
+        d.executa(u"UPDATE NOTA_FISCAL SET COD_STATUS = COD_STATUS + 3 WHERE COD_STATUS IN (2, 3)"_s);
+        relogio.avancaSegundos(60);
+        r = TLimpezaBaseRN().Executa();
+        QCOMPARE(r.arquivadas, 2);
+        QCOMPARE(r.excluidas, 2);
+        QCOMPARE(d.conta(u"NOTA_FISCAL"_s), 0);
+        // Number 1 is free in the folder again (the others carry emitter and
+        // series); number 2 is taken by emitter A's file.
+        QVERIFY(arquivos(r.pastaPDF).contains(u"VEK_000000001.pdf"_s));
+        QVERIFY(arquivos(r.pastaPDF).contains(u"VEK_000000002_%1_1.pdf"_s.arg(emiB)));
+        QCOMPARE(remetentesDe(QDir(r.pastaPDF).filePath(u"VEK_000000001.pdf"_s)),
+                 QStringList{u"REMETENTE B UM PENDENTE"_s});
+        QCOMPARE(remetentesDe(QDir(r.pastaPDF).filePath(u"VEK_000000002_%1_1.pdf"_s.arg(emiB))),
+                 QStringList{u"REMETENTE B DOIS PENDENTE"_s});
+        QCOMPARE(arquivos(r.pastaPDF).size(), 5);
+        QCOMPARE(arquivos(r.pastaXML).size(), 5);
+        for (auto it = conteudos.cbegin(); it != conteudos.cend(); ++it) {
+            QFile f(it.key());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(f.readAll() == it.value(), qPrintable(it.key()));
+        }
+    }
+
     void programaLigado()
     {
         ProgramaTeste programa;
@@ -117,6 +237,14 @@ private slots:
         const QString sobra = programa.pasta() + u"/Temp/VEKsobra.xml"_s;
         // and what an interrupted backup left in the program's own.
         const QString backupInterrompido = programa.pasta() + u"/Temp/Backup/EMITENTE.xml"_s;
+        // In the backup folders: the archives of two killed backups, beside
+        // a finished one.
+        const QString arquivoInterrompido = casa.path() + u"/BKP_VEK20261201120000.vek.parcial"_s;
+        const QString arquivoInterrompidoPadrao = programa.pasta() + u"/Backup/BKP_VEK20261202120000.vek.parcial"_s;
+        const QString arquivoPronto = casa.path() + u"/BKP_VEK20261130120000.vek"_s;
+        QVERIFY(criaArquivo(arquivoInterrompido));
+        QVERIFY(criaArquivo(arquivoInterrompidoPadrao));
+        QVERIFY(criaArquivo(arquivoPronto));
         QVERIFY(criaArquivo(alheio));
         QVERIFY(criaArquivo(sobra));
         QVERIFY(criaArquivo(backupInterrompido));
@@ -160,6 +288,9 @@ private slots:
                     [&] { return r.terminou(u"escolhe o emitente"_s) && principalLivre(); }, [&] {
                         exige(QFile::exists(alheio), u"o início apagou o Temp da pasta de backup"_s);
                         exige(!QFile::exists(backupInterrompido), u"o início deixou o backup interrompido"_s);
+                        exige(!QFile::exists(arquivoInterrompido) && !QFile::exists(arquivoInterrompidoPadrao),
+                              u"o início deixou o arquivo de um backup interrompido"_s);
+                        exige(QFile::exists(arquivoPronto), u"o início apagou um backup pronto"_s);
                     });
 
             // The locked submenu: its shortcut opens nothing.

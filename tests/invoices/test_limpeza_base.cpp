@@ -3,6 +3,7 @@
 #include "AmbienteNotas.h"
 #include "core/VEKLimpezaBaseRN.h"
 #include "core/VEKPrincipalRN.h"
+#include "core/VEKUtils.h"
 #include "invoices/LigacoesPrincipal.h"
 #include "invoices/VEKDataModuleRelatorios.h"
 #include "registers/VEKdmEmitente.h"
@@ -114,6 +115,49 @@ private slots:
         QVERIFY(QFileInfo::exists(QDir(r.pastaXML).filePath("000000005.xml")));
         QCOMPARE(a.dm.CodEmitenteAtual(), a.emi);
         QCOMPARE(a.xmlPedidos, (QStringList{"000000005", "000000008", "000000004"}));
+    }
+
+    // A file counts only when this run wrote it for that invoice: a writer
+    // that answers with the file another invoice got (named by the number
+    // alone), or with a file that was already in today's folder, keeps the
+    // invoice, and the file is left as it was.
+    void soArquivoDestaNotaConta()
+    {
+        Ambiente a;
+        const QString primeira = a.nota(a.emi, 1, 5, 101);
+        const QString segunda = a.nota(a.outro, 1, 6, 100); // the same number, another emitter
+        const QString terceira = a.nota(a.emi, 2, 5, 100);
+        const QString pastaXML = RetornaDiretorioArquivamento(true, 1, kAgora.date());
+        const QString anterior = QDir(pastaXML).filePath(QStringLiteral("VEK000000002.xml"));
+        {
+            QFile f(anterior);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<de outro dia/>");
+        }
+        ArquivamentoNotas arq = arquivamentoNotas();
+        arq.geraXML = [](const NotaLimpeza &n, const QString &pasta) {
+            const QString nome = QDir(pasta).filePath(QStringLiteral("VEK") + n.numero + QStringLiteral(".xml"));
+            QFile f(nome);
+            if (f.exists() || !f.open(QIODevice::WriteOnly))
+                return nome;
+            f.write("<VEK/>");
+            return nome;
+        };
+        DefineArquivamentoNotas(arq);
+
+        const TLimpezaBaseRN::Resultado r = TLimpezaBaseRN(&a.dm).Executa();
+        QCOMPARE(r.arquivadas, 1);
+        QCOMPARE(r.semArquivo, 2);
+        QVERIFY(!a.existe(primeira));
+        QVERIFY(a.existe(segunda) && a.existe(terceira));
+        QFile f(anterior);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("<de outro dia/>"));
+        QVERIFY(QFileInfo::exists(QDir(pastaXML).filePath(QStringLiteral("VEK000000001.xml"))));
+        // Two invoices of number 1 in the run: the real PDF writer names the
+        // archived one by number, emitter and series.
+        QCOMPARE(QDir(r.pastaPDF).entryList(QDir::Files),
+                 QStringList{QStringLiteral("VEK_000000001_%1_1.pdf").arg(a.emi)});
     }
 
     void semEscritorXMLNadaArquivadoEhExcluido()
