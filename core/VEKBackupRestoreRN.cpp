@@ -266,7 +266,7 @@ bool TBackupRestoreRN::RealizaBackup(const QString &pasta)
     } catch (const std::exception &e) {
         VEK_LOG_ERRO("{5AD7AC2D-BCAB-4AAA-9E99-5434BAF4FDD5}", e);
         // The tables exported before the failure serve no archive.
-        QDir(TdmPrincipal::PastaTrabalhoBackup()).removeRecursively();
+        vek::sys::removePastaTrabalho(TdmPrincipal::PastaTrabalhoBackup());
         dialogs::MessageDlg(QStringLiteral("Falha na realização do backup."), dialogs::Tipo::Erro, dialogs::Ok);
         vek::zip::descartaAntecipadas();
         return false;
