@@ -218,11 +218,7 @@ void ConjuntoDados::abre()
     QList<QList<Valor>> dados;
     m_provedor.executa([&](db::Transacao &t) {
         db::Consulta q(t, m_sql);
-        for (const QString &p : q.nomesParametros()) {
-            const auto it = m_parametros.constFind(p);
-            if (it != m_parametros.constEnd())
-                q.define(p, *it);
-        }
+        defineParametros(q);
         q.executa();
         colunas = q.colunas();
         while (q.proxima()) {
@@ -247,23 +243,7 @@ void ConjuntoDados::abre()
         l->carga = ++carga;
         novas.push_back(std::move(l));
     }
-    for (const auto &l : novas)
-        calcula(l.get());
-    ordena(novas);
-    {
-        Reinicio r(*this);
-        m_todas.swap(novas);
-        m_excluidas.clear();
-        m_sequencia = carga;
-        reconstroiVisiveis();
-        m_pos = m_visiveis.isEmpty() ? -1 : 0;
-    }
-    mudaEstado(Estado::Navegacao);
-    avisaDados(nullptr);
-    if (aposAbrir)
-        aposAbrir(*this);
-    if (aposRolar)
-        aposRolar(*this);
+    instalaLinhas(novas, carga);
 }
 
 QList<int> ConjuntoDados::slotsDasColunas(const QList<db::Coluna> &colunas) const
@@ -315,11 +295,7 @@ void ConjuntoDados::abreSobDemanda()
     QHash<QString, QList<Valor>> primeiras;
     m_provedor.executa([&](db::Transacao &t) {
         db::Consulta q(t, m_sql);
-        for (const QString &p : q.nomesParametros()) {
-            const auto it = m_parametros.constFind(p);
-            if (it != m_parametros.constEnd())
-                q.define(p, *it);
-        }
+        defineParametros(q);
         q.executa();
         while (q.proxima())
             chaves << q.valor(0);
@@ -353,6 +329,22 @@ void ConjuntoDados::abreSobDemanda()
         }
         novas.push_back(std::move(l));
     }
+    instalaLinhas(novas, carga);
+}
+
+void ConjuntoDados::defineParametros(db::Consulta &q) const
+{
+    for (const QString &p : q.nomesParametros()) {
+        const auto it = m_parametros.constFind(p);
+        if (it != m_parametros.constEnd())
+            q.define(p, *it);
+    }
+}
+
+// The rows just read become the list: calculated (those already read),
+// ordered, current on the first, and the open's events run.
+void ConjuntoDados::instalaLinhas(std::vector<std::shared_ptr<Linha>> &novas, quint64 carga)
+{
     for (const auto &l : novas) {
         if (l->lida)
             calcula(l.get());

@@ -280,6 +280,8 @@ private:
     // it, one page) when they were not yet; a no-op for rows already read.
     void garanteLida(const Linha *l) const;
     void abreSobDemanda();
+    void defineParametros(db::Consulta &q) const;
+    void instalaLinhas(std::vector<std::shared_ptr<Linha>> &novas, quint64 carga);
     // Keys of the update table's rows matching the search in the database;
     // nullopt when the search cannot be put in SQL (a calculated field...).
     std::optional<QSet<QString>> candidatosNaBase(const QList<Campo *> &campos, const QList<db::Valor> &valores,
