@@ -155,9 +155,9 @@ QList<Campo *> ConjuntoDados::camposDe(const QStringList &nomes) const
 
 // ---------------------------------------------------------------- open / close
 
-void ConjuntoDados::montaCatalogo(const QList<db::Coluna> &colunas)
+// Column names as the dataset shows them; a repeated name gets "_1", "_2".
+static QStringList nomesDasColunas(const QList<db::Coluna> &colunas)
 {
-    // Column names as the dataset shows them; a repeated name gets "_1", "_2".
     QStringList nomes;
     for (const db::Coluna &col : colunas) {
         QString n = col.nome;
@@ -165,6 +165,12 @@ void ConjuntoDados::montaCatalogo(const QList<db::Coluna> &colunas)
             n = col.nome + QStringLiteral("_%1").arg(k);
         nomes << n;
     }
+    return nomes;
+}
+
+void ConjuntoDados::montaCatalogo(const QList<db::Coluna> &colunas)
+{
+    const QStringList nomes = nomesDasColunas(colunas);
     for (const auto &c : m_campos) {
         if (c->m_natureza == Natureza::Dados && !nomes.contains(c->m_nome, Qt::CaseInsensitive))
             throw Erro(QStringLiteral("Campo \"%1\" não existe na consulta de %2.").arg(c->m_nome, nome()));
@@ -250,14 +256,8 @@ QList<int> ConjuntoDados::slotsDasColunas(const QList<db::Coluna> &colunas) cons
 {
     // Columns map to fields by the names the catalogue gave them.
     QList<int> porColuna;
-    QStringList vistos;
-    for (const db::Coluna &col : colunas) {
-        QString n = col.nome;
-        for (int k = 1; vistos.contains(n, Qt::CaseInsensitive); ++k)
-            n = col.nome + QStringLiteral("_%1").arg(k);
-        vistos << n;
+    for (const QString &n : nomesDasColunas(colunas))
         porColuna << procuraCampo(n)->m_slot;
-    }
     return porColuna;
 }
 
