@@ -40,6 +40,7 @@ bench: build
 	$(BUILD)/bin/bench_issue
 	$(BUILD)/bin/bench_janelas 10000
 	$(BUILD)/bin/bench_janelas 100000
+	$(BUILD)/bin/bench_limpeza
 
 clean:
 	rm -rf $(BUILD)
