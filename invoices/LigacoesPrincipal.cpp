@@ -16,10 +16,19 @@ QString GeraPDFArquivamento(const NotaLimpeza &nota, const QString &pasta, TdmRe
     // emitter or series may use the same number.
     QString arquivo;
     if (r->CarregaNotaImpressaoChave(nota.sqNotaFiscal)) {
-        struct Nome {
+        // No status popup per invoice: the clean-up shows its own progress,
+        // and a window made, shown and freed for every archived invoice
+        // costs more than the page it announces.
+        struct Arquivamento {
             TdmRelatorios &r;
-            ~Nome() { r.NomeNotaPDF.clear(); }
-        } nome{*r};
+            std::function<void(const QString &)> status = r.Status();
+            ~Arquivamento()
+            {
+                r.NomeNotaPDF.clear();
+                r.DefineStatus(std::move(status));
+            }
+        } arquivamento{*r};
+        r->DefineStatus({});
         r->TipoVia = -1;
         r->PastaArquivoPDF = pasta;
         r->NomeNotaPDF = nota.nomeArquivo;

@@ -84,6 +84,7 @@ public:
     // "Imprimindo página n" as each is printed, and an empty text when the
     // run is over.
     void DefineStatus(std::function<void(const QString &)> status) { m_status = std::move(status); }
+    const std::function<void(const QString &)> &Status() const { return m_status; }
 
     // Runs "rptNotaFiscal" or "rptDAE". True when every page was produced.
     bool ExecutaRelatorio(const QString &relatorio);

@@ -85,9 +85,16 @@ private slots:
         a.instalaEscritorXML();
         a.xmlFalha = QStringLiteral("000000008");
 
+        // The program shows a status popup around each report; the
+        // clean-up's PDFs show none (the window shows the clean-up's own
+        // progress) and leave the popup to the reports after it.
+        QStringList popup;
+        a.relatorios.DefineStatus([&](const QString &texto) { popup << texto; });
         QList<int> progresso;
         const TLimpezaBaseRN::Resultado r =
             TLimpezaBaseRN(&a.dm).Executa([&](int feitas, int total) { progresso << feitas << total; });
+        QCOMPARE(popup, QStringList());
+        QVERIFY(a.relatorios.Status());
 
         QCOMPARE(r.total, 7);
         QCOMPARE(progresso.size(), 14);
