@@ -441,6 +441,14 @@ void TfrmConfiguracoes01::FormShow()
     lblExpurgoXML->hide();
 }
 
+void TfrmConfiguracoes01::FormCloseQuery(bool &podeFechar)
+{
+    TURXfrmAncestralVEK::FormCloseQuery(podeFechar);
+    // A clean-up that started runs to its end, with the window showing it.
+    if (m_limpezaEmAndamento)
+        podeFechar = false;
+}
+
 void TfrmConfiguracoes01::mostraBaseLocal()
 {
     const QString pasta = sys::caminhoNaPasta(QStringLiteral("Dados"));
@@ -809,11 +817,48 @@ void TfrmConfiguracoes01::pbtbtnLimpezaDeBaseClick()
     lblExpurgoXML->hide();
     jvxpbExportarNF->setRange(0, 1);
     jvxpbExportarNF->setValue(0);
-    const TLimpezaBaseRN::Resultado r = TLimpezaBaseRN(dm).Executa([this](int feitas, int total) {
-        jvxpbExportarNF->setRange(0, std::max(1, total));
-        jvxpbExportarNF->setValue(feitas);
-        QCoreApplication::processEvents();
-    });
+    TLimpezaBaseRN::Resultado r;
+    {
+        // The window keeps painting its bar while the clean-up runs, and
+        // takes no other order meanwhile: the run cannot be stopped, so the
+        // window stays (closing is refused), its other pages and buttons are
+        // off, and a second click cannot start a run inside this one.
+        struct EmAndamento {
+            TfrmConfiguracoes01 &j;
+            QList<std::pair<QWidget *, bool>> estados; // each switched-off widget and how it was
+            explicit EmAndamento(TfrmConfiguracoes01 &janela) : j(janela)
+            {
+                j.m_limpezaEmAndamento = true;
+                QList<QWidget *> fora{j.pbtbtnLimpezaDeBase, j.pnlAncestralBase};
+                for (int i = 0; i < j.pgc1->count(); ++i)
+                    if (j.pgc1->widget(i) != j.ts4)
+                        fora << j.pgc1->widget(i);
+                for (QWidget *w : fora)
+                    estados.append({w, w->isEnabled()});
+                for (int i = 0; i < j.pgc1->count(); ++i)
+                    if (j.pgc1->widget(i) != j.ts4)
+                        j.pgc1->setTabEnabled(i, false); // the page and its tab
+                j.pbtbtnLimpezaDeBase->setEnabled(false);
+                j.pnlAncestralBase->setEnabled(false);
+            }
+            ~EmAndamento()
+            {
+                for (const auto &[w, ligado] : std::as_const(estados)) {
+                    const int aba = j.pgc1->indexOf(w);
+                    if (aba >= 0)
+                        j.pgc1->setTabEnabled(aba, ligado);
+                    else
+                        w->setEnabled(ligado);
+                }
+                j.m_limpezaEmAndamento = false;
+            }
+        } emAndamento(*this);
+        r = TLimpezaBaseRN(dm).Executa([this](int feitas, int total) {
+            jvxpbExportarNF->setRange(0, std::max(1, total));
+            jvxpbExportarNF->setValue(feitas);
+            QCoreApplication::processEvents();
+        });
+    }
     lblExpurgoPDF->setText(QStringLiteral("Caminho arquivos de PDF arquivados: ") + QDir::toNativeSeparators(r.pastaPDF));
     lblExpurgoXML->setText(QStringLiteral("Caminho arquivos de XML arquivados: ") + QDir::toNativeSeparators(r.pastaXML));
     // Only a folder that is there is named.

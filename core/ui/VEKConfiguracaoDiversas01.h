@@ -96,10 +96,13 @@ public:
     vek::EnderecosServicos EnderecosDaTela() const;
     // The address test over every listed service.
     bool TesteEnderecoEmAndamento() const { return m_testeEmAndamento; }
+    // The base clean-up is running (its bar shows how far it got).
+    bool LimpezaEmAndamento() const { return m_limpezaEmAndamento; }
     const QList<TWebService> &Servicos() const { return m_servicos; }
 
     // ---- handlers
     void FormShow() override;
+    void FormCloseQuery(bool &podeFechar) override;
     void chkSelecionaBaseClick();
     void btnDefaultClick();
     void btnPesquisarClick();
@@ -122,4 +125,5 @@ private:
     QString m_diretorioPadrao;
     QList<TWebService> m_servicos;
     bool m_testeEmAndamento = false;
+    bool m_limpezaEmAndamento = false;
 };

@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -462,6 +463,83 @@ private slots:
         // invoices that left the base.
         QCOMPARE(QDir(a.programa.pasta() + "/ARQUIVADOS/XML/20261217").entryList(QDir::Files),
                  QStringList{"000000001.xml"});
+    }
+
+    // While the clean-up runs the window shows how far it got: as each
+    // invoice's files are written the bar, on the page the user is looking
+    // at, stands at the invoices done of the total and has been painted
+    // since the one before. The run cannot be stopped, so meanwhile the
+    // window refuses to close (Escape), to change page and to start a second
+    // run from its button; afterwards all of that works again.
+    void limpezaMostraProgresso()
+    {
+        RelogioFixo relogio(QDateTime(QDate(2026, 12, 17), QTime(10, 0)));
+        Ambiente a;
+        const QString emi = a.dados->emitente();
+        for (int i = 1; i <= 4; ++i)
+            a.dados->nota({.codEmitente = emi, .numero = DadosTeste::numero9(i), .status = 5,
+                           .emissao = QDate(2026, 8, i)});
+        a.dados.reset();
+        auto j = a.janela();
+        QTest::mouseClick(j->pgc1->tabBar(), Qt::LeftButton, {},
+                          j->pgc1->tabBar()->tabRect(j->pgc1->indexOf(j->ts4)).center());
+        QCOMPARE(j->pgc1->currentWidget(), j->ts4);
+
+        struct Pinturas : QObject {
+            int n = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                n += e->type() == QEvent::Paint;
+                return false;
+            }
+        } pinturas;
+        j->jvxpbExportarNF->installEventFilter(&pinturas);
+        struct Visto {
+            bool visivel;
+            int valor, maximo, pinturas;
+        };
+        QList<Visto> vistos;
+        ArquivamentoNotas arq = arquivamentoDeTeste();
+        const auto xml = arq.geraXML;
+        arq.geraXML = [&, xml](const NotaLimpeza &n, const QString &pasta) {
+            QProgressBar *barra = j->jvxpbExportarNF;
+            vistos.append({barra->isVisible() && j->pgc1->currentWidget() == j->ts4, barra->value(), barra->maximum(),
+                           pinturas.n});
+            if (vistos.size() == 3) {
+                salvaImagem(j.get(), "configuracoes-limpeza-em-andamento.png");
+                QTest::mouseClick(j->pbtbtnLimpezaDeBase, Qt::LeftButton);
+                QTest::mouseClick(j->pgc1->tabBar(), Qt::LeftButton, {}, j->pgc1->tabBar()->tabRect(0).center());
+                QTest::keyClick(j.get(), Qt::Key_Escape);
+            }
+            return xml(n, pasta);
+        };
+        DefineArquivamentoNotas(arq);
+        a.roteiro.responde(dialogs::Sim);
+        a.roteiro.responde(dialogs::Sim);
+        QTest::mouseClick(j->pbtbtnLimpezaDeBase, Qt::LeftButton);
+
+        QCOMPARE(vistos.size(), 4);
+        for (int i = 1; i < vistos.size(); ++i) {
+            QVERIFY2(vistos[i].visivel, qPrintable(QString::number(i)));
+            QCOMPARE(vistos[i].maximo, 4);
+            QCOMPARE(vistos[i].valor, i);
+            QVERIFY2(vistos[i].pinturas > vistos[i - 1].pinturas, qPrintable(QString::number(i)));
+        }
+        QCOMPARE(j->jvxpbExportarNF->value(), 4);
+        // Nothing but the two questions and the end: the second click asked
+        // nothing, and the window is still there, on its page.
+        QCOMPARE(a.textos().size(), 3);
+        QVERIFY(a.textos().last().startsWith("LIMPEZA DE BASE CONCLUÍDA COM SUCESSO"));
+        QVERIFY(j->isVisible());
+        QCOMPARE(j->pgc1->currentWidget(), j->ts4);
+        QCOMPARE(DadosTeste(a.programa).coluna("SELECT COUNT(*) FROM NOTA_FISCAL"), QStringList{"0"});
+
+        // Over: the other pages and the window's buttons answer again.
+        QVERIFY(j->pbtbtnLimpezaDeBase->isEnabled() && j->btnSalvar->isEnabled());
+        QTest::mouseClick(j->pgc1->tabBar(), Qt::LeftButton, {}, j->pgc1->tabBar()->tabRect(0).center());
+        QCOMPARE(j->pgc1->currentIndex(), 0);
+        QTest::keyClick(j.get(), Qt::Key_Escape);
+        QVERIFY(!j->isVisible());
     }
 
     // Archive folders that cannot be made (a file stands where they go): the
