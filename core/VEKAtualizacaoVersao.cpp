@@ -187,6 +187,25 @@ void adicionaCampoSeFalta(TdmPrincipal &dm, const QString &tabela, const QString
         executaSozinho(dm, QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(tabela, campo, tipo));
 }
 
+// The indexes of the invoice list's search (a name by its upper-case
+// start, a CPF/CNPJ by its digits), as a new database has them.
+void criaIndicesBusca(TdmPrincipal &dm)
+{
+    static const QList<std::pair<const char *, const char *>> indices{
+        {"IX_NOTA_FISCAL_BUSCA_REMETENTE", "COMPUTED BY (UPPER(DESC_REMETENTE))"},
+        {"IX_NOTA_FISCAL_BUSCA_DESTINAT", "COMPUTED BY (UPPER(DESC_DESTINATARIO))"},
+        {"IX_NOTA_FISCAL_BUSCA_NATUREZA", "COMPUTED BY (UPPER(NATUREZA_OPER))"},
+        {"IX_NOTA_FISCAL_BUSCA_TIPO", "COMPUTED BY (UPPER(TIPO_NOTA))"},
+        {"IX_NOTA_FISCAL_REMETENTE_CPF", "(REMETENTE_CPF_CNPJ)"},
+        {"IX_NOTA_FISCAL_DESTINAT_CPF", "(DESTINATARIO_CPF_CNPJ)"}};
+    for (const auto &[nome, definicao] : indices) {
+        if (!existeLinha(dm, QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NOME"),
+                         {{"NOME", QString::fromLatin1(nome)}}))
+            executaSozinho(dm, QStringLiteral("CREATE INDEX %1 ON NOTA_FISCAL %2")
+                                   .arg(QLatin1String(nome), QLatin1String(definicao)));
+    }
+}
+
 void removeTabelaSeExiste(TdmPrincipal &dm, const QString &tabela)
 {
     if (ExisteTabela(tabela))
@@ -619,7 +638,8 @@ bool TdmPrincipal::AtualizaVersao1_04_01()
     // Two sources lead here: the version is written whenever the loaded one
     // is either of them. Passwords and answers of the older versions were
     // stored scrambled; this program keeps only salted hashes, in wider
-    // columns, and counts wrong answers in a table of its own.
+    // columns, and counts wrong answers in a table of its own. The invoice
+    // list's search gets the indexes a new database has.
     try {
         const auto p = dmParamentros()->CarregaParametros();
         for (const char *campo : {"SENHA", "CR01", "CR02"}) {
@@ -635,6 +655,7 @@ bool TdmPrincipal::AtualizaVersao1_04_01()
         if (!dmUsuarios())
             throw std::runtime_error("módulo de usuários ausente");
         dmUsuarios()->ProtegeSenhasAntigas();
+        criaIndicesBusca(*this);
         if (p->Versao() == QLatin1String("1.04.00") || p->Versao() == QLatin1String("1.03.01"))
             gravaVersao(*this, QStringLiteral("1.04.01"));
         return true;

@@ -153,8 +153,9 @@ int main(int argc, char **argv)
         pisoTodas.soma(lePiso(c, QStringLiteral("SELECT * FROM NOTA_FISCAL WHERE COD_EMITENTE = :E"), {{"E", kEmitente}}));
         pisoPagina.soma(lePiso(c, QStringLiteral("SELECT FIRST 50 * FROM NOTA_FISCAL WHERE COD_EMITENTE = :E "
                                                  "ORDER BY NUMERO_NOTA"), {{"E", kEmitente}}));
-        pisoProcura.soma(lePiso(c, QStringLiteral("SELECT FIRST 1 SQ_NOTA_FISCAL FROM NOTA_FISCAL WHERE COD_EMITENTE = :E "
-                                                  "AND DESC_REMETENTE STARTING WITH :V ORDER BY NUMERO_NOTA"),
+        // The rows of the sender searched for, by the index the search uses.
+        pisoProcura.soma(lePiso(c, QStringLiteral("SELECT SQ_NOTA_FISCAL FROM NOTA_FISCAL WHERE COD_EMITENTE = :E "
+                                                  "AND UPPER(DESC_REMETENTE) STARTING WITH :V"),
                                 {{"E", kEmitente}, {"V", nomeFundo}}));
         pisoExportar.soma(lePiso(c, QStringLiteral(
             "SELECT 'false' AS SELECAO, NF.NUMERO_NOTA, NF.VERSAO, S.DESC_STATUS, NF.TIPO_NOTA, NF.NATUREZA_OPER, R.DESC_REMETENTE, "

@@ -1,8 +1,10 @@
 #include "ConjuntoDados.h"
 #include "Atualizacao.h"
+#include "platform/db/CacheConsultas.h"
 #include "platform/db/Consulta.h"
 #include <QCollator>
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace vek::dataset {
@@ -407,51 +409,123 @@ void ConjuntoDados::garanteLida(const Linha *alvo) const
     }
 }
 
-std::optional<QSet<QString>> ConjuntoDados::candidatosNaBase(const QList<Campo *> &campos, const QList<Valor> &valores,
-                                                             OpcoesLocaliza op) const
+std::optional<ConjuntoDados::CondicaoNaBase> ConjuntoDados::condicaoNaBase(const QList<Campo *> &campos,
+                                                                          const QList<Valor> &valores,
+                                                                          OpcoesLocaliza op) const
 {
     const Campo &chave = campo(m_campoChave);
-    const QString tabela = chave.m_tabela;
-    if (!identificadorValido(tabela) || !identificadorValido(chave.coluna()))
+    CondicaoNaBase r;
+    r.tabela = chave.m_tabela;
+    r.chave = chave.coluna().toUpper();
+    if (!identificadorValido(r.tabela) || !identificadorValido(chave.coluna()))
         return std::nullopt;
-    QStringList condicoes;
-    QList<Valor> parametros;
     for (int i = 0; i < campos.size(); ++i) {
         const Campo &c = *campos[i];
-        if (c.m_natureza != Natureza::Dados || c.m_tabela.compare(tabela, Qt::CaseInsensitive) != 0
+        if (c.m_natureza != Natureza::Dados || c.m_tabela.compare(r.tabela, Qt::CaseInsensitive) != 0
             || !identificadorValido(c.coluna()))
             return std::nullopt;
         const Valor &v = valores[i];
         const QString coluna = c.coluna().toUpper();
-        const QString marca = QStringLiteral(":V%1").arg(parametros.size());
+        const QString marca = QStringLiteral(":V%1").arg(r.parametros.size());
         if (v.ehNulo()) {
-            condicoes << coluna + QStringLiteral(" IS NULL");
+            r.condicoes << coluna + QStringLiteral(" IS NULL");
+            r.semIndice << r.condicoes.last();
         } else if (c.ehTexto()) {
             // A text without letters (a number being typed) has no case: the
-            // column's index can serve.
+            // column's own index can serve, unless only its upper-case text
+            // is indexed.
             const QString texto = v.texto();
-            const bool semCaixa = op.testFlag(SemCaixa) && texto.toUpper() != texto.toLower();
+            const bool semCaixa = op.testFlag(SemCaixa)
+                                  && (texto.toUpper() != texto.toLower() || colunasMaiusculasIndexadas().contains(coluna));
             const QString lado = semCaixa ? QStringLiteral("UPPER(%1)").arg(coluna) : coluna;
-            condicoes << lado + (op.testFlag(Parcial) ? QStringLiteral(" STARTING WITH ") : QStringLiteral(" = ")) + marca;
-            parametros << Valor(semCaixa ? texto.toUpper() : texto);
+            const QString comparacao =
+                (op.testFlag(Parcial) ? QStringLiteral(" STARTING WITH ") : QStringLiteral(" = ")) + marca;
+            r.condicoes << lado + comparacao;
+            // An expression no index matches: the rows come by their keys.
+            r.semIndice << lado + QStringLiteral(" || ''") + comparacao;
+            r.parametros << Valor(semCaixa ? texto.toUpper() : texto);
         } else if (op.testFlag(Parcial) && v.ehTexto()) {
             return std::nullopt; // a prefix of a number or a date as shown: only the rows can say
         } else {
-            condicoes << coluna + QStringLiteral(" = ") + marca;
-            parametros << converte(v, c.tipo(), c.escala());
+            r.condicoes << coluna + QStringLiteral(" = ") + marca;
+            r.semIndice << r.condicoes.last();
+            r.parametros << converte(v, c.tipo(), c.escala());
         }
     }
+    return r;
+}
+
+QSet<QString> ConjuntoDados::chavesNaBase(const CondicaoNaBase &c, int limite, bool &completo) const
+{
     QSet<QString> chaves;
     m_provedor.executa([&](db::Transacao &t) {
-        db::Consulta q(t, QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                              .arg(chave.coluna().toUpper(), tabela, condicoes.join(QStringLiteral(" AND "))));
-        for (int i = 0; i < parametros.size(); ++i)
-            q.define(QStringLiteral("V%1").arg(i), parametros[i]);
+        chaves.clear();
+        db::Consulta q(t, QStringLiteral("SELECT %1%2 FROM %3 WHERE %4")
+                              .arg(limite > 0 ? QStringLiteral("FIRST %1 ").arg(limite + 1) : QString(), c.chave,
+                                   c.tabela, c.condicoes.join(QStringLiteral(" AND "))));
+        for (int i = 0; i < c.parametros.size(); ++i)
+            q.define(QStringLiteral("V%1").arg(i), c.parametros[i]);
         q.executa();
         while (q.proxima())
             chaves.insert(q.valor(0).texto());
     });
+    completo = limite <= 0 || chaves.size() <= limite;
     return chaves;
+}
+
+namespace {
+// Keys asked of the database at a time, when a search has more matches
+// than it first asks for; one statement text for every batch.
+constexpr int kChavesPorConsulta = 100;
+} // namespace
+
+QSet<QString> ConjuntoDados::confereNaBase(const CondicaoNaBase &c, const QList<Valor> &chaves) const
+{
+    QSet<QString> sim;
+    if (chaves.isEmpty())
+        return sim;
+    QStringList marcas;
+    for (int i = 0; i < kChavesPorConsulta; ++i)
+        marcas << QStringLiteral(":K%1").arg(i);
+    m_provedor.executa([&](db::Transacao &t) {
+        sim.clear();
+        db::Consulta q(t, QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3) AND %4")
+                              .arg(c.chave, c.tabela, marcas.join(QStringLiteral(", ")),
+                                   c.semIndice.join(QStringLiteral(" AND "))));
+        for (int i = 0; i < c.parametros.size(); ++i)
+            q.define(QStringLiteral("V%1").arg(i), c.parametros[i]);
+        for (int i = 0; i < kChavesPorConsulta; ++i)
+            q.define(QStringLiteral("K%1").arg(i), chaves.value(i, chaves.last()));
+        q.executa();
+        while (q.proxima())
+            sim.insert(q.valor(0).texto());
+    });
+    return sim;
+}
+
+const QSet<QString> &ConjuntoDados::colunasMaiusculasIndexadas() const
+{
+    if (m_maiusculasIndexadas)
+        return *m_maiusculasIndexadas;
+    QSet<QString> colunas;
+    const QString tabela = campo(m_campoChave).m_tabela.toUpper();
+    static const QRegularExpression kMaiusculas(QStringLiteral("^\\(*UPPER\\(([A-Z0-9_$]+)\\)\\)*$"));
+    m_provedor.executa([&](db::Transacao &t) {
+        colunas.clear();
+        db::Consulta q(t, QStringLiteral("SELECT RDB$EXPRESSION_SOURCE FROM RDB$INDICES WHERE RDB$RELATION_NAME = :T "
+                                         "AND RDB$EXPRESSION_SOURCE IS NOT NULL AND COALESCE(RDB$INDEX_INACTIVE, 0) = 0"));
+        q.define(QStringLiteral("T"), tabela);
+        q.executa();
+        while (q.proxima()) {
+            QString fonte = q.valor(0).texto().toUpper();
+            fonte.remove(QRegularExpression(QStringLiteral("\\s")));
+            const QRegularExpressionMatch m = kMaiusculas.match(fonte);
+            if (m.hasMatch())
+                colunas.insert(m.captured(1));
+        }
+    });
+    m_maiusculasIndexadas = colunas;
+    return *m_maiusculasIndexadas;
 }
 
 void ConjuntoDados::fecha()
@@ -1196,21 +1270,83 @@ bool ConjuntoDados::confere(const Linha *l, const QList<Campo *> &campos, const 
     return true;
 }
 
+// What the database says of the rows not read yet, asked as a search walks
+// to them. First the keys of up to kPrimeiras matching rows (an index on the
+// searched text answers that at once, however many rows match); when more
+// match, the unread rows are asked about in the list's order, a batch at a
+// time, and after kLotes batches every matching key is read after all.
+class ConjuntoDados::BuscaNaBase {
+public:
+    BuscaNaBase(const ConjuntoDados &d, const QList<Campo *> &campos, const QList<Valor> &valores, OpcoesLocaliza op)
+        : m_d(d), m_campos(campos), m_valores(valores), m_op(op)
+    {
+    }
+
+    // Whether the unread visible row at `i` may match; nullopt when the
+    // database cannot say (the row itself must be looked at). Asked with
+    // `i` growing.
+    std::optional<bool> podeConferir(int i)
+    {
+        if (!m_perguntado) {
+            m_perguntado = true;
+            m_condicao = m_d.condicaoNaBase(m_campos, m_valores, m_op);
+            if (m_condicao)
+                m_sim = m_d.chavesNaBase(*m_condicao, kPrimeiras, m_completo);
+        }
+        if (!m_condicao)
+            return std::nullopt;
+        const QString chave = m_d.m_visiveis[i]->chave.texto();
+        if (m_completo || m_sim.contains(chave))
+            return m_sim.contains(chave);
+        if (i < m_conferidasAte)
+            return false;
+        if (++m_lotes > kLotes) {
+            m_sim = m_d.chavesNaBase(*m_condicao, 0, m_completo);
+            return m_sim.contains(chave);
+        }
+        // The batches share one statement: prepared once for the search.
+        if (!m_preparadas)
+            m_preparadas.emplace(m_d.m_provedor.conexao());
+        QList<Valor> lote;
+        int j = i;
+        for (; j < m_d.m_visiveis.size() && lote.size() < kChavesPorConsulta; ++j) {
+            if (!m_d.m_visiveis[j]->lida)
+                lote << m_d.m_visiveis[j]->chave;
+        }
+        m_sim.unite(m_d.confereNaBase(*m_condicao, lote));
+        m_conferidasAte = j;
+        return m_sim.contains(chave);
+    }
+
+private:
+    static constexpr int kPrimeiras = 500;
+    static constexpr int kLotes = 3;
+    const ConjuntoDados &m_d;
+    const QList<Campo *> &m_campos;
+    const QList<Valor> &m_valores;
+    const OpcoesLocaliza m_op;
+    bool m_perguntado = false;
+    std::optional<CondicaoNaBase> m_condicao;
+    QSet<QString> m_sim;      // keys known to match
+    bool m_completo = false;  // m_sim holds every matching key
+    int m_conferidasAte = 0;  // unread rows before this were asked about
+    int m_lotes = 0;
+    std::optional<db::CacheConsultas> m_preparadas;
+};
+
 int ConjuntoDados::encontra(const QStringList &campos, const QList<Valor> &valores, OpcoesLocaliza op) const
 {
     const QList<Campo *> cs = camposDe(campos);
     if (cs.size() != valores.size())
         throw Erro(QStringLiteral("Número de valores diferente do número de campos."));
     // Rows not read yet are looked at only when the database says they
-    // match (asked once, at the first such row); rows read are looked at
-    // as they are, pending changes included.
-    std::optional<std::optional<QSet<QString>>> naBase;
+    // match; rows read are looked at as they are, pending changes included.
+    BuscaNaBase naBase(*this, cs, valores, op);
     for (int i = 0; i < m_visiveis.size(); ++i) {
         const Linha *l = m_visiveis[i];
         if (!l->lida) {
-            if (!naBase)
-                naBase = candidatosNaBase(cs, valores, op);
-            if (*naBase && !(*naBase)->contains(l->chave.texto()))
+            const std::optional<bool> talvez = naBase.podeConferir(i);
+            if (talvez && !*talvez)
                 continue;
         }
         if (confere(l, cs, valores, op))

@@ -282,10 +282,25 @@ private:
     void abreSobDemanda();
     void defineParametros(db::Consulta &q) const;
     void instalaLinhas(std::vector<std::shared_ptr<Linha>> &novas, quint64 carga);
-    // Keys of the update table's rows matching the search in the database;
-    // nullopt when the search cannot be put in SQL (a calculated field...).
-    std::optional<QSet<QString>> candidatosNaBase(const QList<Campo *> &campos, const QList<db::Valor> &valores,
-                                                  OpcoesLocaliza op) const;
+    // A search as the update table's conditions, asked of the database for
+    // the rows not read yet; nullopt when it cannot be put in SQL (a
+    // calculated field...).
+    struct CondicaoNaBase {
+        QString tabela, chave;
+        QStringList condicoes;
+        QStringList semIndice; // the same, kept from the searched columns' indexes
+        QList<db::Valor> parametros;
+    };
+    std::optional<CondicaoNaBase> condicaoNaBase(const QList<Campo *> &campos, const QList<db::Valor> &valores,
+                                                 OpcoesLocaliza op) const;
+    // Keys of rows matching it: at most `limite` of them (0: all);
+    // `completo` says whether the limit left any out.
+    QSet<QString> chavesNaBase(const CondicaoNaBase &c, int limite, bool &completo) const;
+    // Which of these keys match it.
+    QSet<QString> confereNaBase(const CondicaoNaBase &c, const QList<db::Valor> &chaves) const;
+    // Columns of the update table with an index on their upper-case text.
+    const QSet<QString> &colunasMaiusculasIndexadas() const;
+    class BuscaNaBase;
     // Reads the rows of these keys; columns in query order, rows by key text.
     QList<db::Coluna> lePagina(db::Transacao &t, const QList<db::Valor> &chaves,
                                QHash<QString, QList<db::Valor>> &linhas) const;
@@ -344,6 +359,7 @@ private:
     int m_linhasPorPagina = 0;
     QString m_campoChave, m_sqlPagina;
     mutable QList<int> m_slotsPagina; // slot of each column of the page statement
+    mutable std::optional<QSet<QString>> m_maiusculasIndexadas;
 
     int m_controlesDesabilitados = 0;
     bool m_estadoRetido = false;

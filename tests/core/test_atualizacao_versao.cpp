@@ -123,6 +123,15 @@ QStringList estrutura(vek::db::Conexao &c)
     q.executa();
     while (q.proxima())
         r << q.valor(0).texto();
+    // and the indexes: columns, or the expression
+    vek::db::Consulta i(*t, QStringLiteral(
+        "SELECT 'INDEX ' || TRIM(I.RDB$INDEX_NAME) || ' ' || TRIM(I.RDB$RELATION_NAME) || ' ' || "
+        "COALESCE(I.RDB$UNIQUE_FLAG, 0) || ' ' || COALESCE(I.RDB$EXPRESSION_SOURCE, "
+        "(SELECT LIST(TRIM(S.RDB$FIELD_NAME)) FROM RDB$INDEX_SEGMENTS S WHERE S.RDB$INDEX_NAME = I.RDB$INDEX_NAME)) "
+        "FROM RDB$INDICES I WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"));
+    i.executa();
+    while (i.proxima())
+        r << i.valor(0).texto();
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include "ProgramaTeste.h"
 #include "platform/text/Win1252.h"
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace vek;
@@ -353,6 +354,14 @@ private slots:
         QTest::newRow("destinatario") << "NF_DESTINATARIO" << "SQ_NOTA_FISCAL";
         QTest::newRow("transportador") << "NF_TRANSPORTADOR" << "SQ_NOTA_FISCAL";
         QTest::newRow("endereco") << "LOGRADOURO" << "COD_USUARIO";
+        // the invoice list's search: names by their upper-case start,
+        // CPF/CNPJ by their digits
+        QTest::newRow("busca por remetente") << "NOTA_FISCAL" << "UPPER(DESC_REMETENTE)";
+        QTest::newRow("busca por destinatario") << "NOTA_FISCAL" << "UPPER(DESC_DESTINATARIO)";
+        QTest::newRow("busca por natureza") << "NOTA_FISCAL" << "UPPER(NATUREZA_OPER)";
+        QTest::newRow("busca por tipo") << "NOTA_FISCAL" << "UPPER(TIPO_NOTA)";
+        QTest::newRow("busca por CPF/CNPJ do remetente") << "NOTA_FISCAL" << "REMETENTE_CPF_CNPJ";
+        QTest::newRow("busca por CPF/CNPJ do destinatario") << "NOTA_FISCAL" << "DESTINATARIO_CPF_CNPJ";
     }
     void indices()
     {
@@ -369,7 +378,16 @@ private slots:
             QString &lista = porIndice[nome];
             lista += (lista.isEmpty() ? QString() : QStringLiteral(",")) + s.section(QLatin1Char(' '), 1);
         }
-        const QStringList indices = porIndice.values();
+        QStringList indices = porIndice.values();
+        // An index on an expression has no segments: its text, bare.
+        for (QString e : d().coluna("SELECT RDB$EXPRESSION_SOURCE FROM RDB$INDICES WHERE RDB$RELATION_NAME = :TABELA "
+                                    "AND RDB$EXPRESSION_SOURCE IS NOT NULL",
+                                    {{"TABELA", tabela}})) {
+            e.remove(QRegularExpression(QStringLiteral("\\s")));
+            while (e.startsWith(u'(') && e.endsWith(u')'))
+                e = e.mid(1, e.size() - 2);
+            indices << e.toUpper();
+        }
         bool achou = false;
         for (const QString &i : indices)
             achou = achou || (i + ',').startsWith(colunas + ',');

@@ -23,7 +23,13 @@ void rebaixaVersao(vek::db::Conexao &conexao, const QString &versao)
     // Earlier versions kept the scrambled password and answers themselves,
     // in narrower columns, and counted no wrong answers.
     if (antesDe("1.04.01"))
-        script += "DROP TABLE TENTATIVAS_SENHA;\n";
+        script += "DROP TABLE TENTATIVAS_SENHA;\n"
+                  "DROP INDEX IX_NOTA_FISCAL_BUSCA_REMETENTE;\n"
+                  "DROP INDEX IX_NOTA_FISCAL_BUSCA_DESTINAT;\n"
+                  "DROP INDEX IX_NOTA_FISCAL_BUSCA_NATUREZA;\n"
+                  "DROP INDEX IX_NOTA_FISCAL_BUSCA_TIPO;\n"
+                  "DROP INDEX IX_NOTA_FISCAL_REMETENTE_CPF;\n"
+                  "DROP INDEX IX_NOTA_FISCAL_DESTINAT_CPF;\n";
     if (antesDe("1.04.00"))
         script += "DELETE FROM PARAMETROS WHERE CAMPO = 'PrimeiroExpurgoBase';\n";
     if (antesDe("1.03.00"))

@@ -529,6 +529,58 @@ private slots:
         QCOMPARE(d->valor("COD").inteiro(), codigo >= 0 ? codigo : 2);
     }
 
+    // A search over a long list read on demand asks the database for a
+    // bounded number of rows however many match, and still lands on the
+    // first match in the list's order (here the reverse of the table's, so
+    // the first rows the database gives are the list's last). 2,020
+    // products: 1-600 "RARO n", 601-2000 "PRODUTO n", 2001-2020 "00n"; the
+    // list runs from 2020 down, its first row read at the open.
+    void buscaEmListaLonga_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("codigo");      // -1: not found
+        QTest::addColumn<int>("leiturasMax"); // rows the engine reads; -1: not checked
+        QTest::newRow("muitas, primeira fora das primeiras da base") << "produto" << 2000 << 1000;
+        QTest::newRow("muitas, todas no fim da lista") << "raro" << 600 << -1;
+        QTest::newRow("poucas") << "produto 199" << 1999 << 100;
+        QTest::newRow("só algarismos, pelo índice do texto em maiúsculas") << "00201" << 2019 << 100;
+        QTest::newRow("nenhuma") << "zzz" << -1 << 100;
+    }
+    void buscaEmListaLonga()
+    {
+        QFETCH(QString, texto);
+        QFETCH(int, codigo);
+        QFETCH(int, leiturasMax);
+        {
+            auto t = m_con->iniciaTransacao();
+            m_con->executaDireto(QStringLiteral(
+                "EXECUTE BLOCK AS DECLARE I INTEGER = 4; BEGIN WHILE (I <= 2020) DO BEGIN "
+                "INSERT INTO PRODUTO (COD, NOME) VALUES (:I, CASE WHEN :I <= 600 THEN 'RARO ' || :I "
+                "WHEN :I <= 2000 THEN 'PRODUTO ' || :I ELSE '00' || :I END); I = I + 1; END END"), *t);
+            m_con->executaDireto(QStringLiteral("CREATE INDEX IX_PRODUTO_NOME ON PRODUTO COMPUTED BY (UPPER(NOME))"), *t);
+            t->commit();
+        }
+        auto d = produtosSobDemanda(*m_con, 1);
+        d->defineSql(QStringLiteral("SELECT COD FROM PRODUTO WHERE COD > 3 ORDER BY COD DESC"));
+        d->abre();
+        // Rows the engine has read on this attachment so far.
+        auto lidas = [&] {
+            return consulta(*m_con, QStringLiteral(
+                "SELECT R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS FROM MON$ATTACHMENTS A "
+                "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID "
+                "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION")).inteiro();
+        };
+        QVERIFY(!d->localiza("NOME", Valor("000"), SemCaixa | Parcial)); // the first search reads the indexes' list
+        const qint64 antes = lidas();
+        const bool achou = d->localiza("NOME", Valor(texto), SemCaixa | Parcial);
+        const qint64 leituras = lidas() - antes;
+        QCOMPARE(achou, codigo >= 0);
+        if (achou)
+            QCOMPARE(d->valor("COD").inteiro(), codigo);
+        if (leiturasMax >= 0)
+            QVERIFY2(leituras <= leiturasMax, qPrintable(QString::number(leituras)));
+    }
+
     // Rows read on demand: the open reads the keys and a page; the others
     // are read when shown, made current, edited or deleted (what the base
     // holds then), and pending changes and searches treat them as any row.
