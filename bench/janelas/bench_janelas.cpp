@@ -28,6 +28,7 @@
 #include "platform/system/FusoHorario.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -148,7 +149,7 @@ int main(int argc, char **argv)
     const QString nomeFundo = QStringLiteral("PARTE DA NOTA %1").arg(n - n / 10 + 1);
 
     Faixa pisoTodas, pisoPagina, pisoProcura, pisoExportar, pisoPartes;
-    Faixa abre, fecha, tecla, teclaNome, antes, pico, depois, exportar, exportarMem, partes;
+    Faixa abre, fecha, tecla, teclaNome, antes, pico, depois, exportar, exportarMem, exportarTodas, exportarNenhuma, partes;
     for (int i = 0; i < medidas; ++i) {
         pisoTodas.soma(lePiso(c, QStringLiteral("SELECT * FROM NOTA_FISCAL WHERE COD_EMITENTE = :E"), {{"E", kEmitente}}));
         pisoPagina.soma(lePiso(c, QStringLiteral("SELECT FIRST 50 * FROM NOTA_FISCAL WHERE COD_EMITENTE = :E "
@@ -213,6 +214,16 @@ int main(int argc, char **argv)
             exportar.soma(ms(t));
             fotografa(j.get(), QStringLiteral("exportacao"));
             exportarMem.soma(bench::memoriaResidenteMb() - rssAntes);
+            // Every invoice chosen, then none.
+            auto *todas = j->findChild<QCheckBox *>(QStringLiteral("chkTodas"));
+            t.restart();
+            QTest::mouseClick(todas, Qt::LeftButton, {}, QPoint(8, todas->height() / 2));
+            desenha(j.get());
+            exportarTodas.soma(ms(t));
+            t.restart();
+            QTest::mouseClick(todas, Qt::LeftButton, {}, QPoint(8, todas->height() / 2));
+            desenha(j.get());
+            exportarNenhuma.soma(ms(t));
             j->close();
         }
         // The party search for a sender of an outgoing invoice.
@@ -240,6 +251,8 @@ int main(int argc, char **argv)
                 qPrintable(antes.texto()), qPrintable(pico.texto()), qPrintable(depois.texto()));
     std::printf("janela de exportação: abre %s ms (meta <= 1000), +%s MB; piso da lista inteira %s ms\n",
                 qPrintable(exportar.texto()), qPrintable(exportarMem.texto()), qPrintable(pisoExportar.texto()));
+    std::printf("  selecionar todas %s ms, desmarcar todas %s ms\n", qPrintable(exportarTodas.texto()),
+                qPrintable(exportarNenhuma.texto()));
     std::printf("busca de partes: abre %s ms; piso %s ms (meta <= 3x)\n", qPrintable(partes.texto()),
                 qPrintable(pisoPartes.texto(1)));
     return 0;
