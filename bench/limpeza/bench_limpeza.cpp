@@ -15,6 +15,9 @@
 //   bench_limpeza [old invoices [sizes...]]     (default 500 10000 100000)
 // VEK_BENCH_PASTA=<folder> keeps each size's filled database there (the
 // layout bench_janelas uses); the clean-up always runs on a copy.
+// VEK_BENCH_FOTOS=<folder> saves a picture of the screen half-way through
+// each clean-up (QT_QPA_PLATFORM=xcb under a virtual X server: as a window
+// system shows it).
 #include "BaseMedida.h"
 #include "app/LigacoesPrograma.h"
 #include "app/ModulosDados.h"
@@ -41,6 +44,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -96,6 +100,16 @@ qint64 conta(db::Conexao &c, const QString &sql, const QList<std::pair<QString, 
     const qint64 r = q.proxima() ? q.valor(0).inteiro() : -1;
     t->commit();
     return r;
+}
+
+// VEK_BENCH_FOTOS=<folder>: a picture of the whole screen (every window the
+// program shows, as they stand).
+void fotografa(const QString &nome)
+{
+    const QByteArray pasta = qgetenv("VEK_BENCH_FOTOS");
+    if (!pasta.isEmpty())
+        if (QScreen *tela = QGuiApplication::primaryScreen())
+            tela->grabWindow(0).save(QDir(QFile::decodeName(pasta)).filePath(nome + QStringLiteral(".png")));
 }
 
 // The program's modules work on the copy, never on the stored database.
@@ -207,6 +221,8 @@ int medeTamanho(int n, int antigas)
             if (valor > ultimo) {
                 ultimo = valor;
                 ++r.passos;
+                if (valor == antigas / 2)
+                    fotografa(QStringLiteral("limpeza-%1-em-andamento").arg(n));
             }
         });
         t.restart();
