@@ -1394,6 +1394,28 @@ void ConjuntoDados::habilitaControles()
 
 void ConjuntoDados::focaControle(const Campo &c) { emit focoSolicitado(&c); }
 
+// ---------------------------------------------------------------- recalculation
+
+void ConjuntoDados::recalcula()
+{
+    if (!ativo())
+        return;
+    for (const auto &l : m_todas)
+        calcula(l.get());
+    emit linhasAlteradas();
+    avisaDados(nullptr);
+}
+
+void ConjuntoDados::recalcula(int posicao)
+{
+    if (posicao < 0 || posicao >= m_visiveis.size())
+        return;
+    calcula(m_visiveis[posicao]);
+    emit linhaAlterada(posicao);
+    if (posicao == m_pos)
+        avisaDados(nullptr);
+}
+
 // ---------------------------------------------------------------- required fields, rows
 
 QList<SituacaoCampo> ConjuntoDados::situacaoCampos() const

@@ -249,6 +249,13 @@ public:
     // ---- required fields: every field in catalogue order
     QList<SituacaoCampo> situacaoCampos() const;
 
+    // ---- calculated fields filled again after what they read changed
+    // outside the dataset (a set of marks held beside it): every row read
+    // so far (the others are calculated when read), the views told once;
+    // or only the visible row at `posicao`.
+    void recalcula();
+    void recalcula(int posicao);
+
     // ---- values of any visible row (grids, export)
     db::Valor valorEm(int posicao, const Campo &campo) const;
     QString textoEm(int posicao, const Campo &campo) const;
@@ -268,6 +275,7 @@ signals:
     void linhaSeraRemovida(int posicao);
     void linhaRemovida(int posicao);
     void linhaAlterada(int posicao);
+    void linhasAlteradas(); // any row may show other values
 
 private:
     friend class Campo;

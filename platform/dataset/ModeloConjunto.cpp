@@ -22,6 +22,10 @@ ModeloConjunto::ModeloConjunto(ConjuntoDados *conjunto, const QList<ColunaGrade>
         if (p >= 0 && p < rowCount() && columnCount() > 0)
             emit dataChanged(index(p, 0), index(p, columnCount() - 1));
     });
+    connect(conjunto, &ConjuntoDados::linhasAlteradas, this, [this] {
+        if (rowCount() > 0 && columnCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    });
     connect(conjunto, &QObject::destroyed, this, [this] {
         beginResetModel();
         m_colunas.clear();

@@ -683,6 +683,49 @@ private slots:
         QCOMPARE(consulta(*m_con, "SELECT COD_GRUPO FROM PRODUTO WHERE COD = 1"), Valor(qint64(2)));
     }
 
+    // A calculated field that reads marks held outside the dataset: filled
+    // again on the rows read so far when asked, the views told once, rows
+    // not read yet left unread (calculated when read); or one row alone.
+    void recalculo()
+    {
+        QSet<qint64> marcados;
+        auto d = produtosSobDemanda(*m_con, 1);
+        d->declaraCalculado({.nome = "MARCA"}, db::Tipo::VarChar, 1);
+        d->aoCalcularCampos = [&marcados](ConjuntoDados &c) {
+            c.defineValor("MARCA", marcados.contains(c.valor("COD").inteiro()) ? "S" : "N");
+        };
+        ModeloConjunto modelo(d.get(), {{"COD", {}, {}, false}, {"MARCA", {}, {}, false}});
+        QAbstractItemModelTester testador(&modelo, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        d->abre();
+        QCOMPARE(d->textoEm(1, d->campo("MARCA")), QStringLiteral("N")); // rows 1 and 2 read
+        QSignalSpy alterados(&modelo, &QAbstractItemModel::dataChanged);
+        marcados = {1, 2, 3};
+        d->recalcula();
+        QCOMPARE(alterados.count(), 1);
+        QCOMPARE(alterados.first().at(0).toModelIndex(), modelo.index(0, 0));
+        QCOMPARE(alterados.first().at(1).toModelIndex(), modelo.index(2, 1));
+        QCOMPARE(d->valor("MARCA"), Valor("S"));
+        QCOMPARE(modelo.data(modelo.index(1, 1)).toString(), QStringLiteral("S"));
+        // The third row was not read: it shows what the base holds now.
+        {
+            auto t = m_con->iniciaTransacao();
+            m_con->executaDireto(QStringLiteral("UPDATE PRODUTO SET NOME = 'AMORA' WHERE COD = 3"), *t);
+            t->commit();
+        }
+        QCOMPARE(d->textoEm(2, d->campo("NOME")), QStringLiteral("AMORA"));
+        QCOMPARE(d->textoEm(2, d->campo("MARCA")), QStringLiteral("S"));
+        // One row.
+        alterados.clear();
+        marcados.remove(2);
+        marcados.remove(3);
+        d->recalcula(1);
+        QCOMPARE(alterados.count(), 1);
+        QCOMPARE(alterados.first().at(0).toModelIndex(), modelo.index(1, 0));
+        QCOMPARE(d->textoEm(1, d->campo("MARCA")), QStringLiteral("N"));
+        QCOMPARE(d->textoEm(2, d->campo("MARCA")), QStringLiteral("S")); // not asked for
+        QCOMPARE(d->quantidadeAlteracoes(), 0);
+    }
+
     // The grid model keeps Qt's model rules through every kind of change.
     void modelo()
     {
