@@ -2,8 +2,10 @@
 #include "VEKGeraXMLNotaFiscal.h"
 #include "VEKdmGeraXMLNotaFiscal.h"
 #include "core/VEKUtils.h"
+#include "invoices/VEKdmNotaFiscal.h"
 #include "log/Log.h"
 #include "platform/dataset/ConjuntoDados.h"
+#include "platform/db/CacheConsultas.h"
 #include <QCoreApplication>
 #include <QDir>
 
@@ -12,60 +14,68 @@ using dataset::ConjuntoDados;
 
 namespace {
 
-const QString kSelecao = QStringLiteral("SELECAO");
 const QString kNumero = QStringLiteral("NUMERO_NOTA");
+const QString kChave = QStringLiteral("SQ_NOTA_FISCAL");
 
 qint64 numeroEm(const ConjuntoDados &lista, int posicao)
 {
     return lista.valorEm(posicao, lista.campo(kNumero)).texto().trimmed().toLongLong();
 }
 
-// Screen updates of the bound grid stop while many rows change.
-struct SemTela {
-    ConjuntoDados &c;
-    explicit SemTela(ConjuntoDados &c) : c(c) { c.desabilitaControles(); }
-    ~SemTela() { c.habilitaControles(); }
-};
+// The key of a visible row: known without reading the row.
+QString chaveEm(const ConjuntoDados &lista, int posicao)
+{
+    return lista.valorEm(posicao, lista.campo(kChave)).texto();
+}
+
+// The first visible row whose number is `n` or above (above `n` when
+// `acima`); the list being in number order, so are all after it.
+int primeiraDesde(const ConjuntoDados &lista, qint64 n, bool acima)
+{
+    int de = 0, ate = lista.quantidade();
+    while (de < ate) {
+        const int meio = de + (ate - de) / 2;
+        const qint64 m = numeroEm(lista, meio);
+        if (acima ? m <= n : m < n)
+            de = meio + 1;
+        else
+            ate = meio;
+    }
+    return de;
+}
 
 QString formata(qint64 n) { return FormataMascara(6, QString::number(n)); }
 
 } // namespace
 
-bool TExportacaoNotasRN::Selecionada(const ConjuntoDados &lista, int posicao)
+bool TExportacaoNotasRN::Selecionada(const TdmNotaFiscal &notas, int posicao)
 {
-    return lista.valorEm(posicao, lista.campo(kSelecao)).texto().trimmed() == QLatin1String("true");
+    const ConjuntoDados &lista = notas.cdsNotaFiscalExportarXML;
+    return posicao >= 0 && posicao < lista.quantidade() && notas.NotaExportarMarcada(chaveEm(lista, posicao));
 }
 
-void TExportacaoNotasRN::DefineSelecao(ConjuntoDados &lista, bool selecionada)
+void TExportacaoNotasRN::DefineSelecao(TdmNotaFiscal &notas, bool selecionada)
 {
-    if (lista.vazio())
-        return;
-    lista.edita();
-    lista.defineValor(kSelecao, selecionada ? QStringLiteral("true") : QStringLiteral("false"));
-    lista.grava();
+    notas.MarcaNotaExportar(notas.cdsNotaFiscalExportarXML.posicao(), selecionada);
 }
 
-void TExportacaoNotasRN::AlternaSelecao(ConjuntoDados &lista)
+void TExportacaoNotasRN::AlternaSelecao(TdmNotaFiscal &notas)
 {
-    if (!lista.vazio())
-        DefineSelecao(lista, !Selecionada(lista, lista.posicao()));
+    const int p = notas.cdsNotaFiscalExportarXML.posicao();
+    if (p >= 0)
+        notas.MarcaNotaExportar(p, !Selecionada(notas, p));
 }
 
-void TExportacaoNotasRN::MarcaTodas(ConjuntoDados &lista, bool selecionada)
+void TExportacaoNotasRN::MarcaTodas(TdmNotaFiscal &notas, bool selecionada)
 {
-    if (lista.vazio())
-        return;
-    SemTela semTela(lista);
-    const int onde = lista.posicao();
-    for (int i = 0; i < lista.quantidade(); ++i) {
-        if (Selecionada(lista, i) == selecionada)
-            continue;
-        lista.vaiPara(i);
-        DefineSelecao(lista, selecionada);
-        if (i % 100 == 99)
-            QCoreApplication::processEvents();
+    const ConjuntoDados &lista = notas.cdsNotaFiscalExportarXML;
+    QSet<QString> chaves;
+    if (selecionada) {
+        chaves.reserve(lista.quantidade());
+        for (int i = 0; i < lista.quantidade(); ++i)
+            chaves.insert(chaveEm(lista, i));
     }
-    lista.vaiPara(onde);
+    notas.DefineNotasExportarMarcadas(std::move(chaves));
 }
 
 qint64 TExportacaoNotasRN::PrimeiroNumero(const ConjuntoDados &lista)
@@ -103,26 +113,23 @@ TExportacaoNotasRN::VerificacaoGrupo TExportacaoNotasRN::VerificaGrupo(qint64 in
     return v;
 }
 
-TExportacaoNotasRN::VerificacaoGrupo TExportacaoNotasRN::SelecionaGrupo(ConjuntoDados &lista, qint64 inicio, qint64 fim)
+TExportacaoNotasRN::VerificacaoGrupo TExportacaoNotasRN::SelecionaGrupo(TdmNotaFiscal &notas, qint64 inicio, qint64 fim)
 {
+    ConjuntoDados &lista = notas.cdsNotaFiscalExportarXML;
     if (lista.vazio())
         return {};
-    MarcaTodas(lista, false);
+    // The rows looked at come a page at a time through one statement,
+    // prepared once for the search.
+    db::CacheConsultas preparadas(lista.provedor().conexao());
     const VerificacaoGrupo v = VerificaGrupo(inicio, fim, PrimeiroNumero(lista), UltimoNumero(lista));
+    QSet<QString> chaves;
     if (v.valido()) {
-        SemTela semTela(lista);
-        for (int i = 0; i < lista.quantidade(); ++i) {
-            const qint64 n = numeroEm(lista, i);
-            if (n > fim)
-                break;
-            if (n >= inicio) {
-                lista.vaiPara(i);
-                DefineSelecao(lista, true);
-            }
-            if (i % 100 == 99)
-                QCoreApplication::processEvents();
-        }
+        const int de = primeiraDesde(lista, inicio, false);
+        const int ate = primeiraDesde(lista, fim, true);
+        for (int i = de; i < ate; ++i)
+            chaves.insert(chaveEm(lista, i));
     }
+    notas.DefineNotasExportarMarcadas(std::move(chaves));
     lista.primeiro();
     return v;
 }
@@ -136,12 +143,13 @@ qint64 TExportacaoNotasRN::LeNumeroFaixa(const QString &texto)
     return t.toLongLong();
 }
 
-TExportacaoNotasRN::ResultadoExportacao TExportacaoNotasRN::Exporta(ConjuntoDados &lista, TdmGeraXMLNotaFiscal &dm,
+TExportacaoNotasRN::ResultadoExportacao TExportacaoNotasRN::Exporta(TdmNotaFiscal &notas, TdmGeraXMLNotaFiscal &dm,
                                                                     TGeraXMLNotaFiscal &gerador, const QString &pasta)
 {
     ResultadoExportacao r;
+    const ConjuntoDados &lista = notas.cdsNotaFiscalExportarXML;
     for (int i = 0; i < lista.quantidade(); ++i) {
-        if (!Selecionada(lista, i))
+        if (!Selecionada(notas, i))
             continue;
         const QString numero = lista.valorEm(i, lista.campo(kNumero)).texto();
         QString arquivo;
@@ -156,7 +164,7 @@ TExportacaoNotasRN::ResultadoExportacao TExportacaoNotasRN::Exporta(ConjuntoDado
             r.falhas << numero;
         else
             r.arquivos << arquivo;
-        if (i % 100 == 99)
+        if ((r.arquivos.size() + r.falhas.size()) % 100 == 0)
             QCoreApplication::processEvents();
     }
     r.arquivos.sort();

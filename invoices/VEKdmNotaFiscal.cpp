@@ -287,7 +287,7 @@ TdmNotaFiscal::TdmNotaFiscal(TdmPrincipal *dm, dataset::ConjuntoDados *cdsStatus
         "ORDER BY NF.NUMERO_NOTA"));
     cdsNotaFiscalExportarXML.defineLeituraSobDemanda(
         100, QStringLiteral("SQ_NOTA_FISCAL"),
-        QStringLiteral("SELECT CAST('false' AS CHAR(5)) AS SELECAO, NF.NUMERO_NOTA, NF.VERSAO, S.DESC_STATUS, NF.TIPO_NOTA, "
+        QStringLiteral("SELECT NF.NUMERO_NOTA, NF.VERSAO, S.DESC_STATUS, NF.TIPO_NOTA, "
                        "NF.NATUREZA_OPER, R.DESC_REMETENTE, R.CPF_CNPJ AS CPF_CNPJ_REMET, D.DESC_DESTINATARIO, "
                        "D.CPF_CNPJ AS CPF_CNPJ_DEST, NF.SQ_NOTA_FISCAL "
                        "FROM NOTA_FISCAL NF "
@@ -295,8 +295,16 @@ TdmNotaFiscal::TdmNotaFiscal(TdmPrincipal *dm, dataset::ConjuntoDados *cdsStatus
                        "LEFT JOIN NF_REMETENTE R ON R.SQ_NOTA_FISCAL = NF.SQ_NOTA_FISCAL "
                        "LEFT JOIN NF_DESTINATARIO D ON D.SQ_NOTA_FISCAL = NF.SQ_NOTA_FISCAL "
                        "WHERE NF.SQ_NOTA_FISCAL IN (%1)"));
-    cdsNotaFiscalExportarXML.declara({.nome = QStringLiteral("SELECAO"), .rotulo = QStringLiteral("[ X ]")});
+    // The tick of a row comes from the set of ticked keys, so that ticking
+    // many rows edits none (and reads none not read yet).
+    cdsNotaFiscalExportarXML.declaraCalculado({.nome = QStringLiteral("SELECAO"), .rotulo = QStringLiteral("[ X ]")},
+                                              db::Tipo::VarChar, 5);
     cdsNotaFiscalExportarXML.declara({.nome = QStringLiteral("SQ_NOTA_FISCAL"), .visivel = false});
+    cdsNotaFiscalExportarXML.aoCalcularCampos = [this](dataset::ConjuntoDados &c) {
+        const bool marcada = m_marcadasExportar.contains(c.valor(QStringLiteral("SQ_NOTA_FISCAL")).texto());
+        c.defineValor(QStringLiteral("SELECAO"), marcada ? QStringLiteral("true") : QStringLiteral("false"));
+    };
+    cdsNotaFiscalExportarXML.antesDeFechar = [this](dataset::ConjuntoDados &) { m_marcadasExportar.clear(); };
 
     cdsNotaFiscalExportarBkp.defineProvedor(prv);
     cdsNotaFiscalExportarBkp.defineSql(
@@ -491,6 +499,25 @@ void TdmNotaFiscal::AbreNotasExportarXML()
     cdsNotaFiscalExportarXML.fecha();
     PreparaNotasExportarXML();
     cdsNotaFiscalExportarXML.abre();
+}
+
+void TdmNotaFiscal::DefineNotasExportarMarcadas(QSet<QString> chaves)
+{
+    m_marcadasExportar = std::move(chaves);
+    cdsNotaFiscalExportarXML.recalcula();
+}
+
+void TdmNotaFiscal::MarcaNotaExportar(int posicao, bool marcada)
+{
+    dataset::ConjuntoDados &l = cdsNotaFiscalExportarXML;
+    if (posicao < 0 || posicao >= l.quantidade())
+        return;
+    const QString chave = l.valorEm(posicao, l.campo(QStringLiteral("SQ_NOTA_FISCAL"))).texto();
+    if (marcada)
+        m_marcadasExportar.insert(chave);
+    else
+        m_marcadasExportar.remove(chave);
+    l.recalcula(posicao);
 }
 
 void TdmNotaFiscal::EsvaziaNotas()

@@ -50,7 +50,8 @@ public:
     // copies and DATA_CANCELAMENTO_ONLINE).
     vek::dataset::ConjuntoDados cdsNotaFiscalHASH;
     // The export list: the current emitter's transmitted invoices with the
-    // selection mark SELECAO ("[ X ]"); its rows are read as they are wanted.
+    // selection mark SELECAO ("[ X ]", "true" / "false": calculated from the
+    // ticks below); its rows are read as they are wanted.
     vek::dataset::ConjuntoDados cdsNotaFiscalExportarXML;
     // Invoices issued 90 days ago or earlier (base clean-up).
     vek::dataset::ConjuntoDados cdsNotaFiscalExportarBkp;
@@ -71,6 +72,16 @@ public:
     // caller that opens the list itself; with the open.
     void PreparaNotasExportarXML();
     void AbreNotasExportarXML();
+    // The ticks of the export list: the keys (SQ_NOTA_FISCAL) of the ticked
+    // invoices, kept beside the list instead of in its rows, so that ticking
+    // or clearing every row of a long list reads none of them. They last
+    // while the list is open and never reach the database.
+    bool NotaExportarMarcada(const QString &sqNotaFiscal) const { return m_marcadasExportar.contains(sqNotaFiscal); }
+    const QSet<QString> &NotasExportarMarcadas() const { return m_marcadasExportar; }
+    // Ticks exactly these invoices; the rows read so far show it at once.
+    void DefineNotasExportarMarcadas(QSet<QString> chaves);
+    // Ticks or clears the invoice of one visible row of the list.
+    void MarcaNotaExportar(int posicao, bool marcada);
     // The working set closed, its statement listing nothing: what the
     // invoice window's creation opens before its show reads the list of
     // its mode (FiltraNotas), so that the list is read once.
@@ -233,6 +244,7 @@ private:
     TdmPrincipal *m_dm;
     std::function<void()> m_recargaConsultas;
     std::unique_ptr<vek::backup::RegistroTabela> m_registroBackup; // "Nota_Fiscal"
+    QSet<QString> m_marcadasExportar;
 };
 
 // Makes the sequence store's range cancellation set the invoices' statuses

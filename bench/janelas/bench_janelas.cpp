@@ -5,13 +5,15 @@
 //   - the invoice window: open (until its list is drawn), the search typed
 //     key by key (a number, then a sender's name), close ("DESEJA SAIR?"
 //     answered Sim) and the memory before, at its peak and after;
-//   - the export window: open;
+//   - the export window: open, "Selecionar Todas" ticked and cleared, a
+//     group over most of the list;
 //   - the party search window: open.
 // Goals at 100,000 invoices: the invoice window opens and closes within 1 s
 // each, each keystroke of its search within 100 ms, the memory after it
 // closed within 50 MB of before and its peak within 200 MB above it; the
-// export window within 1 s; the party search within 3x its floor. Not a
-// test: it prints the figures and fails only when a step fails.
+// export window and each of its selections within 1 s; the party search
+// within 3x its floor. Not a test: it prints the figures and fails only
+// when a step fails.
 //   bench_janelas [invoices [measures]]
 // VEK_BENCH_PASTA=<folder> keeps each size's database there for the next run;
 // VEK_BENCH_FOTOS=<folder> saves a picture of each window.
@@ -37,6 +39,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -149,7 +152,8 @@ int main(int argc, char **argv)
     const QString nomeFundo = QStringLiteral("PARTE DA NOTA %1").arg(n - n / 10 + 1);
 
     Faixa pisoTodas, pisoPagina, pisoProcura, pisoExportar, pisoPartes;
-    Faixa abre, fecha, tecla, teclaNome, antes, pico, depois, exportar, exportarMem, exportarTodas, exportarNenhuma, partes;
+    Faixa abre, fecha, tecla, teclaNome, antes, pico, depois, exportar, exportarMem, exportarTodas, exportarNenhuma, exportarGrupo,
+        partes;
     for (int i = 0; i < medidas; ++i) {
         pisoTodas.soma(lePiso(c, QStringLiteral("SELECT * FROM NOTA_FISCAL WHERE COD_EMITENTE = :E"), {{"E", kEmitente}}));
         pisoPagina.soma(lePiso(c, QStringLiteral("SELECT FIRST 50 * FROM NOTA_FISCAL WHERE COD_EMITENTE = :E "
@@ -224,6 +228,19 @@ int main(int argc, char **argv)
             QTest::mouseClick(todas, Qt::LeftButton, {}, QPoint(8, todas->height() / 2));
             desenha(j.get());
             exportarNenhuma.soma(ms(t));
+            // A group over most of the list: the second invoice to the one
+            // before last.
+            auto *grupo = j->findChild<QCheckBox *>(QStringLiteral("chkGrupo"));
+            QTest::mouseClick(grupo, Qt::LeftButton, {}, QPoint(8, grupo->height() / 2));
+            j->findChild<QLineEdit *>(QStringLiteral("medtInicio"))->setText(QStringLiteral("000000002"));
+            j->findChild<QLineEdit *>(QStringLiteral("medtFim"))
+                ->setText(QStringLiteral("%1").arg(std::max(1, n - 1), 9, 10, QLatin1Char('0')));
+            auto *selecionar = j->findChild<QToolButton *>(QStringLiteral("pspbAdicionarGrupo"));
+            t.restart();
+            QTest::mouseClick(selecionar, Qt::LeftButton);
+            desenha(j.get());
+            exportarGrupo.soma(ms(t));
+            fotografa(j.get(), QStringLiteral("exportacao-grupo"));
             j->close();
         }
         // The party search for a sender of an outgoing invoice.
@@ -251,8 +268,8 @@ int main(int argc, char **argv)
                 qPrintable(antes.texto()), qPrintable(pico.texto()), qPrintable(depois.texto()));
     std::printf("janela de exportação: abre %s ms (meta <= 1000), +%s MB; piso da lista inteira %s ms\n",
                 qPrintable(exportar.texto()), qPrintable(exportarMem.texto()), qPrintable(pisoExportar.texto()));
-    std::printf("  selecionar todas %s ms, desmarcar todas %s ms\n", qPrintable(exportarTodas.texto()),
-                qPrintable(exportarNenhuma.texto()));
+    std::printf("  selecionar todas %s ms, desmarcar todas %s ms, grupo da 2ª à penúltima %s ms (meta <= 1000 cada)\n",
+                qPrintable(exportarTodas.texto()), qPrintable(exportarNenhuma.texto()), qPrintable(exportarGrupo.texto()));
     std::printf("busca de partes: abre %s ms; piso %s ms (meta <= 3x)\n", qPrintable(partes.texto()),
                 qPrintable(pisoPartes.texto(1)));
     return 0;

@@ -247,7 +247,7 @@ void TfrmExportarNotasFiscais::dbgrdExportarNotasCellClick(int linha, int coluna
     if (coluna != 0 || linha < 0 || linha >= lista().quantidade())
         return;
     lista().vaiPara(linha);
-    TExportacaoNotasRN::AlternaSelecao(lista());
+    TExportacaoNotasRN::AlternaSelecao(m_notas);
 }
 
 void TfrmExportarNotasFiscais::chkTodasClick()
@@ -260,7 +260,7 @@ void TfrmExportarNotasFiscais::chkTodasClick()
     medtFim->setEnabled(false);
     pspbAdicionarGrupo->setEnabled(false);
     CursorEspera cursor;
-    TExportacaoNotasRN::MarcaTodas(lista(), chkTodas->isChecked());
+    TExportacaoNotasRN::MarcaTodas(m_notas, chkTodas->isChecked());
 }
 
 void TfrmExportarNotasFiscais::chkGrupoClick()
@@ -275,7 +275,7 @@ void TfrmExportarNotasFiscais::chkGrupoClick()
         pspbAdicionarGrupo->setEnabled(true);
     } else {
         zeraFaixa();
-        TExportacaoNotasRN::MarcaTodas(lista(), false);
+        TExportacaoNotasRN::MarcaTodas(m_notas, false);
         medtInicio->setEnabled(false);
         medtFim->setEnabled(false);
         pspbAdicionarGrupo->setEnabled(false);
@@ -291,7 +291,7 @@ void TfrmExportarNotasFiscais::pspbAdicionarGrupoClick()
     TExportacaoNotasRN::VerificacaoGrupo v;
     {
         CursorEspera cursor;
-        v = TExportacaoNotasRN::SelecionaGrupo(lista(), TExportacaoNotasRN::LeNumeroFaixa(medtInicio->text()),
+        v = TExportacaoNotasRN::SelecionaGrupo(m_notas, TExportacaoNotasRN::LeNumeroFaixa(medtInicio->text()),
                                                TExportacaoNotasRN::LeNumeroFaixa(medtFim->text()));
     }
     for (const QString &m : v.mensagens)
@@ -310,7 +310,7 @@ void TfrmExportarNotasFiscais::pspbExportarClick()
         CursorEspera cursor;
         TdmGeraXMLNotaFiscal &gera = exigeModulo(m_gera ? m_gera : dmGeraXMLNotaFiscal(), "dmGeraXMLNotaFiscal");
         TGeraXMLNotaFiscal gerador(&gera);
-        r = TExportacaoNotasRN::Exporta(lista(), gera, gerador, RetornaDiretorioArquivamento(false, 1, hoje()));
+        r = TExportacaoNotasRN::Exporta(m_notas, gera, gerador, RetornaDiretorioArquivamento(false, 1, hoje()));
     }
     if (r.vazio())
         dialogs::MessageDlg(TExportacaoNotasRN::MensagemNenhumSelecionado(), dialogs::Tipo::Aviso, dialogs::Ok);

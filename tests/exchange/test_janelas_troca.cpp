@@ -8,6 +8,8 @@
 #include "exchange/VEKTransmissaoNotas.h"
 #include "exchange/ui/VEKExportarNotasFiscais.h"
 #include "exchange/ui/VEKTransmitiNotas.h"
+#include "platform/dataset/ModeloConjunto.h"
+#include "platform/db/Consulta.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -55,8 +57,38 @@ QList<int> marcadas(TdmNotaFiscal &nf)
     QList<int> r;
     auto &l = nf.cdsNotaFiscalExportarXML;
     for (int i = 0; i < l.quantidade(); ++i)
-        if (TExportacaoNotasRN::Selecionada(l, i))
+        if (TExportacaoNotasRN::Selecionada(nf, i))
             r << l.valorEm(i, l.campo("NUMERO_NOTA")).texto().toInt();
+    return r;
+}
+
+// Rows the engine has read on this attachment so far.
+qint64 leiturasDoMotor(db::Conexao &c)
+{
+    auto t = c.iniciaTransacao();
+    db::Consulta q(*t, QStringLiteral("SELECT R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS FROM MON$ATTACHMENTS A "
+                                      "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID "
+                                      "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+    q.executa();
+    const qint64 n = q.proxima() ? q.valor(0).inteiro() : -1;
+    q.fechaCursor();
+    t->commit();
+    return n;
+}
+
+// A click on the tick of a row, scrolled into view first.
+void clicaMarca(QTableView *grade, int linha)
+{
+    const QModelIndex i = grade->model()->index(linha, 0);
+    grade->scrollTo(i);
+    QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->visualRect(i).center());
+}
+
+QList<int> faixa(int de, int ate)
+{
+    QList<int> r;
+    for (int i = de; i <= ate; ++i)
+        r << i;
     return r;
 }
 
@@ -165,9 +197,9 @@ private slots:
 
         // A ticked invoice that cannot be written is named as not exported.
         a.d->executa("DELETE FROM NF_TRANSPORTADOR WHERE NUMERO_NOTA = '000000005'");
-        TExportacaoNotasRN::MarcaTodas(a.nf.cdsNotaFiscalExportarXML, false);
+        TExportacaoNotasRN::MarcaTodas(a.nf, false);
         a.nf.cdsNotaFiscalExportarXML.vaiPara(4);
-        TExportacaoNotasRN::DefineSelecao(a.nf.cdsNotaFiscalExportarXML, true);
+        TExportacaoNotasRN::DefineSelecao(a.nf, true);
         QTest::mouseClick(j->pspbExportar, Qt::LeftButton);
         QCOMPARE(a.roteiro.mostradas().size(), 1);
         QCOMPARE(a.roteiro.mostradas().first().tipo, dialogs::Tipo::Aviso);
@@ -176,6 +208,83 @@ private slots:
         // Closing forgets the ticks; nothing reached the database.
         j->close();
         QVERIFY(!a.nf.cdsNotaFiscalExportarXML.ativo());
+    }
+
+    // A list of many pages, read as it is shown (650 invoices; the grid
+    // reads its first 500 rows to size its columns): ticking and clearing
+    // every row reads none, a group over rows not read yet ticks exactly
+    // its numbers, single clicks toggle, the tick column shows each row's
+    // state, and "Exportar Notas" writes exactly the ticked invoices.
+    void selecaoEmListaLonga()
+    {
+        AmbienteArquivosTroca a;
+        a.notasPendentes(1, 650);
+        a.d->executa("UPDATE NOTA_FISCAL SET COD_STATUS = 5");
+        auto j = TURXfrmAncestral::Cria<TfrmExportarNotasFiscais>(&a.nf, &a.gera);
+        j->show();
+        QVERIFY(QTest::qWaitForWindowExposed(j.get()));
+        QCoreApplication::processEvents();
+        auto &lista = a.nf.cdsNotaFiscalExportarXML;
+        auto *grade = j->dbgrdExportarNotas;
+        QCOMPARE(lista.quantidade(), 650);
+        db::Conexao &c = a.dm.MainConnection();
+
+        // "Selecionar Todas", ticked and cleared: no row read.
+        for (const bool marca : {true, false}) {
+            const qint64 antes = leiturasDoMotor(c);
+            QTest::mouseClick(j->chkTodas, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            const qint64 lidas = leiturasDoMotor(c) - antes;
+            QVERIFY2(lidas < 20, qPrintable(QString::number(lidas)));
+            QCOMPARE(j->chkTodas->isChecked(), marca);
+            int quantas = 0;
+            for (int i = 0; i < lista.quantidade(); ++i)
+                quantas += TExportacaoNotasRN::Selecionada(a.nf, i);
+            QCOMPARE(quantas, marca ? 650 : 0);
+            // A row read only now shows the tick.
+            const QModelIndex ultima = grade->model()->index(649, 0);
+            QCOMPARE(ultima.data(dataset::ModeloConjunto::PapelValor).toString(),
+                     marca ? QStringLiteral("true") : QStringLiteral("false"));
+        }
+
+        // A group over rows not read yet (the list opened again: no row
+        // past the grid's first ones read).
+        j->close();
+        j = TURXfrmAncestral::Cria<TfrmExportarNotasFiscais>(&a.nf, &a.gera);
+        j->show();
+        QVERIFY(QTest::qWaitForWindowExposed(j.get()));
+        QCoreApplication::processEvents();
+        grade = j->dbgrdExportarNotas;
+        QTest::mouseClick(j->chkGrupo, Qt::LeftButton);
+        j->medtInicio->setText("000000590");
+        j->medtFim->setText("000000610");
+        QTest::mouseClick(j->pspbAdicionarGrupo, Qt::LeftButton);
+        QVERIFY(a.roteiro.mostradas().isEmpty());
+        QCOMPARE(marcadas(a.nf), faixa(590, 610));
+
+        // Single clicks: one out of the group, one beyond it.
+        clicaMarca(grade, 599);
+        clicaMarca(grade, 639);
+        clicaMarca(grade, 0);
+        clicaMarca(grade, 0);
+        QList<int> esperadas = faixa(590, 599) + faixa(601, 610) + QList<int>{640};
+        QCOMPARE(marcadas(a.nf), esperadas);
+        grade->scrollTo(grade->model()->index(595, 0), QAbstractItemView::PositionAtTop);
+        fotografa(*j, QStringLiteral("exportar-lista-longa"));
+
+        QTest::mouseClick(j->pspbExportar, Qt::LeftButton);
+        QCOMPARE(a.roteiro.mostradas().size(), 1);
+        QCOMPARE(a.roteiro.mostradas().first().tipo, dialogs::Tipo::Informacao);
+        const QString pasta = a.p.pasta() + QStringLiteral("/ARQUIVOS_DIVERSOS/XML/20230904");
+        QStringList esperados;
+        for (int n : esperadas)
+            esperados << pasta + QStringLiteral("/VEK%1_20230904103000000.xml").arg(DadosTeste::numero9(n));
+        QCOMPARE(QDir(pasta).entryList(QDir::Files).size(), esperados.size());
+        QCOMPARE(textos(a.roteiro),
+                 QStringList{"Os seguites arquivos abaixos foram exportados com sucesso.\n\rSegue relação de arquivos e "
+                             "seus respectivos caminhos:\n\r"
+                             + esperados.join("\n\r")});
+        j->close();
     }
 
     // An empty list: the group selection changes nothing and says nothing.

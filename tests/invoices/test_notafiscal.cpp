@@ -713,6 +713,15 @@ private slots:
         QCOMPARE(exportar.valor("SELECAO").texto(), QStringLiteral("false"));
         QCOMPARE(exportar.campo("SELECAO").rotulo, QStringLiteral("[ X ]"));
         QCOMPARE(exportar.valor("DESC_STATUS").texto(), QStringLiteral("TRANSMITIDA"));
+        // The ticks: kept by key, shown in SELECAO, never a pending change,
+        // forgotten when the list closes.
+        a.nf.MarcaNotaExportar(0, true);
+        QCOMPARE(exportar.valor("SELECAO").texto(), QStringLiteral("true"));
+        QVERIFY(a.nf.NotaExportarMarcada(exportar.valor("SQ_NOTA_FISCAL").texto()));
+        QCOMPARE(exportar.quantidadeAlteracoes(), 0);
+        a.nf.AbreNotasExportarXML();
+        QVERIFY(a.nf.NotasExportarMarcadas().isEmpty());
+        QCOMPARE(exportar.valor("SELECAO").texto(), QStringLiteral("false"));
         a.d->executa("UPDATE GRUPOS_PRODUTOS SET EXIGE_GTA = 1, EXIGE_LICENCA_AMBIENTAL = 0 WHERE COD_GRUPO = 1");
         QCOMPARE(a.nf.ExigeGTA(1), 1);
         QCOMPARE(a.nf.ExigeLicencaAmbiental(1), 0);
