@@ -29,15 +29,20 @@ QString chaveEm(const ConjuntoDados &lista, int posicao)
 }
 
 // The first visible row whose number is `n` or above (above `n` when
-// `acima`); the list being in number order, so are all after it.
+// `acima`); the list being in number order, so are all after it. A row
+// whose invoice left the base after the list was read (another terminal's
+// clean-up) has no number: the next row that has one stands for it.
 int primeiraDesde(const ConjuntoDados &lista, qint64 n, bool acima)
 {
+    const dataset::Campo &numero = lista.campo(kNumero);
     int de = 0, ate = lista.quantidade();
     while (de < ate) {
         const int meio = de + (ate - de) / 2;
-        const qint64 m = numeroEm(lista, meio);
-        if (acima ? m <= n : m < n)
-            de = meio + 1;
+        int j = meio;
+        while (j < ate && lista.valorEm(j, numero).ehNulo())
+            ++j;
+        if (j < ate && (acima ? numeroEm(lista, j) <= n : numeroEm(lista, j) < n))
+            de = j + 1;
         else
             ate = meio;
     }

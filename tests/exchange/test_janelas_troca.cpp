@@ -284,6 +284,25 @@ private slots:
                  QStringList{"Os seguites arquivos abaixos foram exportados com sucesso.\n\rSegue relação de arquivos e "
                              "seus respectivos caminhos:\n\r"
                              + esperados.join("\n\r")});
+        a.roteiro.limpa();
+
+        // Invoices gone from the base since the list was read (another
+        // terminal's clean-up) keep their rows without a number; a group
+        // around them still ticks every number of its range.
+        j->close();
+        j = TURXfrmAncestral::Cria<TfrmExportarNotasFiscais>(&a.nf, &a.gera);
+        j->show();
+        QVERIFY(QTest::qWaitForWindowExposed(j.get()));
+        QCoreApplication::processEvents();
+        a.d->executa("DELETE FROM NOTA_FISCAL WHERE NUMERO_NOTA BETWEEN '000000560' AND '000000600'");
+        QTest::mouseClick(j->chkGrupo, Qt::LeftButton);
+        j->medtInicio->setText("000000500");
+        j->medtFim->setText("000000640");
+        QTest::mouseClick(j->pspbAdicionarGrupo, Qt::LeftButton);
+        QVERIFY(a.roteiro.mostradas().isEmpty());
+        QList<int> comNumero = marcadas(a.nf);
+        comNumero.removeAll(0);
+        QCOMPARE(comNumero, faixa(500, 559) + faixa(601, 640));
         j->close();
     }
 
