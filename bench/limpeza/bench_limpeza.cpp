@@ -166,9 +166,12 @@ int medeTamanho(int n, int antigas)
     db::configuraFirebird(pasta);
     const QString banco = QDir(pasta).filePath(relativo);
     if (!QFile::exists(QDir(origem).filePath(relativo))) {
-        // Filled once where it is kept, as bench_janelas fills it.
+        // Filled once where it is kept, as bench_janelas fills it (the
+        // fill's modules open the program folder's database).
         QDir().mkpath(QDir(origem).filePath(QStringLiteral("Dados")));
+        qputenv("VEKOFFLINE_HOME", QFile::encodeName(origem));
         bench::criaBaseMedida(QDir(origem).filePath(relativo), n, {.partes = 2000, .produtos = 5000});
+        qputenv("VEKOFFLINE_HOME", QFile::encodeName(pasta));
     }
     copiaPasta(origem, pasta);
     preparaCopia(banco, antigas);
