@@ -263,17 +263,30 @@ QList<int> ConjuntoDados::slotsDasColunas(const QList<db::Coluna> &colunas) cons
     return porColuna;
 }
 
+namespace {
+// A list of keys as `n` parameters :K0, :K1...: one statement text for every
+// list (the last key repeated to fill it), so the engine sees the same
+// statement each time.
+QString marcasChaves(int n)
+{
+    QStringList marcas;
+    for (int i = 0; i < n; ++i)
+        marcas << QStringLiteral(":K%1").arg(i);
+    return marcas.join(QStringLiteral(", "));
+}
+
+void defineChaves(db::Consulta &q, const QList<Valor> &chaves, int n)
+{
+    for (int i = 0; i < n; ++i)
+        q.define(QStringLiteral("K%1").arg(i), chaves.isEmpty() ? Valor() : chaves.value(i, chaves.last()));
+}
+} // namespace
+
 QList<db::Coluna> ConjuntoDados::lePagina(db::Transacao &t, const QList<Valor> &chaves,
                                           QHash<QString, QList<Valor>> &linhas) const
 {
-    // One statement text for every page (the last key repeated to fill it),
-    // so the engine sees the same statement each time.
-    QStringList marcas;
-    for (int i = 0; i < m_linhasPorPagina; ++i)
-        marcas << QStringLiteral(":K%1").arg(i);
-    db::Consulta q(t, m_sqlPagina.arg(marcas.join(QStringLiteral(", "))));
-    for (int i = 0; i < m_linhasPorPagina; ++i)
-        q.define(QStringLiteral("K%1").arg(i), chaves.isEmpty() ? Valor() : chaves.value(i, chaves.last()));
+    db::Consulta q(t, m_sqlPagina.arg(marcasChaves(m_linhasPorPagina)));
+    defineChaves(q, chaves, m_linhasPorPagina);
     q.executa();
     const QList<db::Coluna> colunas = q.colunas();
     int coluna = -1;
@@ -484,18 +497,14 @@ QSet<QString> ConjuntoDados::confereNaBase(const CondicaoNaBase &c, const QList<
     QSet<QString> sim;
     if (chaves.isEmpty())
         return sim;
-    QStringList marcas;
-    for (int i = 0; i < kChavesPorConsulta; ++i)
-        marcas << QStringLiteral(":K%1").arg(i);
     m_provedor.executa([&](db::Transacao &t) {
         sim.clear();
         db::Consulta q(t, QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3) AND %4")
-                              .arg(c.chave, c.tabela, marcas.join(QStringLiteral(", ")),
+                              .arg(c.chave, c.tabela, marcasChaves(kChavesPorConsulta),
                                    c.semIndice.join(QStringLiteral(" AND "))));
         for (int i = 0; i < c.parametros.size(); ++i)
             q.define(QStringLiteral("V%1").arg(i), c.parametros[i]);
-        for (int i = 0; i < kChavesPorConsulta; ++i)
-            q.define(QStringLiteral("K%1").arg(i), chaves.value(i, chaves.last()));
+        defineChaves(q, chaves, kChavesPorConsulta);
         q.executa();
         while (q.proxima())
             sim.insert(q.valor(0).texto());
@@ -1296,9 +1305,9 @@ public:
         if (!m_condicao)
             return std::nullopt;
         const QString chave = m_d.m_visiveis[i]->chave.texto();
-        if (m_completo || m_sim.contains(chave))
-            return m_sim.contains(chave);
-        if (i < m_conferidasAte)
+        if (m_sim.contains(chave))
+            return true;
+        if (m_completo || i < m_conferidasAte)
             return false;
         if (++m_lotes > kLotes) {
             m_sim = m_d.chavesNaBase(*m_condicao, 0, m_completo);
