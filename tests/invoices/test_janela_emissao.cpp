@@ -1431,6 +1431,32 @@ private slots:
         QCOMPARE(t.j->edtValorPesquisar->text(), u"A.B"_s);
     }
 
+    // A sender's name typed key by key into the filter finds the first
+    // invoice it starts, also one past the page the list read at its open;
+    // a name no invoice has leaves the row and paints the box red.
+    void pesquisaPorNomeEmListaLonga()
+    {
+        AmbienteJanela t;
+        for (int n = 1; n <= 150; ++n)
+            t.a.d->nota({.codEmitente = t.a.emi, .numero = DadosTeste::numero9(n), .itens = 0,
+                         .remetente = (n < 130 ? u"CLIENTE %1"_s : u"FORNECEDOR %1"_s).arg(n)});
+        t.mostra();
+        t.escolheNaLista(u"cbbCampoPesquisa"_s, u"REMETENTE"_s);
+        QCOMPARE(t.j->cbbCampoPesquisa->currentData().toString(), u"DESC_REMETENTE"_s);
+        QTest::mouseClick(t.j->edtValorPesquisar, Qt::LeftButton);
+        QVERIFY(t.j->edtValorPesquisar->hasFocus());
+        QTest::keyClicks(t.j->edtValorPesquisar, u"forn"_s);
+        QCOMPARE(t.j->edtValorPesquisar->text(), u"FORN"_s);
+        QCOMPARE(t.nota(u"NUMERO_NOTA"_s), DadosTeste::numero9(130));
+        QCOMPARE(t.j->dbgrdNotasCadastradas->currentIndex().row(), 129);
+        QCOMPARE(t.j->edtValorPesquisar->palette().color(QPalette::Text), QColor(Qt::blue));
+        QTest::keyClicks(t.j->edtValorPesquisar, u"ECEDOR 14"_s);
+        QCOMPARE(t.nota(u"NUMERO_NOTA"_s), DadosTeste::numero9(140));
+        QTest::keyClick(t.j->edtValorPesquisar, Qt::Key_Z);
+        QCOMPARE(t.nota(u"NUMERO_NOTA"_s), DadosTeste::numero9(140));
+        QCOMPARE(t.j->edtValorPesquisar->palette().color(QPalette::Base), QColor(Qt::red));
+    }
+
     // No code fits the choices: the warning names them, unset ones empty;
     // a new choice empties a code it no longer allows.
     void cfopSemCodigo()
