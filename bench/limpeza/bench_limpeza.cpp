@@ -15,9 +15,9 @@
 //   bench_limpeza [old invoices [sizes...]]     (default 500 10000 100000)
 // VEK_BENCH_PASTA=<folder> keeps each size's filled database there (the
 // layout bench_janelas uses); the clean-up always runs on a copy.
-// VEK_BENCH_FOTOS=<folder> saves a picture of the screen half-way through
-// each clean-up (QT_QPA_PLATFORM=xcb under a virtual X server: as a window
-// system shows it).
+// VEK_BENCH_FOTOS=<folder> saves a picture of the settings window half-way
+// through each clean-up, and of the whole screen when there is one
+// (QT_QPA_PLATFORM=xcb under a virtual X server: as a window system shows it).
 #include "BaseMedida.h"
 #include "app/LigacoesPrograma.h"
 #include "app/ModulosDados.h"
@@ -102,14 +102,19 @@ qint64 conta(db::Conexao &c, const QString &sql, const QList<std::pair<QString, 
     return r;
 }
 
-// VEK_BENCH_FOTOS=<folder>: a picture of the whole screen (every window the
-// program shows, as they stand).
-void fotografa(const QString &nome)
+// VEK_BENCH_FOTOS=<folder>: a picture of the window, and one of the whole
+// screen (every window the program shows, as they stand; under a real or
+// virtual X server only, the offscreen platform has no screen to show).
+void fotografa(QWidget *janela, const QString &nome)
 {
     const QByteArray pasta = qgetenv("VEK_BENCH_FOTOS");
-    if (!pasta.isEmpty())
+    if (pasta.isEmpty())
+        return;
+    const QDir dir(QFile::decodeName(pasta));
+    janela->grab().save(dir.filePath(nome + QStringLiteral(".png")));
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         if (QScreen *tela = QGuiApplication::primaryScreen())
-            tela->grabWindow(0).save(QDir(QFile::decodeName(pasta)).filePath(nome + QStringLiteral(".png")));
+            tela->grabWindow(0).save(dir.filePath(nome + QStringLiteral("-tela.png")));
 }
 
 // The program's modules work on the copy, never on the stored database.
@@ -225,7 +230,7 @@ int medeTamanho(int n, int antigas)
                 ultimo = valor;
                 ++r.passos;
                 if (valor == antigas / 2)
-                    fotografa(QStringLiteral("limpeza-%1-em-andamento").arg(n));
+                    fotografa(j.get(), QStringLiteral("limpeza-%1-em-andamento").arg(n));
             }
         });
         t.restart();
