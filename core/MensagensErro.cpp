@@ -69,8 +69,7 @@ EDataInvalida::EDataInvalida(const QString &texto, bool comHora)
                                     "01/09/2023 08:15).")
                    : QStringLiteral("\"%1\" não é uma data válida (esperado dia/mês/ano, por exemplo 01/09/2023)."))
               .arg(texto)
-              .toStdString()),
-      m_texto(texto), m_comHora(comHora)
+              .toStdString())
 {
 }
 

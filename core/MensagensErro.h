@@ -13,12 +13,6 @@ namespace vek {
 class EDataInvalida : public std::invalid_argument {
 public:
     EDataInvalida(const QString &texto, bool comHora);
-    QString texto() const { return m_texto; }
-    bool comHora() const { return m_comHora; }
-
-private:
-    QString m_texto;
-    bool m_comHora;
 };
 
 // The Portuguese text for the errors that have one (a database file that

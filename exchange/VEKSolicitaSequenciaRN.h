@@ -38,9 +38,6 @@ public:
     void testaInternet();
     // The kind of the next call, or none.
     std::optional<TipoServico> paraChamada();
-    // Why the secure address was not reached when its HTTPS certificate was
-    // refused (Qt's reasons, already logged); empty otherwise.
-    QString certificadoRecusado() const { return m_certificadoRecusado; }
     // What the user reads when no service can be called: the certificate's
     // refusal when that was the cause, else mensagemFalhaConexao().
     QString mensagemSemConexao() const;

@@ -247,11 +247,15 @@ QString TURXfrmAncestral::MensagemDe(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
+QString TURXfrmAncestral::MensagemUsuarioDe(const std::exception &e)
+{
+    const QString conhecida = mensagemConhecida(e);
+    return conhecida.isEmpty() ? MensagemDe(e) : conhecida;
+}
+
 void TURXfrmAncestral::MostraExcecao(const std::exception &e)
 {
-    // A known engine or reading error in Portuguese; the log keeps MensagemDe.
-    const QString conhecida = mensagemConhecida(e);
-    caixa(conhecida.isEmpty() ? MensagemDe(e) : conhecida, dialogs::tituloAplicacao(), dialogs::Tipo::Erro, dialogs::Ok);
+    caixa(MensagemUsuarioDe(e), dialogs::tituloAplicacao(), dialogs::Tipo::Erro, dialogs::Ok);
 }
 
 void TURXfrmAncestral::Executa(const std::function<void()> &acao)

@@ -96,6 +96,10 @@ public:
 
     // The text of an exception as the program shows it.
     static QString MensagemDe(const std::exception &excecao);
+    // What a message box says of it: the Portuguese text of a known engine or
+    // reading error (vek::mensagemConhecida), else MensagemDe. The log keeps
+    // MensagemDe.
+    static QString MensagemUsuarioDe(const std::exception &excecao);
 
     // ---- handlers
     virtual void FormCreate();

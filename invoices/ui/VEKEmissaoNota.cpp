@@ -796,15 +796,10 @@ bool TfrmEmissaoNota::podeTrocarPagina()
 {
     if (!escrevendo() || pgc1->currentWidget() != paginaDe(jvtmdtHoraSaida))
         return true;
-    const QString t = jvtmdtHoraSaida->text().trimmed();
-    if (horaAceita(t))
-        return true;
-    // Said here, before the page moves; the box's own exit stays quiet
-    // about the same text when the message takes the focus.
-    m_horaRecusada = t;
-    dialogs::MessageDlg(kMensagemHora, dialogs::Tipo::Aviso, dialogs::Ok);
-    jvtmdtHoraSaida->setFocus();
-    return false;
+    // Said here, before the page moves (its page is the one shown); the
+    // box's own exit stays quiet about the same text when the message takes
+    // the focus.
+    return validaHora(false);
 }
 
 bool TfrmEmissaoNota::filtraTrocaPagina(QObject *objeto, QEvent *evento)

@@ -1,6 +1,5 @@
 #include "VEKRemetenteDestinatarioTransportador.h"
 #include "core/ui/TamanhoJanela.h"
-#include "core/MensagensErro.h"
 #include "core/VEKDatamodulePrincipal.h"
 #include "log/Log.h"
 #include "platform/dialogs/Dialogos.h"
@@ -405,8 +404,8 @@ void TfrmRemetenteDestinatarioTransportador::actdbAncestralGravarExecute()
         VEK_LOG_ERRO("{AB43C2D0-3EC0-4A8C-BFEC-A3129B73F12A}", MensagemDe(e));
         if (TdmPrincipal *p = dmPrincipal())
             p->CancelaTransacao();
-        const QString conhecida = vek::mensagemConhecida(e); // the log line above keeps the engine's text
-        dialogs::MessageDlg(conhecida.isEmpty() ? MensagemDe(e) : conhecida, dialogs::Tipo::Erro, dialogs::Ok);
+        // The log line above keeps the engine's text.
+        dialogs::MessageDlg(MensagemUsuarioDe(e), dialogs::Tipo::Erro, dialogs::Ok);
         DesabilitaPesquisa();
         AtualizaEstado();
         return;
