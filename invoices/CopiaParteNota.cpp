@@ -288,15 +288,20 @@ void TdmCopiaParte::AbreCandidatos(int)
     }
 }
 
+void TdmCopiaParte::preparaCopias(const QString &sqNotaFiscal, int modo)
+{
+    const QString onde = modo == 1 ? QStringLiteral("WHERE SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL ") : QString();
+    m_copias.fecha();
+    m_copias.defineSql(QStringLiteral("SELECT * FROM %1 %2ORDER BY %3").arg(m_membro.tabela, onde, m_membro.colunaNome));
+    m_copias.limpaParametros();
+    if (modo == 1)
+        m_copias.defineParametro(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
+}
+
 void TdmCopiaParte::AbreCopias(const QString &sqNotaFiscal, int modo)
 {
     try {
-        const QString onde = modo == 1 ? QStringLiteral("WHERE SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL ") : QString();
-        m_copias.fecha();
-        m_copias.defineSql(QStringLiteral("SELECT * FROM %1 %2ORDER BY %3").arg(m_membro.tabela, onde, m_membro.colunaNome));
-        m_copias.limpaParametros();
-        if (modo == 1)
-            m_copias.defineParametro(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
+        preparaCopias(sqNotaFiscal, modo);
         m_copias.defineFiltrado(false);
         m_copias.abre();
     } catch (const std::exception &e) {
@@ -317,11 +322,7 @@ void TdmCopiaParte::FiltraCopias(const QString &sqNotaFiscal)
     try {
         // Read from the base by the key too: the copies of every invoice of
         // a taxpayer's years are not read to keep one.
-        m_copias.fecha();
-        m_copias.defineSql(QStringLiteral("SELECT * FROM %1 WHERE SQ_NOTA_FISCAL = :SQ_NOTA_FISCAL ORDER BY %2")
-                               .arg(m_membro.tabela, m_membro.colunaNome));
-        m_copias.limpaParametros();
-        m_copias.defineParametro(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal);
+        preparaCopias(sqNotaFiscal, 1);
         m_copias.defineFiltro(dataset::ConjuntoDados::filtroIgual(QStringLiteral("SQ_NOTA_FISCAL"), sqNotaFiscal));
         m_copias.defineFiltrado(true);
         m_copias.abre();

@@ -123,6 +123,9 @@ protected:
     vek::dataset::ConjuntoDados m_copias;
 
 private:
+    // Closes the copies and gives them the statement of mode 1 (the
+    // invoice's row) or 0 (every row), by name; the caller opens them.
+    void preparaCopias(const QString &sqNotaFiscal, int modo);
     void calculaEndereco(vek::dataset::ConjuntoDados &cds);
     QStringList colunas() const; // every column but the key, in table order
 
