@@ -116,6 +116,19 @@ struct AmbienteJanela : ControleJanelaEmissao {
         a.d->executa(u"UPDATE EMITENTE SET ATUALIZADO_ONLINE = :A WHERE COD_EMITENTE = :E"_s,
                      {{u"A"_s, numerosInstalados ? 0 : 1}, {u"E"_s, a.emi}});
     }
+    // A new invoice begun with "Incluir" as a user does, the emitter ready
+    // with numbers 1-10, the recipient ANA and the carrier CARLA TRANSPORTES
+    // registered; ANA's key.
+    QString incluiComPartes()
+    {
+        emitentePronto();
+        const QString ana = a.d->parte({.codEmitente = a.emi, .nome = u"ANA"_s});
+        a.d->parte({.codEmitente = a.emi, .tipoCadastrado = 2, .nome = u"CARLA TRANSPORTES"_s});
+        a.d->numeros({.codEmitente = a.emi, .primeiro = 1, .ultimo = 10});
+        mostra();
+        j->sBtnIncluir->click();
+        return ana;
+    }
     void item(const QString &descricao, const QString &quantidade, const QString &unitario)
     {
         ControleJanelaEmissao::item(a.itens.cdsItens_Nota, descricao, quantidade, unitario);
@@ -994,12 +1007,7 @@ private slots:
     void dataSaidaEscolhida()
     {
         AmbienteJanela t;
-        t.emitentePronto();
-        const QString ana = t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA"_s});
-        t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2, .nome = u"CARLA TRANSPORTES"_s});
-        t.a.d->numeros({.codEmitente = t.a.emi, .primeiro = 1, .ultimo = 10});
-        t.mostra();
-        t.j->sBtnIncluir->click();
+        const QString ana = t.incluiComPartes();
         QVERIFY(t.a.nf.cdsNotaFiscal.emEdicao());
         const QString sq = t.estado.SQNotaAtual;
         auto *caixa = t.w<QDateEdit>(u"JvDBDateEdit1"_s);
@@ -1105,12 +1113,7 @@ private slots:
     void desfazRascunhoNovo()
     {
         AmbienteJanela t;
-        t.emitentePronto();
-        const QString ana = t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA"_s});
-        t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2, .nome = u"CARLA TRANSPORTES"_s});
-        t.a.d->numeros({.codEmitente = t.a.emi, .primeiro = 1, .ultimo = 10});
-        t.mostra();
-        t.j->sBtnIncluir->click();
+        const QString ana = t.incluiComPartes();
         const QString sq = t.estado.SQNotaAtual;
         t.buscaEscolhe(u"btnPesquisaRemetente"_s, ana);
         t.item(u"MILHO"_s, u"10000"_s, u"1000"_s);
@@ -1260,12 +1263,7 @@ private slots:
     void gravacaoRecusada()
     {
         AmbienteJanela t;
-        t.emitentePronto();
-        const QString ana = t.a.d->parte({.codEmitente = t.a.emi, .nome = u"ANA"_s});
-        t.a.d->parte({.codEmitente = t.a.emi, .tipoCadastrado = 2, .nome = u"CARLA TRANSPORTES"_s});
-        t.a.d->numeros({.codEmitente = t.a.emi, .primeiro = 1, .ultimo = 10});
-        t.mostra();
-        t.j->sBtnIncluir->click();
+        const QString ana = t.incluiComPartes();
         const QString sq = t.estado.SQNotaAtual;
         t.clica(u"sBtnGravar"_s);
         QVERIFY(t.a.mostrou(u"Existem pendências com a inclusão dos Produtos/Serviços. Gentileza verificar antes de "
